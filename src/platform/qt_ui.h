@@ -1,0 +1,17 @@
+// The program's Ui: Qt message boxes, file dialogs and the wait cursor.
+#pragma once
+
+#include "platform/ui.h"
+
+namespace vemlo {
+
+class QtUi : public Ui {
+public:
+    int MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
+                   Icon icon) override;
+    bool ChooseFile(FileDialogRequest& request) override;
+    void PushWaitCursor() override;
+    void PopWaitCursor() override;
+};
+
+}  // namespace vemlo

@@ -1,0 +1,58 @@
+// Scripted answers for tests.
+#include "platform/scripted_ui.h"
+
+namespace vemlo {
+
+void ScriptedUi::Answer(int button) { answers_.push_back({Shown::Box, button, std::nullopt}); }
+
+void ScriptedUi::AnswerFile(std::optional<std::string> path) {
+    answers_.push_back({Shown::File, 0, std::move(path)});
+}
+
+std::optional<ScriptedUi::Queued> ScriptedUi::Next(Shown::Kind kind, const std::string& what) {
+    if (answers_.empty() || answers_.front().kind != kind) {
+        unanswered.push_back(what);
+        return std::nullopt;
+    }
+    Queued q = answers_.front();
+    answers_.pop_front();
+    return q;
+}
+
+int ScriptedUi::MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
+                           Icon icon) {
+    Shown s{Shown::Box, std::string(text), std::string(caption), buttons, icon, {}};
+    log.push_back(s);
+    if (onShow) onShow(s);
+    // An OK-only box needs no queued answer.
+    if (buttons == Buttons::Ok) {
+        if (!answers_.empty() && answers_.front().kind == Shown::Box &&
+            answers_.front().button == kIdOk)
+            answers_.pop_front();
+        return kIdOk;
+    }
+    auto q = Next(Shown::Box, s.text);
+    return q ? q->button : kIdCancel;
+}
+
+bool ScriptedUi::ChooseFile(FileDialogRequest& request) {
+    Shown s{Shown::File, request.title, "", Buttons::Ok, Icon::None, request};
+    log.push_back(s);
+    if (onShow) onShow(s);
+    auto q = Next(Shown::File, "file dialog: " + request.title);
+    if (!q || !q->path) return false;
+    request.fileName = *q->path;
+    auto slash = request.fileName.rfind('/');
+    request.endDirectory = slash == std::string::npos ? request.initialDirectory
+                                                      : request.fileName.substr(0, slash ? slash : 1);
+    return true;
+}
+
+std::vector<std::string> ScriptedUi::BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& s : log)
+        if (s.kind == Shown::Box) texts.push_back(s.text);
+    return texts;
+}
+
+}  // namespace vemlo

@@ -1,0 +1,57 @@
+// A Ui for tests: answers come from a queue, every text shown is logged.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace vemlo {
+
+class ScriptedUi : public Ui {
+public:
+    struct Shown {
+        enum Kind { Box, File } kind;
+        std::string text;     // box text, or the dialog title
+        std::string caption;  // box caption
+        Buttons buttons = Buttons::Ok;
+        Icon icon = Icon::None;
+        FileDialogRequest request;  // for File
+    };
+
+    // Queue the answer to the next message box.
+    void Answer(int button);
+    // Queue the next file dialog's answer: a name confirms, nullopt cancels.
+    void AnswerFile(std::optional<std::string> path);
+
+    int MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
+                   Icon icon) override;
+    bool ChooseFile(FileDialogRequest& request) override;
+    void PushWaitCursor() override { ++waitDepth; }
+    void PopWaitCursor() override { --waitDepth; }
+
+    // Texts of the boxes shown so far, in order.
+    std::vector<std::string> BoxTexts() const;
+    bool Idle() const { return answers_.empty(); }
+
+    std::vector<Shown> log;
+    // Dialogs that came without a queued answer of their kind (a test fault).
+    std::vector<std::string> unanswered;
+    int waitDepth = 0;
+    // Called as each box or dialog is shown, before it is answered.
+    std::function<void(const Shown&)> onShow;
+
+private:
+    struct Queued {
+        Shown::Kind kind;
+        int button = 0;
+        std::optional<std::string> path;
+    };
+    std::optional<Queued> Next(Shown::Kind kind, const std::string& what);
+    std::deque<Queued> answers_;
+};
+
+}  // namespace vemlo

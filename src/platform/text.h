@@ -1,0 +1,18 @@
+// Bytes to screen text and back. Documents, messages and names are bytes; they are decoded
+// only to be shown: UTF-8 in a UTF-8 locale, one character per byte (Latin-1) otherwise.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace vemlo {
+
+bool LocaleIsUtf8();
+QString DecodeText(std::string_view bytes);
+std::string EncodeText(const QString& text);
+// File names as the file system keeps them (Qt's local 8-bit name encoding).
+QString DecodeFileName(std::string_view name);
+std::string EncodeFileName(const QString& name);
+
+}  // namespace vemlo

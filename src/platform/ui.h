@@ -1,0 +1,68 @@
+// Everything that asks the user something or shows a message goes through Ui, so the
+// program runs with QtUi and the tests answer from a script (ScriptedUi).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace vemlo {
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Icon { None, Information, Question, Warning, Exclamation };
+
+// Answers of a message box (the Windows identifiers, which callers compare with).
+enum DialogAnswer : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+inline constexpr std::string_view kProgramTitle = "VEMLO";
+
+// One Open or Save As dialog. Names and folders are bytes, as the file system keeps them.
+struct FileDialogRequest {
+    bool save = false;
+    std::string title;             // empty: the platform's default title
+    std::string initialDirectory;  // the folder the dialog opens in
+    std::string fileName;          // in: the initial name; out: the chosen full name
+    std::vector<std::pair<std::string, std::string>> filters;  // label, pattern
+    int filterIndex = 0;           // in/out: 1-based pair; 0 means the first pair
+    std::string defaultExtension;  // without the dot; empty for none
+    bool overwritePrompt = true;   // Save As asks before replacing a file
+    std::string endDirectory;      // out: the folder the user ended in
+};
+
+class Ui : public ErrorReporter {
+public:
+    // A modal message box owned by the focused window; returns a DialogAnswer.
+    virtual int MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
+                           Icon icon) = 0;
+    // An Open or Save As dialog; true when the user confirmed a name.
+    virtual bool ChooseFile(FileDialogRequest& request) = 0;
+
+    virtual void PushWaitCursor() = 0;
+    virtual void PopWaitCursor() = 0;
+
+    void ShowInformationBox(std::string_view text) final {
+        MessageBox(text, kProgramTitle, Buttons::Ok, Icon::Information);
+    }
+    // "Are you sure..." with Yes and No; true only for Yes.
+    bool ConfirmAreYouSure() {
+        return MessageBox("Are you sure...", kProgramTitle, Buttons::YesNo, Icon::Question) ==
+               kIdYes;
+    }
+};
+
+// Shows the wait cursor for its lifetime; the previous cursor comes back on every path.
+class WaitCursor {
+public:
+    explicit WaitCursor(Ui& ui) : ui_(ui) { ui_.PushWaitCursor(); }
+    ~WaitCursor() { ui_.PopWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    Ui& ui_;
+};
+
+}  // namespace vemlo
