@@ -36,6 +36,7 @@ constexpr CodeText kTexts[] = {
     {kErrorDirNotEmpty, "The folder is not empty."},
     {kErrorFilenameTooLong, "The file name is too long."},
     {kErrorFileTooLarge, "The file is too large."},
+    {kErrorMoreData, "The value is larger than its buffer."},
     {kErrorDirectory, "The name is not a folder."},
     {kErrorCancelled, "The operation was cancelled."},
 };

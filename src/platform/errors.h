@@ -32,6 +32,7 @@ enum ErrorCode : std::uint32_t {
     kErrorDirNotEmpty = 145,
     kErrorFilenameTooLong = 206,
     kErrorFileTooLarge = 223,
+    kErrorMoreData = 234,
     kErrorDirectory = 267,
     kErrorCancelled = 1223,
 };
