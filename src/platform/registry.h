@@ -1,0 +1,62 @@
+// The registry store: the program's roots, keys, value names, types and bytes, kept in one
+// SQLite database that every running instance shares. Each call opens the database, runs one
+// transaction and closes it again, so a write by one instance is seen by the next call of any
+// other. Failures return false and leave the last error (platform/errors.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vemlo {
+
+enum class RegistryRoot { CurrentUser, ClassesRoot };
+
+inline constexpr std::uint32_t kRegSz = 1, kRegBinary = 3;
+
+// "HKEY_CURRENT_USER" or "HKEY_CLASSES_ROOT".
+std::string_view RegistryRootName(RegistryRoot root);
+
+// One registry database file. A missing, unreadable or damaged file reads as "no stored
+// value"; a damaged one is moved aside (registry.db.corrupt-<time>) before the next write.
+class Registry {
+  public:
+    explicit Registry(std::string databasePath = DefaultPath());
+    // $XDG_CONFIG_HOME/vemlo/registry.db, with ~/.config when the variable is unset.
+    static std::string DefaultPath();
+    const std::string& Path() const { return path_; }
+
+    bool OpenKey(RegistryRoot root, std::string_view subkey);    // true when the key exists
+    bool CreateKey(RegistryRoot root, std::string_view subkey);  // and its parents
+    // size in/out: buffer size in, data size out; a value larger than the buffer fails
+    // (kErrorMoreData, with the size needed in *size), a missing one fails
+    // (kErrorFileNotFound). A null buffer only asks for the size. type out optional.
+    bool ReadValue(RegistryRoot root, std::string_view subkey, std::string_view name, void* buffer,
+                   std::uint32_t* size, std::uint32_t* type = nullptr);
+    // Both writes create the key (and its parents) when it is missing.
+    bool WriteBinary(RegistryRoot root, std::string_view subkey, std::string_view name,
+                     const void* data, std::uint32_t size);
+    // REG_SZ. The stored data always ends with a zero byte: one is added when the given
+    // bytes do not end with it.
+    bool WriteString(RegistryRoot root, std::string_view subkey, std::string_view name,
+                     const char* text, std::uint32_t sizeWithTerminator);
+    // REG_SZ from text without its terminator (stored as text plus a zero byte).
+    bool WriteText(RegistryRoot root, std::string_view subkey, std::string_view name,
+                   std::string_view text);
+    bool DeleteValue(RegistryRoot root, std::string_view subkey, std::string_view name);
+    // Deletes the key with its values and any keys below it; its parents stay.
+    bool DeleteKey(RegistryRoot root, std::string_view subkey);
+    // A value's text up to its terminator (or first zero byte); false when missing or when
+    // the stored data is larger than maxBytes (kErrorMoreData).
+    bool ReadString(RegistryRoot root, std::string_view subkey, std::string_view name,
+                    std::string& out, std::uint32_t maxBytes = 260);
+    // The key, its values and the keys below it in the registry editor's export text
+    // ("Windows Registry Editor Version 5.00"), CR LF line ends. Empty (kErrorFileNotFound)
+    // when the key does not exist.
+    std::string ExportKey(RegistryRoot root, std::string_view subkey);
+
+  private:
+    std::string path_;
+};
+
+}  // namespace vemlo
