@@ -1,0 +1,43 @@
+// Patch scan over a buffer.
+#include "transform/patch.h"
+
+#include <string.h>
+
+#include <cstring>
+
+#include "transform/hex.h"
+
+namespace vemlo {
+
+bool PatchArgumentsValid(std::string_view find, std::string_view replace) {
+    return find.size() >= 2 && find.size() % 2 == 0 && replace.size() == find.size();
+}
+
+std::size_t PatchArgumentToBytes(std::string_view answer, std::uint8_t* out) {
+    return HexPairsToBytes({reinterpret_cast<const std::uint8_t*>(answer.data()), answer.size()}, out);
+}
+
+std::uint64_t PatchScan(std::span<std::uint8_t> data, std::span<const std::uint8_t> find,
+                        std::span<const std::uint8_t> replace) {
+    const std::size_t m = find.size();
+    const std::size_t n = data.size();
+    if (m == 0 || replace.size() != m || m > n) return 0;
+    std::uint8_t* const base = data.data();
+    std::uint64_t count = 0;
+    std::size_t p = 0;
+    while (n - p >= m) {
+        void* hit = memmem(base + p, n - p, find.data(), m);
+        if (!hit) break;
+        std::uint8_t* at = static_cast<std::uint8_t*>(hit);
+        std::memcpy(at, replace.data(), m);
+        ++count;
+        p = static_cast<std::size_t>(at - base) + m;
+    }
+    return count;
+}
+
+std::string PatchMessage(std::uint64_t count) {
+    return "Patched " + std::to_string(count) + " occurrence(s)";
+}
+
+}  // namespace vemlo
