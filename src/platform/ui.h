@@ -2,6 +2,8 @@
 // program runs with QtUi and the tests answer from a script (ScriptedUi).
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +34,15 @@ struct FileDialogRequest {
     std::string endDirectory;      // out: the folder the user ended in
 };
 
+// A progress window for long work; it appears only once the work has taken about half a
+// second, and offers Cancel (and Escape).
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Tells how far the work is; true when the user asked to stop.
+    virtual bool Step(std::int64_t done, std::int64_t total) = 0;
+};
+
 class Ui : public ErrorReporter {
 public:
     // A modal message box owned by the focused window; returns a DialogAnswer.
@@ -39,6 +50,9 @@ public:
                            Icon icon) = 0;
     // An Open or Save As dialog; true when the user confirmed a name.
     virtual bool ChooseFile(FileDialogRequest& request) = 0;
+
+    // Starts a progress window for work described by the text.
+    virtual std::unique_ptr<Progress> StartProgress(std::string_view text) = 0;
 
     virtual void PushWaitCursor() = 0;
     virtual void PopWaitCursor() = 0;

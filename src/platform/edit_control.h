@@ -1,0 +1,144 @@
+// The Edit control: the whole document as raw bytes in a QScintilla widget, with the
+// notices the program relies on (change, selection change, key and mouse filters).
+// Positions are byte offsets. Document data moves only through binary-safe calls.
+#pragma once
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <QPoint>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vemlo {
+
+// A key press offered to the owner before the control acts on it.
+struct EditKeyNotice {
+    enum Key { Space, Insert, A, V, Other } key = Other;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+};
+
+// A mouse button release offered to the owner; ctrl/shift are exactly the keys held.
+struct EditMouseNotice {
+    enum Button { LeftUp, RightUp } button = LeftUp;
+    bool ctrl = false;
+    bool shift = false;
+    QPoint position;  // in the control's coordinates
+};
+
+class EditControl : public QsciScintillaBase {
+    Q_OBJECT
+
+public:
+    // The most text the control takes, in bytes.
+    static constexpr std::int64_t kTextLimit = 0x7FFFFFFD;
+    // The result of a stream-in that stopped because the control refused more text.
+    static constexpr int kStreamOutOfSpace = -1;
+
+    struct Range {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
+
+    explicit EditControl(QWidget* parent = nullptr);
+    ~EditControl() override;
+
+    // The one primitive: a Scintilla message.
+    long Call(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+
+    // Text length in bytes.
+    std::int64_t Length() const;
+    // The bytes of [start, end), clamped to the text.
+    std::string TextRange(std::int64_t start, std::int64_t end) const;
+    std::string SelectedText() const;
+
+    // The selection, start <= end.
+    Range GetSelection() const;
+    // Selects [start, end) with the caret at end. A negative end means the end of the
+    // text; start -1 (with end -1) leaves no selection and the caret after the last byte.
+    void SetSelection(std::int64_t start, std::int64_t end);
+    // Replaces the selection (or inserts at the caret) with the bytes; the caret ends after
+    // them. With undoable false the change leaves no undo record and empties the undo
+    // history (older records would no longer match the text). Past the text limit only the
+    // part that fits goes in, and OutOfSpace follows.
+    void ReplaceSelection(std::string_view bytes, bool undoable);
+    // Deletes the selection (the Delete command).
+    void ClearSelection();
+    // Empties the document and its undo history.
+    void ClearAll();
+
+    bool CanUndo() const;
+    void Undo();
+    void EmptyUndoBuffer();
+    // Cut and Copy put the selection's raw bytes on the clipboard, NUL included.
+    void Cut();
+    void Copy();
+
+    // Streams. The read callback fills up to `wanted` bytes and sets *got; a read of 0
+    // bytes ends the stream. Either callback returns 0 to go on and non-zero to stop: that
+    // value is then the stream's result (0 = the stream completed). The part streamed
+    // before a stop stays in the control. Without selectionOnly a stream-in replaces the
+    // whole text (no undo record) and a stream-out writes the whole text; with it, the
+    // selection is replaced (one undoable step) or written. sizeHint, when known, lets the
+    // control reserve its memory once.
+    using ReadChunk = std::function<int(char* buffer, int wanted, int* got)>;
+    using WriteChunk = std::function<int(const char* data, int count, int* written)>;
+    int StreamIn(const ReadChunk& read, bool selectionOnly, std::int64_t sizeHint = -1);
+    int StreamOut(const WriteChunk& write, bool selectionOnly);
+
+    // Lines as shown: display lines while words wrap, text lines otherwise. 0-based.
+    std::int64_t LineFromPosition(std::int64_t position) const;
+    std::int64_t LineCount() const;
+
+    // The limit on the text, kTextLimit unless lowered (never raised beyond it).
+    std::int64_t TextLimit() const;
+    void SetTextLimit(std::int64_t limit);
+
+    // Read-only keeps the user from changing the text (typing, Cut, keyboard undo); the
+    // program's own calls (replace, clear, undo, streams) still work.
+    bool IsReadOnly() const;
+    void SetReadOnly(bool readOnly);
+    // Wraps long lines at the window edge, or not at all.
+    void SetWordWrap(bool wrap);
+    bool WordWrap() const;
+    // Overwrite (true) or insert mode.
+    bool Overwrite() const;
+    // Stops and restarts repainting around bulk work; restarting repaints at once.
+    void SetRedraw(bool on);
+    // One page down (the space bar in read-only mode).
+    void PageDown();
+
+    // Offered every key press first; returning true keeps the key from the control.
+    std::function<bool(const EditKeyNotice&)> keyFilter;
+    // Offered every left and right button release; returning true keeps it from the control.
+    std::function<bool(const EditMouseNotice&)> mouseFilter;
+
+signals:
+    // The text changed (typing, editing, undo, streams, replacements).
+    void Changed();
+    // The selection or caret moved.
+    void SelectionChanged(std::int64_t start, std::int64_t end);
+    // The control refused text: out of memory or beyond kTextLimit.
+    void OutOfSpace();
+
+protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace vemlo
