@@ -1,10 +1,4 @@
 // Entry point of the editor.
-#include <QApplication>
-#include <QMainWindow>
+#include "app/startup.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return vemlo::RunMain(argc, argv); }

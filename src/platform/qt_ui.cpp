@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProgressDialog>
 
 #include "platform/text.h"
 
@@ -79,6 +81,41 @@ bool QtUi::ChooseFile(FileDialogRequest& request) {
     if (!ok) return false;
     request.fileName = EncodeFileName(dialog.selectedFiles().front());
     return true;
+}
+
+namespace {
+// A modal progress dialog that stays hidden for the first half second of the work.
+class QtProgress : public Progress {
+public:
+    explicit QtProgress(std::string_view text)
+        : dialog_(DecodeText(text), QStringLiteral("Cancel"), 0, 1000, BoxOwner()) {
+        dialog_.setWindowTitle(DecodeText(kProgramTitle));
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(500);
+        dialog_.setAutoReset(false);
+        dialog_.setAutoClose(false);
+        timer_.start();
+    }
+    bool Step(std::int64_t done, std::int64_t total) override {
+        // Polled often: look at the dialog only a few times a second.
+        if (timer_.elapsed() < next_) return false;
+        next_ = timer_.elapsed() + 50;
+        const int value = total > 0 ? static_cast<int>(done * 1000 / total) : 0;
+        dialog_.setValue(value < 1000 ? value : 999);
+        if (timer_.elapsed() >= 500 && !dialog_.isVisible()) dialog_.show();
+        QApplication::processEvents();
+        return dialog_.wasCanceled();
+    }
+
+private:
+    QProgressDialog dialog_;
+    QElapsedTimer timer_;
+    qint64 next_ = 0;
+};
+}  // namespace
+
+std::unique_ptr<Progress> QtUi::StartProgress(std::string_view text) {
+    return std::make_unique<QtProgress>(text);
 }
 
 void QtUi::PushWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -10,6 +10,7 @@ public:
     int MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
                    Icon icon) override;
     bool ChooseFile(FileDialogRequest& request) override;
+    std::unique_ptr<Progress> StartProgress(std::string_view text) override;
     void PushWaitCursor() override;
     void PopWaitCursor() override;
 };

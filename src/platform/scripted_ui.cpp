@@ -48,6 +48,24 @@ bool ScriptedUi::ChooseFile(FileDialogRequest& request) {
     return true;
 }
 
+namespace {
+class ScriptedProgress : public Progress {
+public:
+    explicit ScriptedProgress(ScriptedUi& ui) : ui_(ui) {}
+    bool Step(std::int64_t, std::int64_t) override {
+        ++ui_.progressSteps;
+        return ui_.stopProgressAtStep > 0 && ui_.progressSteps >= ui_.stopProgressAtStep;
+    }
+
+private:
+    ScriptedUi& ui_;
+};
+}  // namespace
+
+std::unique_ptr<Progress> ScriptedUi::StartProgress(std::string_view) {
+    return std::make_unique<ScriptedProgress>(*this);
+}
+
 std::vector<std::string> ScriptedUi::BoxTexts() const {
     std::vector<std::string> texts;
     for (const auto& s : log)

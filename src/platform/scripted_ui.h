@@ -30,6 +30,7 @@ public:
     int MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
                    Icon icon) override;
     bool ChooseFile(FileDialogRequest& request) override;
+    std::unique_ptr<Progress> StartProgress(std::string_view text) override;
     void PushWaitCursor() override { ++waitDepth; }
     void PopWaitCursor() override { --waitDepth; }
 
@@ -41,6 +42,10 @@ public:
     // Dialogs that came without a queued answer of their kind (a test fault).
     std::vector<std::string> unanswered;
     int waitDepth = 0;
+    // A progress window answers "stop" at this step (counted from 1 over the whole test);
+    // 0 never stops.
+    int stopProgressAtStep = 0;
+    int progressSteps = 0;
     // Called as each box or dialog is shown, before it is answered.
     std::function<void(const Shown&)> onShow;
 

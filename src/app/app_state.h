@@ -1,0 +1,96 @@
+// The application state: what the program knows about its document and its own modes,
+// owned by the Main window and handed to the parts that work on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/commands.h"
+#include "settings/settings_record.h"
+
+namespace vemlo {
+
+class EditControl;
+class Instances;
+class Keys;
+class Registry;
+class Shell;
+class Ui;
+
+// The one memory stream's position: bytes still to hand over (in) or room left (out), and
+// bytes already taken from or put into the buffer. Streams never nest.
+struct MemoryStreamState {
+    std::int64_t remaining = 0;
+    std::int64_t offset = 0;
+};
+
+// The description shared by every Open and Save As dialog.
+struct FileDialogRecord {
+    std::vector<std::pair<std::string, std::string>> filters;  // label, pattern
+    int filterIndex = 0;  // 1-based; 0 = the first pair; the user's choice is kept
+};
+
+struct AppState {
+    SettingsRecord settings{};
+    std::string currentFileName;  // full name of the document's file; empty when unnamed
+    bool modified = false;
+    bool readOnly = false;
+    std::int64_t selectionStart = 0;
+    std::int64_t selectionEnd = 0;
+    bool selectionPresent = false;
+    bool secondaryInstance = false;
+    bool fileNameCapture = false;
+    bool clipboardCapture = false;
+    int insertMode = 1;  // toggled by every Insert key press
+    int fontApply = 0;   // nonzero while a font is applied: changes are not edits
+    int busy = 0;        // nonzero while a replace-all runs: no status refreshes
+    bool findDialogOpen = false;
+    bool f4Capture = false;  // the next menu command is stored for F4 instead of run
+    bool topmost = false;
+    cmd::Id lastCommand = cmd::kHelpTopics;
+    std::string scratchPath;
+    std::string clipfilePath;
+    std::string websiteAddress;
+    MemoryStreamState memoryStream;
+    FileDialogRecord fileDialog;
+};
+
+// The services the program reaches the system through; tests pass fakes.
+struct Services {
+    Ui& ui;
+    Keys& keys;
+    Registry& registry;
+    Shell& shell;
+    Instances* instances = nullptr;  // none in tests that need no other instances
+    std::string programPath;         // this program's executable, for New Vemlo and Update
+};
+
+// What the parts of the program may ask of the Main window.
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual void RefreshTitle() = 0;
+    virtual void RefreshStatus() = 0;
+    // "Save changes..." -> kIdYes, kIdNo or kIdCancel.
+    virtual int SavePrompt() = 0;
+    // Runs a command now and returns its result (a sent WM_COMMAND).
+    virtual int SendCommand(cmd::Id id) = 0;
+    // Runs a command from the event loop (a posted WM_COMMAND).
+    virtual void PostCommand(cmd::Id id) = 0;
+    // Moves the focus into the Edit control and refreshes the status item, from the loop.
+    virtual void PostFocus() = 0;
+    // Opens the launch menu again (after Show Path), from the loop.
+    virtual void ReopenLaunchMenu() = 0;
+};
+
+// Everything a part of the program works with.
+struct AppContext {
+    AppState& state;
+    Services& services;
+    EditControl& edit;
+    Host& host;
+};
+
+}  // namespace vemlo

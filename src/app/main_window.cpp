@@ -1,0 +1,318 @@
+// Main window: creation, the Edit control's notices, drops, closing and destruction.
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <cstring>
+
+#include "app/menus.h"
+#include "docs/document_io.h"
+#include "docs/file_commands.h"
+#include "docs/recent_lists.h"
+#include "platform/instances.h"
+#include "platform/registry.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "tools/fonts.h"
+
+namespace vemlo {
+
+namespace {
+constexpr std::uint32_t kSwShowNormal = 1, kSwShowMinimized = 2, kSwShowMaximized = 3;
+}  // namespace
+
+MainWindow::MainWindow(Services& services, AppState state)
+    : services_(services),
+      state_(std::move(state)),
+      edit_(new EditControl(this)),
+      context_{state_, services_, *edit_, *this} {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAcceptDrops(true);
+    setCentralWidget(edit_);
+    menus_ = std::make_unique<MenuSet>(menuBar(), this, [this](cmd::Id id) { Dispatch(id); });
+    files_ = std::make_unique<FileCommands>(context_);
+    recent_ = std::make_unique<RecentLists>(context_);
+    Create();
+}
+
+MainWindow::~MainWindow() = default;
+
+// What the window does when it is created: the control's setup and the settings applied.
+void MainWindow::Create() {
+    SettingsRecord& s = state_.settings;
+    edit_->keyFilter = [this](const EditKeyNotice& n) { return OnKey(n); };
+    edit_->mouseFilter = [this](const EditMouseNotice& n) { return OnMouse(n); };
+    connect(edit_, &EditControl::Changed, this, &MainWindow::OnChanged);
+    connect(edit_, &EditControl::SelectionChanged, this, &MainWindow::OnSelectionChanged);
+    connect(edit_, &EditControl::OutOfSpace, this, [this] {
+        services_.ui.MessageBox("Exceeded edit space", kProgramTitle, Buttons::Ok,
+                                Icon::Exclamation);
+    });
+    edit_->viewport()->installEventFilter(this);
+    edit_->viewport()->setAcceptDrops(true);
+
+    if (s.flags & kFlagLoaded) {
+        if (s.flags & kFlagCustomBackground) SetEditBackground(*edit_, s.backgroundColor);
+        ApplyActiveFont();
+    } else {
+        s.font1 = CharFormatFromFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        s.f4Command = cmd::kHelpTopics;
+        s.placement.length = 44;
+        ApplyActiveFont();
+    }
+    if (s.font2.size == 0) {
+        s.font1.effects &= ~kCfeAutoColor;
+        s.font2 = s.font1;
+        for (auto& m : s.pageMargins) m = 1000;
+    }
+    ApplyWordWrap();
+
+    for (QMenu* popup : menus_->popups())
+        connect(popup, &QMenu::aboutToShow, this, [this, popup] { InitMenuPopup(popup); });
+    BuildAccelerators();
+    UpdateFormatMenu();
+    state_.selectionStart = state_.selectionEnd = 0;
+}
+
+void MainWindow::ApplyWordWrap() { edit_->SetWordWrap(state_.settings.wordWrapOff == 0); }
+
+void MainWindow::ApplyActiveFont() {
+    ++state_.fontApply;
+    const SettingsRecord& s = state_.settings;
+    ApplyCharFormat(*edit_, s.activeFont ? s.font2 : s.font1);
+    --state_.fontApply;
+}
+
+void MainWindow::ShowAtStart(bool usePlacement) {
+    if (usePlacement) {
+        ApplyPlacement();
+    } else {
+        resize(800, 600);
+        show();
+    }
+}
+
+void MainWindow::StorePlacement() {
+    WindowPlacement& p = state_.settings.placement;
+    p.length = 44;
+    p.flags = 0;
+    p.showCommand = isMaximized() ? kSwShowMaximized : isMinimized() ? kSwShowMinimized
+                                                                     : kSwShowNormal;
+    const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    p.normalRect[0] = r.left();
+    p.normalRect[1] = r.top();
+    p.normalRect[2] = r.left() + r.width();
+    p.normalRect[3] = r.top() + r.height();
+}
+
+void MainWindow::ApplyPlacement() {
+    const WindowPlacement& p = state_.settings.placement;
+    const int w = p.normalRect[2] - p.normalRect[0], h = p.normalRect[3] - p.normalRect[1];
+    if (w > 0 && h > 0)
+        setGeometry(p.normalRect[0], p.normalRect[1], w, h);
+    else
+        resize(800, 600);
+    if (p.showCommand == kSwShowMaximized)
+        showMaximized();
+    else if (p.showCommand == kSwShowMinimized)
+        showMinimized();
+    else
+        show();
+}
+
+bool MainWindow::OnKey(const EditKeyNotice& n) {
+    switch (n.key) {
+        case EditKeyNotice::Space:
+            if (!state_.readOnly) return false;
+            QTimer::singleShot(0, edit_, [e = edit_] { e->PageDown(); });
+            return true;
+        case EditKeyNotice::Insert:
+            state_.insertMode = !state_.insertMode;
+            if (QAction* ins = menus_->FindAnywhere(cmd::kInsIndicator))
+                ins->setEnabled(state_.insertMode != 0);
+            return false;
+        case EditKeyNotice::A:
+            if (!n.ctrl || n.alt) return false;
+            PostCommand(cmd::kSelectAll);
+            return true;
+        case EditKeyNotice::V:
+            if (!n.ctrl || n.alt) return false;
+            PostCommand(cmd::kPaste);
+            return true;
+        case EditKeyNotice::Other: return false;
+    }
+    return false;
+}
+
+bool MainWindow::OnMouse(const EditMouseNotice& n) {
+    if (n.button == EditMouseNotice::LeftUp) {
+        if (n.ctrl && !n.shift) {
+            const auto sel = edit_->GetSelection();
+            state_.selectionStart = sel.start;
+            state_.selectionEnd = sel.end;
+            if (sel.end != sel.start) edit_->Copy();
+        }
+        return false;
+    }
+    if (n.shift && !n.ctrl) {
+        PostCommand(cmd::kSwitchWindows);
+        return true;
+    }
+    if (n.ctrl && !n.shift) {
+        PostCommand(cmd::kPaste);
+        return true;
+    }
+    menus_->rightClickMenu()->popup(edit_->mapToGlobal(n.position));
+    return false;
+}
+
+void MainWindow::OnChanged() {
+    if (state_.fontApply) return;
+    state_.modified = true;
+    if (!state_.findDialogOpen) RefreshTitle();
+}
+
+void MainWindow::OnSelectionChanged(std::int64_t start, std::int64_t end) {
+    state_.selectionStart = start;
+    state_.selectionEnd = end;
+    state_.selectionPresent = end != start;
+    UpdateFormatMenu();
+    if (state_.busy == 0) RefreshStatus();
+}
+
+void MainWindow::OnSetFocus() {
+    edit_->setFocus(Qt::OtherFocusReason);
+    RefreshStatus();
+}
+
+void MainWindow::PostFocus() {
+    QTimer::singleShot(0, this, [this] { OnSetFocus(); });
+}
+
+void MainWindow::ReopenLaunchMenu() {
+    QTimer::singleShot(0, this, [this] {
+        if (!destroyed_) menus_->corner()->setActiveAction(menus_->launchMenu()->menuAction());
+    });
+}
+
+int MainWindow::SendCommand(cmd::Id id) { return Dispatch(id, false); }
+
+void MainWindow::PostCommand(cmd::Id id) {
+    QTimer::singleShot(0, this, [this, id] {
+        if (!destroyed_) Dispatch(id, false);
+    });
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (services_.instances) services_.instances->NoteActivated();
+        OnSetFocus();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (destroyed_) {
+        event->accept();
+        return;
+    }
+    if (state_.modified && SavePrompt() == kIdCancel) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Destroy();
+}
+
+bool MainWindow::QueryEndSession() {
+    if (state_.modified && SavePrompt() == kIdCancel) return false;
+    state_.modified = false;
+    return true;
+}
+
+// What the window does as it goes: the first instance keeps its placement, the last folder
+// and the Settings record; clipboard capture ends.
+void MainWindow::Destroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    SettingsRecord& s = state_.settings;
+    if (!state_.secondaryInstance) {
+        if (!s.sticky) StorePlacement();
+        if (s.useLastDirectory) {
+            std::string dir = CurrentDirectory();
+            services_.registry.WriteString(RegistryRoot::CurrentUser, kProgramKey,
+                                           kLastDirectoryValueName, dir.c_str(),
+                                           static_cast<std::uint32_t>(dir.size() + 1));
+        }
+        SaveSettings(services_.registry, s);
+    }
+    if (state_.clipboardCapture) Dispatch(cmd::kClipboardCapture);
+    hide();
+    emit Destroyed();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    std::vector<std::string> names;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) names.push_back(EncodeFileName(url.toLocalFile()));
+    event->acceptProposedAction();
+    DropFiles(names);
+}
+
+// File drops on the Edit control are the window's; text drags stay the control's.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* e = static_cast<QDragMoveEvent*>(event);
+            if (e->mimeData()->hasUrls()) {
+                e->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (e->mimeData()->hasUrls()) {
+                dropEvent(e);
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::DropFiles(const std::vector<std::string>& names) {
+    if (state_.fileNameCapture && !state_.readOnly) {
+        for (const auto& name : names) {
+            edit_->ReplaceSelection(name, false);
+            edit_->ReplaceSelection("\r\n", false);
+        }
+        return;
+    }
+    if (names.size() != 1) {
+        services_.ui.MessageBox("Only one file at a time!", kProgramTitle, Buttons::Ok, Icon::None);
+    } else if (!(state_.modified && SavePrompt() == kIdCancel)) {
+        state_.currentFileName = names.front();
+        edit_->ClearAll();
+        if (!LoadDocument(context_, state_.currentFileName, false)) state_.currentFileName.clear();
+        state_.modified = false;
+        RefreshTitle();
+        raise();
+        activateWindow();
+    }
+    edit_->setFocus(Qt::OtherFocusReason);
+    RefreshStatus();
+}
+
+}  // namespace vemlo

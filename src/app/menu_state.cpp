@@ -1,0 +1,125 @@
+// What the window shows about the document: the title, the status item on the menu bar,
+// the menus' enabled/grayed/checked states as each opens, and the save prompt.
+#include <QMenuBar>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "app/menus.h"
+#include "docs/recent_lists.h"
+#include "platform/clipboard.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+namespace vemlo {
+
+void MainWindow::RefreshTitle() {
+    if (state_.settings.hideCaption) return;
+    std::string title = "VEMLO ";
+    title += state_.readOnly ? "#" : "-";
+    title += " ";
+    title += state_.currentFileName.empty() ? "No file name" : state_.currentFileName;
+    if (state_.modified) title += "*";
+    title += "  [" + std::to_string(static_cast<unsigned long long>(edit_->Length())) + "]";
+    QString text = DecodeText(title);
+    // Qt reads "[*]" in a title as its modified mark; keep it literal.
+    text.replace("[*]", "[*][*]");
+    setWindowTitle(text);
+}
+
+void MainWindow::RefreshStatus() {
+    char text[96];
+    const std::int64_t start = state_.selectionStart;
+    std::snprintf(text, sizeof text, "%llu  0x%llX  %lld/%lld",
+                  static_cast<unsigned long long>(state_.selectionEnd - start),
+                  static_cast<unsigned long long>(start),
+                  static_cast<long long>(edit_->LineFromPosition(start) + 1),
+                  static_cast<long long>(edit_->LineCount()));
+    if (QAction* item = menus_->FindAnywhere(cmd::kStatusItem)) item->setText(text);
+}
+
+int MainWindow::SavePrompt() {
+    int answer = kIdYes;
+    if (!state_.settings.autoSave)
+        answer = services_.ui.MessageBox("Save changes...", kProgramTitle, Buttons::YesNoCancel,
+                                         Icon::Question);
+    if (answer == kIdYes && SendCommand(cmd::kSave) == 0) answer = kIdCancel;
+    return answer;
+}
+
+void MainWindow::UpdateFormatMenu() {
+    // Without a selection, or read-only, the Format title stays as it is but does not open.
+    QAction* title = menus_->barAction(3);
+    QMenu* format = menus_->barMenu(3);
+    const bool open = state_.selectionPresent && !state_.readOnly;
+    if (open && !title->menu()) title->setMenu(format);
+    if (!open && title->menu()) title->setMenu(nullptr);
+}
+
+void MainWindow::InitMenuPopup(QMenu* popup) {
+    using namespace cmd;
+    const MenuSet& m = *menus_;
+    const bool sel = state_.selectionPresent;
+    const bool ro = state_.readOnly;
+    const bool named = !state_.currentFileName.empty();
+    const bool find = state_.findDialogOpen;
+    const SettingsRecord& s = state_.settings;
+    const bool rightClick = popup == m.rightClickMenu();
+
+    if (rightClick) {
+        const std::string clip = ClipboardBytes();
+        // An "&" in clipboard text is shown as itself, not as a mnemonic mark.
+        m.SetText(popup, kClipPreview,
+                  DecodeText(std::string_view(clip).substr(0, 15)).replace("&", "&&"));
+        m.SetEnabled(popup, kClipPreview, false);
+        m.SetEnabled(popup, kOpenUrl, sel);
+    }
+    if (popup == m.barMenu(0)) {
+        m.SetEnabled(popup, kSaveSelection, sel);
+        m.SetEnabled(popup, kSave, !ro);
+        for (Id id : {kReload, kRename, kSystemPrint, kProperties})
+            m.SetEnabled(popup, id, named);
+        m.SetEnabled(popup, kDeleteFile, named && !ro);
+        m.SetEnabled(popup, kInsertFile, !ro);
+        m.SetEnabled(popup, kNewVemlo, !s.singleInstance);
+    }
+    if (popup == m.barMenu(1) || rightClick) {
+        const bool clipText = ClipboardHasText();
+        m.SetEnabled(popup, kUndo, edit_->CanUndo());
+        m.SetEnabled(popup, kPaste, clipText);
+        m.SetEnabled(popup, kSwap, clipText && sel);
+        for (Id id : {kCut, kCopy, kDelete}) m.SetEnabled(popup, id, sel);
+        m.SetChecked(popup, kWordWrap, s.wordWrapOff == 0);
+        m.SetChecked(popup, kReadOnly, ro);
+    }
+    if (popup == m.barMenu(1)) {
+        m.SetEnabled(popup, kCrop, sel);
+        m.SetEnabled(popup, kInsertByte, !ro);
+        m.SetEnabled(popup, kDateTime, !ro);
+        m.SetChecked(popup, kFileNameCapture, state_.fileNameCapture);
+        m.SetChecked(popup, kClipboardCapture, state_.clipboardCapture);
+    }
+    if (popup == m.barMenu(2) || rightClick) {
+        m.SetEnabled(popup, kFindNext, !find);
+        m.SetEnabled(popup, kFindClipboard, ClipboardHasText());
+    }
+    if (popup == m.barMenu(2)) {
+        m.SetEnabled(popup, kFind, !find);
+        m.SetEnabled(popup, kReplace, !find && !ro);
+        m.SetEnabled(popup, kPatch, sel && !ro);
+    }
+    if (popup == m.barMenu(4)) m.SetEnabled(popup, kClipAdd, sel);
+    if (popup == m.barMenu(5)) {
+        m.SetChecked(popup, kFont1, s.activeFont == 0);
+        m.SetChecked(popup, kFont2, s.activeFont != 0);
+        m.SetEnabled(popup, kAssignF4, !state_.f4Capture);
+        m.SetChecked(popup, kTopmost, state_.topmost);
+        m.SetChecked(popup, kSticky, s.sticky != 0);
+        m.SetEnabled(popup, kRegistryClean, !state_.secondaryInstance);
+    }
+    if (popup == m.barMenu(6)) m.SetDefault(popup, kWebsite);
+    if (popup == m.launchMenu()) recent_->FillLaunchMenu(popup);
+    if (popup == m.recentMenu()) recent_->FillRecentMenu(popup);
+    if (popup == m.bookmarkMenu()) recent_->FillBookmarkMenu(popup);
+}
+
+}  // namespace vemlo

@@ -1,0 +1,121 @@
+// Qt menus from the menu tables.
+#include "app/menus.h"
+
+#include <QFont>
+
+#include "platform/text.h"
+
+namespace vemlo {
+
+QString MenuCaption(const char* caption) { return DecodeText(caption ? caption : ""); }
+
+MenuSet::MenuSet(QMenuBar* bar, QWidget* owner, std::function<void(cmd::Id)> onCommand)
+    : bar_(bar), corner_(new QMenuBar(bar)), onCommand_(std::move(onCommand)) {
+    corner_->setObjectName("statusItems");
+    Build(bar_, Menu1(), 0, 0);
+    bar_->setCornerWidget(corner_, Qt::TopRightCorner);
+    // The right-click menu is the first popup of MENU2.
+    auto m2 = Menu2();
+    rightClick_ = new QMenu(MenuCaption(m2[0].caption), owner);
+    popups_.push_back(rightClick_);
+    Build(rightClick_, m2, 1, 1);
+}
+
+QAction* MenuSet::AddItem(QWidget* target, const MenuEntry& e) {
+    auto* action = new QAction(MenuCaption(e.caption), target);
+    action->setData(static_cast<int>(e.id));
+    if (e.flags & kMenuGrayed) action->setEnabled(false);
+    const cmd::Id id = e.id;
+    if (id != cmd::kInert)
+        QObject::connect(action, &QAction::triggered, action, [this, id] { onCommand_(id); });
+    target->addAction(action);
+    items_.push_back(action);
+    return action;
+}
+
+// Builds the entries from index up to the End that closes this level; returns the index
+// after that End.
+std::size_t MenuSet::Build(QWidget* target, std::span<const MenuEntry> entries, std::size_t i,
+                           int depth) {
+    while (i < entries.size()) {
+        const MenuEntry& e = entries[i];
+        switch (e.kind) {
+            case MenuEntry::End: return i + 1;
+            case MenuEntry::Separator:
+                if (auto* menu = qobject_cast<QMenu*>(target)) menu->addSeparator();
+                ++i;
+                break;
+            case MenuEntry::Item:
+                if (depth == 0 && (e.flags & kMenuRightJustify)) {
+                    // From here on the bar's items stand at its right end.
+                    rightSide_ = true;
+                    ++i;
+                    break;
+                }
+                AddItem(depth == 0 && rightSide_ ? corner_ : target, e);
+                ++i;
+                break;
+            case MenuEntry::Popup: {
+                QWidget* parentWidget = depth == 0 && rightSide_ ? corner_ : target;
+                auto* menu = new QMenu(MenuCaption(e.caption), parentWidget);
+                popups_.push_back(menu);
+                if (auto* b = qobject_cast<QMenuBar*>(parentWidget))
+                    b->addMenu(menu);
+                else
+                    qobject_cast<QMenu*>(parentWidget)->addMenu(menu);
+                if (depth == 0 && !rightSide_) barMenus_.push_back(menu);
+                const std::string_view caption = e.caption;
+                if (caption == "&L") launch_ = menu;
+                if (caption == "Re&cent") recent_ = menu;
+                if (caption == "&Bookmark") bookmark_ = menu;
+                i = Build(menu, entries, i + 1, depth + 1);
+                break;
+            }
+        }
+    }
+    return i;
+}
+
+QAction* MenuSet::Find(QMenu* popup, cmd::Id id) {
+    if (!popup) return nullptr;
+    for (QAction* a : popup->actions()) {
+        if (a->menu()) {
+            if (QAction* inner = Find(a->menu(), id)) return inner;
+        } else if (!a->isSeparator() && a->data().toInt() == id) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+QAction* MenuSet::FindAnywhere(cmd::Id id) const {
+    for (QAction* a : items_)
+        if (a->data().toInt() == id) return a;
+    return nullptr;
+}
+
+void MenuSet::SetEnabled(QMenu* popup, cmd::Id id, bool enabled) {
+    if (QAction* a = Find(popup, id)) a->setEnabled(enabled);
+}
+
+void MenuSet::SetChecked(QMenu* popup, cmd::Id id, bool checked) {
+    if (QAction* a = Find(popup, id)) {
+        a->setCheckable(true);
+        a->setChecked(checked);
+    }
+}
+
+void MenuSet::SetDefault(QMenu* popup, cmd::Id id) {
+    for (QAction* a : popup->actions()) {
+        if (a->isSeparator() || a->menu()) continue;
+        QFont f = a->font();
+        f.setBold(a->data().toInt() == id);
+        a->setFont(f);
+    }
+}
+
+void MenuSet::SetText(QMenu* popup, cmd::Id id, const QString& text) {
+    if (QAction* a = Find(popup, id)) a->setText(text);
+}
+
+}  // namespace vemlo

@@ -1,0 +1,68 @@
+// The Qt menus built from the menu tables: the menu bar (its right-hand items in a corner
+// bar), the right-click menu, and item lookup by Command identifier as the menu-state rules
+// need it (an item is found inside a popup and the popup's own submenus).
+#pragma once
+
+#include <QMenu>
+#include <QMenuBar>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "app/commands.h"
+#include "res/menu_tables.h"
+
+namespace vemlo {
+
+class MenuSet {
+public:
+    // Builds the menus into the bar; every item chosen calls onCommand with its identifier.
+    MenuSet(QMenuBar* bar, QWidget* owner, std::function<void(cmd::Id)> onCommand);
+
+    QMenuBar* bar() const { return bar_; }
+    QMenuBar* corner() const { return corner_; }
+    // The bar's menus by position (File 0 ... Help 6), and the L menu.
+    QMenu* barMenu(int position) const { return barMenus_.at(static_cast<std::size_t>(position)); }
+    QMenu* launchMenu() const { return launch_; }
+    QMenu* recentMenu() const { return recent_; }
+    QMenu* bookmarkMenu() const { return bookmark_; }
+    QMenu* rightClickMenu() const { return rightClick_; }
+    // The bar's title item of a menu (the Format menu is switched off through it).
+    QAction* barAction(int position) const { return barMenu(position)->menuAction(); }
+
+    // The first item with the identifier in the popup or its submenus; nullptr when none.
+    static QAction* Find(QMenu* popup, cmd::Id id);
+    // An item of the bar itself (the right-hand items) or of any menu.
+    QAction* FindAnywhere(cmd::Id id) const;
+
+    static void SetEnabled(QMenu* popup, cmd::Id id, bool enabled);
+    static void SetChecked(QMenu* popup, cmd::Id id, bool checked);
+    // The menu's default item, shown in bold; only one per popup.
+    static void SetDefault(QMenu* popup, cmd::Id id);
+    static void SetText(QMenu* popup, cmd::Id id, const QString& text);
+
+    // Every popup, for connecting their about-to-show signals.
+    const std::vector<QMenu*>& popups() const { return popups_; }
+
+private:
+    std::size_t Build(QWidget* target, std::span<const MenuEntry> entries, std::size_t index,
+                      int depth);
+    QAction* AddItem(QWidget* target, const MenuEntry& entry);
+
+    QMenuBar* bar_;
+    QMenuBar* corner_;
+    std::function<void(cmd::Id)> onCommand_;
+    std::vector<QMenu*> barMenus_;
+    std::vector<QMenu*> popups_;
+    std::vector<QAction*> items_;
+    QMenu* launch_ = nullptr;
+    QMenu* recent_ = nullptr;
+    QMenu* bookmark_ = nullptr;
+    QMenu* rightClick_ = nullptr;
+    bool rightSide_ = false;
+};
+
+// The menu caption as Qt shows it: the bytes decoded, the mnemonic and shortcut text kept.
+QString MenuCaption(const char* caption);
+
+}  // namespace vemlo

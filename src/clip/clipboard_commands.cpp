@@ -1,0 +1,20 @@
+// Paste.
+#include "clip/clipboard_commands.h"
+
+#include "platform/clipboard.h"
+#include "platform/edit_control.h"
+
+namespace vemlo {
+
+void Paste(AppContext& context) {
+    EditControl& edit = context.edit;
+    if (edit.IsReadOnly() || !ClipboardHasText()) return;
+    const std::string bytes = ClipboardBytes();
+    const auto before = edit.GetSelection();
+    const std::int64_t oldLength = edit.Length();
+    edit.ReplaceSelection(bytes, true);
+    if (context.state.settings.preselectPaste)
+        edit.SetSelection(before.start, before.end + (edit.Length() - oldLength));
+}
+
+}  // namespace vemlo

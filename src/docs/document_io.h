@@ -1,0 +1,34 @@
+// Moving the document between files and the Edit control (loading with its filters and the
+// ".LOG" stamp, saving without ever destroying the previous file), and between memory
+// buffers and the control.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "app/app_state.h"
+
+namespace vemlo {
+
+class EditControl;
+
+// Loads a file as the whole document (insert false) or over the selection (insert true).
+// True when the whole file was read in. Reports its failures unless they are suppressed.
+bool LoadDocument(AppContext& context, const std::string& path, bool insert);
+// Writes the whole text or the selection to the file. True when everything was written.
+bool SaveDocument(AppContext& context, const std::string& path, bool selectionOnly);
+
+// The memory stream callbacks over `base`, as the Edit control's streams call them.
+int StreamInFromMemory(MemoryStreamState& state, const std::uint8_t* base, char* destination,
+                       int wanted, int* got);
+int StreamOutToMemory(MemoryStreamState& state, std::uint8_t* base, const char* source,
+                      int count, int* written);
+
+// The bytes streamed in place of the selection (or the whole text).
+void StreamBytesIn(AppContext& context, std::span<const std::uint8_t> bytes, bool selectionOnly);
+// The selection (or whole text) streamed out into the buffer; returns the bytes produced.
+std::int64_t StreamBytesOut(AppContext& context, std::span<std::uint8_t> buffer,
+                            bool selectionOnly);
+
+}  // namespace vemlo

@@ -1,0 +1,48 @@
+// The File menu's document commands, File Surf and Find Files, and the shared Open and
+// Save As dialogs. Each command returns what a sender of it relies on.
+#pragma once
+
+#include <string>
+
+#include "app/app_state.h"
+
+namespace vemlo {
+
+// Prepares the shared dialog description (its filters).
+void InitFileDialogs(AppState& state);
+// The Open and Save As dialogs over a name buffer (in: the initial name; out: the choice).
+// The current folder follows the folder the user ended in.
+bool ChooseOpenFile(AppContext& context, std::string& name, const std::string& title = {});
+bool ChooseSaveFile(AppContext& context, std::string& name, const std::string& title = {});
+
+// The file after the one named in the buffer among the current folder's files, in name
+// order, wrapping to the first; false (buffer unchanged) with fewer than two files.
+bool SurfNextFile(std::string& path);
+// Overwrites the file with 0xAA and then 0x55, each flushed, and deletes it.
+bool SecureDelete(AppContext& context, const std::string& path);
+// The text of the Properties box for a file.
+std::string FilePropertiesText(const std::string& path);
+
+class FileCommands {
+public:
+    explicit FileCommands(AppContext& context) : context_(context) {}
+
+    int New();       // 1 when the save prompt was cancelled
+    int Open();      // 0
+    int Save();      // 1 when saved
+    int SaveAs();    // 1 when saved (or cancelled with Auto-save on)
+    int SaveSelection();
+    int Insert();
+    int Reload();    // 1 when loading failed
+    int Properties();
+    int Delete();
+    int Rename();
+    int Explore();
+    int FindFiles();
+    int FileSurf();
+
+private:
+    AppContext& context_;
+};
+
+}  // namespace vemlo

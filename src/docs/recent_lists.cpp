@@ -1,0 +1,202 @@
+// Recent files, bookmarks and the launch menu.
+#include "docs/recent_lists.h"
+
+#include <cctype>
+
+#include "app/menus.h"
+#include "docs/file_commands.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+namespace vemlo {
+
+namespace {
+std::string ValueName(cmd::Id id) { return std::to_string(id); }
+
+// A stored path shown as itself: an "&" in it is no mnemonic mark.
+QString Shown(const std::string& path) { return DecodeText(path).replace("&", "&&"); }
+
+std::string ReadValue(Registry& registry, cmd::Id id) {
+    std::string value;
+    if (!registry.ReadString(RegistryRoot::CurrentUser, kProgramKey, ValueName(id), value, 260))
+        return {};
+    return value;
+}
+}  // namespace
+
+std::string RecentLists::Read(cmd::Id id) const { return ReadValue(context_.services.registry, id); }
+
+void RecentLists::Write(cmd::Id id, const std::string& value) const {
+    (void)context_.services.registry.WriteString(RegistryRoot::CurrentUser, kProgramKey,
+                                                 ValueName(id), value.c_str(),
+                                                 static_cast<std::uint32_t>(value.size() + 1));
+}
+
+void RecentLists::Delete(cmd::Id id) const {
+    (void)context_.services.registry.DeleteValue(RegistryRoot::CurrentUser, kProgramKey,
+                                                 ValueName(id));
+}
+
+void NoteRecentFile(AppContext& context) {
+    AppState& s = context.state;
+    const std::string full = FullPathName(s.currentFileName);
+    SetCurrentDirectory(FolderOf(full));
+    SettingsRecord& r = s.settings;
+    if (r.recentNextSlot < 0 || s.secondaryInstance) return;
+    Registry& registry = context.services.registry;
+    for (int slot = 0; slot < 8; ++slot) {
+        if (ReadValue(registry, static_cast<cmd::Id>(cmd::kRecentFirst + slot)) == s.currentFileName) {
+            r.recentCurrent = static_cast<std::int8_t>(slot);
+            return;
+        }
+    }
+    if (r.recentNextSlot > 7) r.recentNextSlot = 0;
+    const std::string name = ValueName(static_cast<cmd::Id>(cmd::kRecentFirst + r.recentNextSlot));
+    (void)registry.WriteString(RegistryRoot::CurrentUser, kProgramKey, name,
+                               s.currentFileName.c_str(),
+                               static_cast<std::uint32_t>(s.currentFileName.size() + 1));
+    r.recentCurrent = r.recentNextSlot;
+    ++r.recentNextSlot;
+}
+
+std::string LaunchShortName(const std::string& program) {
+    const auto cut = program.find_last_of("/\\:");
+    std::string name = cut == std::string::npos ? program : program.substr(cut + 1);
+    // An extension of up to three letters goes (Linux programs usually have none).
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0 && name.size() - dot <= 4) name.resize(dot);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+void RecentLists::FillRecentMenu(QMenu* menu) {
+    for (int slot = 0; slot < 8; ++slot) {
+        const auto id = static_cast<cmd::Id>(cmd::kRecentFirst + slot);
+        const std::string path = Read(id);
+        MenuSet::SetText(menu, id, path.empty() ? QStringLiteral(">") : Shown(path));
+    }
+    const SettingsRecord& r = context_.state.settings;
+    if (!context_.state.secondaryInstance) {
+        const int index = r.recentNextSlot - 1;
+        MenuSet::SetDefault(menu, static_cast<cmd::Id>(index < 0 ? cmd::kRecentLast
+                                                                  : cmd::kRecentFirst + index));
+    }
+    MenuSet::SetChecked(menu, cmd::kRecentDisable, r.recentNextSlot < 0);
+}
+
+void RecentLists::FillBookmarkMenu(QMenu* menu) {
+    for (int i = 1; i <= 8; ++i) {
+        const auto id = static_cast<cmd::Id>(cmd::kBookmarkFirst + i - 1);
+        MenuSet::SetText(menu, id, QString("Alt+&%1  ").arg(i) + Shown(Read(id)));
+    }
+}
+
+void RecentLists::FillLaunchMenu(QMenu* menu) {
+    const bool showPath = context_.state.settings.showLaunchPath != 0;
+    for (int i = 1; i <= 8; ++i) {
+        const auto id = static_cast<cmd::Id>(cmd::kLaunchFirst + i - 1);
+        const std::string program = Read(id);
+        const std::string shown = program.empty() || showPath ? program : LaunchShortName(program);
+        MenuSet::SetText(menu, id, QString("&%1  ").arg(i) + Shown(shown));
+    }
+    MenuSet::SetChecked(menu, cmd::kShowPath, showPath);
+    MenuSet::SetEnabled(menu, cmd::kDefaultLaunch, !context_.state.currentFileName.empty());
+}
+
+int RecentLists::OpenRecentSlot(cmd::Id id, bool erase) {
+    if (erase) {
+        for (cmd::Id slot = cmd::kRecentFirst; slot <= cmd::kRecentLast; ++slot) Delete(slot);
+        return 0;
+    }
+    if (context_.host.SendCommand(cmd::kNew) == 1) return 1;
+    const std::string path = Read(id);
+    if (path.empty()) return 0;
+    context_.state.currentFileName = path;
+    if (context_.host.SendCommand(cmd::kReload) == 1) Delete(id);
+    return 0;
+}
+
+int RecentLists::RecentItem(cmd::Id id) {
+    context_.state.settings.recentCurrent = static_cast<std::int8_t>(id - cmd::kRecentFirst);
+    return OpenRecentSlot(id, false);
+}
+
+void RecentLists::Disable(bool ctrl) {
+    AppState& s = context_.state;
+    if (s.secondaryInstance) return;
+    if (s.settings.recentNextSlot < 0) {
+        s.settings.recentNextSlot = 0;
+        return;
+    }
+    s.settings.recentNextSlot = -1;
+    if (ctrl) OpenRecentSlot(0, true);
+}
+
+void RecentLists::Step(int delta) {
+    std::int8_t& current = context_.state.settings.recentCurrent;
+    const std::int8_t remembered = current;
+    int next = current + delta;
+    if (next < 0) next = 7;
+    if (next > 7) next = 0;
+    current = static_cast<std::int8_t>(next);
+    if (OpenRecentSlot(static_cast<cmd::Id>(cmd::kRecentFirst + next), false) == 1)
+        current = remembered;
+}
+
+void RecentLists::UseBookmark(cmd::Id id, bool ctrl) {
+    AppState& s = context_.state;
+    if (ctrl) {
+        if (!s.currentFileName.empty())
+            Write(id, s.currentFileName);
+        else
+            Delete(id);
+        return;
+    }
+    const std::string path = Read(id);
+    if (!path.empty() && context_.host.SendCommand(cmd::kNew) != 1) {
+        s.currentFileName = path;
+        context_.host.SendCommand(cmd::kReload);
+    }
+}
+
+void RecentLists::UseLaunchItem(cmd::Id id, bool ctrl, bool shift) {
+    AppState& s = context_.state;
+    if (ctrl) {
+        s.fileDialog.filterIndex = 3;
+        std::string program;
+        if (ChooseOpenFile(context_, program))
+            Write(id, program);
+        else
+            Delete(id);
+        s.fileDialog.filterIndex = 0;
+        return;
+    }
+    const std::string program = Read(id);
+    if (program.empty()) {
+        context_.host.PostCommand(cmd::kExplore);
+        return;
+    }
+    std::vector<std::string> args;
+    if (!shift) {
+        if (s.modified && context_.host.SavePrompt() == kIdCancel) return;
+        if (!s.currentFileName.empty()) args.push_back(s.currentFileName);
+    }
+    if (!context_.services.shell.Run(program, args)) context_.services.ui.ShowLastErrorBox();
+}
+
+void RecentLists::DefaultLaunch() {
+    AppState& s = context_.state;
+    if (s.modified && context_.host.SavePrompt() == kIdCancel) return;
+    if (!context_.services.shell.Open(s.currentFileName)) context_.services.ui.ShowLastErrorBox();
+}
+
+void RecentLists::ShowPath() {
+    std::uint8_t& flag = context_.state.settings.showLaunchPath;
+    flag = !flag;
+    context_.host.ReopenLaunchMenu();
+}
+
+}  // namespace vemlo

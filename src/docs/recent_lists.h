@@ -1,0 +1,47 @@
+// The recent-file list, the bookmarks and the launch programs: three sets of eight file
+// names kept as registry values named after their menu items.
+#pragma once
+
+#include <QMenu>
+#include <string>
+
+#include "app/app_state.h"
+
+namespace vemlo {
+
+// After a full load or Save As: makes the document's folder current and records the
+// document in the recent list (the first instance only, while the list is enabled).
+void NoteRecentFile(AppContext& context);
+
+// The short caption of a launch program: its name without the folder and extension, in
+// upper case ("C:\\Tools\\notepad.exe" and "/usr/bin/notepad" both give "NOTEPAD").
+std::string LaunchShortName(const std::string& program);
+
+class RecentLists {
+public:
+    explicit RecentLists(AppContext& context) : context_(context) {}
+
+    void FillRecentMenu(QMenu* menu);
+    void FillBookmarkMenu(QMenu* menu);
+    void FillLaunchMenu(QMenu* menu);
+
+    // 1 when the user cancelled (the New before it), else 0.
+    int OpenRecentSlot(cmd::Id id, bool erase);
+    int RecentItem(cmd::Id id);
+    void Disable(bool ctrl);
+    // "&>" (+1) and "&<" (-1).
+    void Step(int delta);
+    void UseBookmark(cmd::Id id, bool ctrl);
+    void UseLaunchItem(cmd::Id id, bool ctrl, bool shift);
+    void DefaultLaunch();
+    void ShowPath();
+
+private:
+    std::string Read(cmd::Id id) const;
+    void Write(cmd::Id id, const std::string& value) const;
+    void Delete(cmd::Id id) const;
+
+    AppContext& context_;
+};
+
+}  // namespace vemlo

@@ -1,0 +1,32 @@
+// Starting other programs: the desktop's "open" for documents, folders and addresses, and
+// programs run with an argument vector (never through a shell string).
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace vemlo {
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // Opens a document, folder or address with the desktop's handler. False (and the last
+    // error) when the handler could not be started.
+    virtual bool Open(const std::string& target) = 0;
+    // Starts a program with these arguments, detached. False (and the last error) when it
+    // could not be started.
+    virtual bool Run(const std::string& program, const std::vector<std::string>& args) = 0;
+};
+
+// Starts programs with QProcess.
+class QtShell : public Shell {
+public:
+    bool Open(const std::string& target) override;
+    bool Run(const std::string& program, const std::vector<std::string>& args) override;
+};
+
+// The first of the named programs found on PATH, as a full path; empty when none is.
+std::string FindProgramOnPath(std::initializer_list<const char*> names);
+
+}  // namespace vemlo

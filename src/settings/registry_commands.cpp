@@ -1,0 +1,115 @@
+// Registry backup, shell registration and cleaning.
+#include "settings/registry_commands.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
+#include "settings/settings_record.h"
+
+namespace vemlo {
+
+namespace {
+constexpr const char* kApplicationsCommandKey = "Applications\\vemlo.exe\\shell\\open\\command";
+constexpr const char* kClassCommandKey = "VEMLO\\shell\\open\\command";
+
+// Writes the whole text to a new file (replacing an old one); false with the last error.
+bool WriteTextFile(const std::string& path, const std::string& text, mode_t mode) {
+    if (!MakeFolders(FolderOf(path), 0700)) return false;
+    const std::string temp = path + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            SetLastErrorFromErrno();
+            close(fd);
+            unlink(temp.c_str());
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (fsync(fd) != 0 || close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
+        SetLastErrorFromErrno();
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A desktop-entry Exec argument: quoted, with the characters the format reserves escaped
+// (and the backslashes of the string value doubled once more).
+std::string ExecQuoted(const std::string& path) {
+    std::string out = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$') out += "\\\\";
+        if (c == '\\') out += "\\\\\\";
+        if (c == '%') out += '%';
+        out += c;
+    }
+    return out + "\"";
+}
+}  // namespace
+
+std::string BackupFilePath() { return ProgramDataFolder() + "/vemlo.reg"; }
+std::string DesktopEntryPath() { return DataHome() + "/applications/vemlo.desktop"; }
+
+std::string OpenCommandFor(const std::string& programPath) {
+    return "\"" + programPath + "\" \"%1\"";
+}
+
+std::string DesktopEntryFor(const std::string& programPath) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Vemlo\n"
+           "Comment=Text editor and file processor\n"
+           "Exec=" + ExecQuoted(programPath) + " %f\n"
+           "Icon=accessories-text-editor\n"
+           "Terminal=false\n"
+           "MimeType=text/plain;\n"
+           "Categories=Utility;TextEditor;\n";
+}
+
+void RegistryBackup(AppContext& context) {
+    const std::string text =
+        context.services.registry.ExportKey(RegistryRoot::CurrentUser, kProgramKey);
+    if (!WriteTextFile(BackupFilePath(), text, 0600)) {
+        context.services.ui.ShowLastErrorBoxWithName(BackupFilePath());
+        return;
+    }
+    SetLastError(kErrorSuccess);
+    context.services.ui.ShowLastErrorBox();
+}
+
+void RegistryUpdate(AppContext& context) {
+    Ui& ui = context.services.ui;
+    if (!ui.ConfirmAreYouSure()) return;
+    Registry& registry = context.services.registry;
+    const std::string command = OpenCommandFor(context.services.programPath);
+    const auto size = static_cast<std::uint32_t>(command.size() + 1);
+    (void)registry.WriteString(RegistryRoot::ClassesRoot, kApplicationsCommandKey, "",
+                               command.c_str(), size);
+    if (!registry.WriteString(RegistryRoot::ClassesRoot, kClassCommandKey, "", command.c_str(),
+                              size))
+        return;
+    if (!WriteTextFile(DesktopEntryPath(), DesktopEntryFor(context.services.programPath), 0644)) {
+        ui.ShowLastErrorBoxWithName(DesktopEntryPath());
+        return;
+    }
+    SetLastError(kErrorSuccess);
+    ui.ShowLastErrorBox();
+}
+
+void RegistryClean(AppContext& context) {
+    if (!context.services.ui.ConfirmAreYouSure()) return;
+    (void)context.services.registry.DeleteKey(RegistryRoot::CurrentUser, kProgramKey);
+    context.state.secondaryInstance = true;
+}
+
+}  // namespace vemlo

@@ -1,0 +1,25 @@
+// Options/Registry: Backup, Update and Clean.
+#pragma once
+
+#include <string>
+
+#include "app/app_state.h"
+
+namespace vemlo {
+
+// Exports the program's key to <data home>/vemlo/vemlo.reg in the registry editor's format.
+void RegistryBackup(AppContext& context);
+// Registers the program as one that opens files: the two open-command values and a desktop
+// entry offering Vemlo for text files.
+void RegistryUpdate(AppContext& context);
+// Deletes the program's key; this instance then stores nothing more.
+void RegistryClean(AppContext& context);
+
+// The open command, "\"<program>\" \"%1\"".
+std::string OpenCommandFor(const std::string& programPath);
+// The desktop entry's text for the program.
+std::string DesktopEntryFor(const std::string& programPath);
+std::string BackupFilePath();
+std::string DesktopEntryPath();
+
+}  // namespace vemlo

@@ -1,0 +1,57 @@
+// Font descriptions to Qt and Scintilla styles.
+#include "tools/fonts.h"
+
+#include <cstring>
+
+#include "platform/edit_control.h"
+
+namespace vemlo {
+
+CharFormat CharFormatFromFont(const QFont& font) {
+    CharFormat f{};
+    f.size = sizeof(CharFormat);
+    f.mask = 0xFFFFFFFFu;
+    f.effects = kCfeAutoColor | (font.bold() ? kCfeBold : 0) | (font.italic() ? kCfeItalic : 0) |
+                (font.underline() ? kCfeUnderline : 0) | (font.strikeOut() ? kCfeStrikeout : 0);
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
+    f.height = static_cast<std::int32_t>(points * 20.0 + 0.5);
+    f.pitchAndFamily = font.fixedPitch() || font.styleHint() == QFont::Monospace ? 0x31 : 0x22;
+    const QByteArray family = font.family().toUtf8();
+    std::strncpy(f.faceName, family.constData(), sizeof f.faceName - 1);
+    return f;
+}
+
+QFont FontFromCharFormat(const CharFormat& format) {
+    char face[sizeof format.faceName + 1] = {};
+    std::memcpy(face, format.faceName, sizeof format.faceName);
+    QFont font(QString::fromUtf8(face));
+    if (format.height > 0) font.setPointSizeF(format.height / 20.0);
+    font.setBold(format.effects & kCfeBold);
+    font.setItalic(format.effects & kCfeItalic);
+    font.setUnderline(format.effects & kCfeUnderline);
+    font.setStrikeOut(format.effects & kCfeStrikeout);
+    if ((format.pitchAndFamily & 0x3) == 1) font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+void ApplyCharFormat(EditControl& edit, const CharFormat& format) {
+    const QFont font = FontFromCharFormat(format);
+    const QByteArray face = font.family().toUtf8();
+    const std::uint32_t color = (format.effects & kCfeAutoColor) ? 0 : format.textColor;
+    for (unsigned long style : {static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT), 0ul}) {
+        edit.Call(QsciScintillaBase::SCI_STYLESETFONT, style, reinterpret_cast<long>(face.constData()));
+        edit.Call(QsciScintillaBase::SCI_STYLESETSIZEFRACTIONAL, style,
+                  static_cast<long>(font.pointSizeF() * 100));
+        edit.Call(QsciScintillaBase::SCI_STYLESETBOLD, style, font.bold());
+        edit.Call(QsciScintillaBase::SCI_STYLESETITALIC, style, font.italic());
+        edit.Call(QsciScintillaBase::SCI_STYLESETUNDERLINE, style, font.underline());
+        edit.Call(QsciScintillaBase::SCI_STYLESETFORE, style, static_cast<long>(color));
+    }
+}
+
+void SetEditBackground(EditControl& edit, std::uint32_t color) {
+    for (unsigned long style : {static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT), 0ul})
+        edit.Call(QsciScintillaBase::SCI_STYLESETBACK, style, static_cast<long>(color));
+}
+
+}  // namespace vemlo

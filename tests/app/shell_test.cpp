@@ -1,0 +1,511 @@
+// The application shell driven through the real Main window: start-up, title and status,
+// dispatch, menu states, settings round trips and the registry commands.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QMenuBar>
+#include <fstream>
+
+#include "app/menus.h"
+#include "app/startup.h"
+#include "docs/file_commands.h"
+#include "settings/registry_commands.h"
+#include "support/app_fixture.h"
+
+namespace vemlo::test {
+namespace {
+
+QStringList BarTitles(QMenuBar* bar) {
+    QStringList titles;
+    for (QAction* a : bar->actions()) titles << a->text().remove('&');
+    return titles;
+}
+
+QString StatusText(MainWindow& w) { return w.menus().FindAnywhere(cmd::kStatusItem)->text(); }
+
+std::string Lines(int count, int width) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += std::string(static_cast<std::size_t>(width), static_cast<char>('a' + i % 26));
+        if (i + 1 < count) text += "\r\n";
+    }
+    return text;
+}
+
+using ShellTest = AppTest;
+
+TEST_F(ShellTest, StartsWithEmptyTitleStatusAndMenuBar) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(w().windowTitle().toStdString(), "VEMLO - No file name  [0]");
+    EXPECT_EQ(StatusText(w()).toStdString(), "0  0x0  1/1");
+    EXPECT_EQ(BarTitles(w().menuBar()).join(' ').toStdString(),
+              "File Edit Search Format Direct Options Help");
+    ASSERT_EQ(w().menuBar()->cornerWidget(Qt::TopRightCorner), w().menus().corner());
+    const QStringList right = [&] {
+        QStringList t;
+        for (QAction* a : w().menus().corner()->actions()) t << a->text();
+        return t;
+    }();
+    EXPECT_EQ(right.join('|').toStdString(), "0  0x0  1/1|&<|&>|Ins|&L|Up|Dn");
+}
+
+TEST_F(ShellTest, TitleShowsModifiedMarkLengthAndReadOnly) {
+    Start();
+    Type("hello");
+    EXPECT_EQ(w().windowTitle().toStdString(), "VEMLO - No file name*  [5]");
+    w().Dispatch(cmd::kReadOnly);
+    EXPECT_EQ(w().windowTitle().toStdString(), "VEMLO # No file name*  [5]");
+    state().findDialogOpen = true;
+    w().Dispatch(cmd::kReadOnly);
+    Type("!");
+    // With the find dialog open, typing leaves the title alone.
+    EXPECT_EQ(w().windowTitle().toStdString(), "VEMLO - No file name*  [5]");
+}
+
+TEST_F(ShellTest, StatusShowsSelectionOffsetAndLines) {
+    Start();
+    w().Dispatch(cmd::kWordWrap);  // document lines, whatever the window width
+    Type(Lines(12, 120));
+    edit().SetSelection(255, 265);
+    Pump();
+    EXPECT_EQ(StatusText(w()).toStdString(), "10  0xFF  3/12");
+    w().Dispatch(cmd::kUp);
+    Pump();
+    EXPECT_EQ(StatusText(w()).toStdString(), "0  0x0  1/12");
+    w().Dispatch(cmd::kDn);
+    Pump();
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "0  0x%llX  12/12",
+                  static_cast<unsigned long long>(edit().Length()));
+    EXPECT_EQ(StatusText(w()).toStdString(), expected);
+}
+
+TEST_F(ShellTest, FirstExitStoresTheRecordAndTheSecondMarksItLoaded) {
+    Start();
+    ASSERT_TRUE(Exit());
+    std::string stored = StoredSettings();
+    ASSERT_EQ(stored.size(), kSettingsStoredSize);
+    EXPECT_EQ(static_cast<unsigned char>(stored[0]), 0xFF);
+    std::uint32_t type = 0, size = 400;
+    char buffer[400];
+    ASSERT_TRUE(Registry().ReadValue(RegistryRoot::CurrentUser, "Software\\Kestovan\\Vemlo",
+                                     "VEMLO", buffer, &size, &type));
+    EXPECT_EQ(type, kRegBinary);
+    // f4Command defaults to Help Topics, stored complemented.
+    EXPECT_EQ(static_cast<unsigned char>(~stored[112]) | static_cast<unsigned char>(~stored[113]) << 8,
+              10016);
+
+    Start();
+    EXPECT_TRUE(state().settings.flags & kFlagLoaded);
+    ASSERT_TRUE(Exit());
+    stored = StoredSettings();
+    EXPECT_EQ(static_cast<unsigned char>(stored[0]), 0xFE);
+}
+
+TEST_F(ShellTest, WordWrapSurvivesARestart) {
+    Start();
+    EXPECT_TRUE(edit().WordWrap());
+    w().Dispatch(cmd::kWordWrap);
+    ASSERT_TRUE(Exit());
+    EXPECT_EQ(static_cast<unsigned char>(StoredSettings()[124]), 0xFE);
+    Start();
+    EXPECT_EQ(state().settings.wordWrapOff, 1);
+    EXPECT_FALSE(edit().WordWrap());
+}
+
+TEST_F(ShellTest, AssignF4IgnoresAcceleratorsAndStoresTheNextMenuCommand) {
+    Start();
+    ui.Answer(kIdYes);
+    w().Dispatch(cmd::kAssignF4);
+    ASSERT_TRUE(state().f4Capture);
+    const int boxes = static_cast<int>(ui.log.size());
+    w().Dispatch(cmd::kWordWrap, /*fromAccelerator=*/true);
+    EXPECT_TRUE(state().f4Capture);
+    EXPECT_EQ(state().settings.wordWrapOff, 0);
+    w().Dispatch(cmd::kWordWrap);
+    EXPECT_FALSE(state().f4Capture);
+    EXPECT_EQ(state().settings.wordWrapOff, 0) << "a captured command is not run";
+    EXPECT_EQ(state().settings.f4Command, cmd::kWordWrap);
+    ASSERT_EQ(static_cast<int>(ui.log.size()), boxes + 1);
+    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorSuccess));
+    w().Dispatch(cmd::kRunF4, true);
+    Pump();
+    EXPECT_EQ(state().settings.wordWrapOff, 1);
+}
+
+TEST_F(ShellTest, AssignF4AnsweredNoCapturesNothing) {
+    Start();
+    ui.Answer(kIdNo);
+    w().Dispatch(cmd::kAssignF4);
+    EXPECT_FALSE(state().f4Capture);
+    EXPECT_EQ(ui.log.back().text, "Are you sure...");
+}
+
+TEST_F(ShellTest, RepeatRunsTheLastCommandButNeverItself) {
+    Start();
+    EXPECT_EQ(state().lastCommand, cmd::kHelpTopics);
+    w().Dispatch(cmd::kWordWrap);
+    w().Dispatch(cmd::kRepeat, true);
+    Pump();
+    EXPECT_EQ(state().settings.wordWrapOff, 0);
+    w().Dispatch(cmd::kRepeat, true);
+    Pump();
+    EXPECT_EQ(state().settings.wordWrapOff, 1);
+    EXPECT_EQ(state().lastCommand, cmd::kWordWrap);
+    // A status-item click counts as a command too.
+    w().Dispatch(cmd::kStatusItem);
+    EXPECT_EQ(state().lastCommand, cmd::kStatusItem);
+}
+
+TEST_F(ShellTest, CtrlAAndCtrlVArePostedAsCommands) {
+    Start();
+    Type("abc");
+    EditKeyNotice a{EditKeyNotice::A, true, false, false};
+    EXPECT_TRUE(edit().keyFilter(a));
+    Pump();
+    EXPECT_EQ(edit().GetSelection().end - edit().GetSelection().start, 3);
+    EXPECT_EQ(state().lastCommand, cmd::kSelectAll);
+    EditKeyNotice altGr{EditKeyNotice::A, true, false, true};
+    EXPECT_FALSE(edit().keyFilter(altGr));
+    EditKeyNotice v{EditKeyNotice::V, true, false, false};
+    EXPECT_TRUE(edit().keyFilter(v));
+    Pump();
+    EXPECT_EQ(state().lastCommand, cmd::kPaste);
+}
+
+TEST_F(ShellTest, SpaceInReadOnlyModeIsKeptFromTheControl) {
+    Start();
+    EditKeyNotice space{EditKeyNotice::Space, false, false, false};
+    EXPECT_FALSE(edit().keyFilter(space));
+    w().Dispatch(cmd::kReadOnly);
+    EXPECT_TRUE(edit().keyFilter(space));
+}
+
+TEST_F(ShellTest, InsertKeyTogglesTheInsIndicator) {
+    Start();
+    QAction* ins = w().menus().FindAnywhere(cmd::kInsIndicator);
+    EXPECT_TRUE(ins->isEnabled());
+    EditKeyNotice insert{EditKeyNotice::Insert, false, false, false};
+    EXPECT_FALSE(edit().keyFilter(insert));
+    EXPECT_FALSE(ins->isEnabled());
+    EXPECT_FALSE(edit().keyFilter(insert));
+    EXPECT_TRUE(ins->isEnabled());
+}
+
+TEST_F(ShellTest, MouseFilterShortcuts) {
+    Start();
+    EditMouseNotice shiftRight{EditMouseNotice::RightUp, false, true, {}};
+    EXPECT_TRUE(edit().mouseFilter(shiftRight));
+    Pump();
+    EXPECT_EQ(state().lastCommand, cmd::kSwitchWindows);
+    EditMouseNotice ctrlRight{EditMouseNotice::RightUp, true, false, {}};
+    EXPECT_TRUE(edit().mouseFilter(ctrlRight));
+    Pump();
+    EXPECT_EQ(state().lastCommand, cmd::kPaste);
+    EditMouseNotice both{EditMouseNotice::RightUp, true, true, {}};
+    EXPECT_FALSE(edit().mouseFilter(both));  // the right-click menu
+    w().menus().rightClickMenu()->hide();
+}
+
+TEST_F(ShellTest, ClosingAModifiedDocumentAsksToSave) {
+    Start();
+    Type("x");
+    ui.Answer(kIdCancel);
+    EXPECT_FALSE(Exit());
+    EXPECT_EQ(ui.log.back().text, "Save changes...");
+    EXPECT_EQ(ui.log.back().buttons, Buttons::YesNoCancel);
+    ui.Answer(kIdNo);
+    EXPECT_TRUE(Exit());
+}
+
+TEST_F(ShellTest, QueryEndSessionAgreementClearsTheModifiedFlag) {
+    Start();
+    Type("x");
+    ui.Answer(kIdCancel);
+    EXPECT_FALSE(w().QueryEndSession());
+    EXPECT_TRUE(state().modified);
+    ui.Answer(kIdNo);
+    EXPECT_TRUE(w().QueryEndSession());
+    EXPECT_FALSE(state().modified);
+    EXPECT_TRUE(Exit()) << "no second prompt";
+    EXPECT_TRUE(ui.unanswered.empty());
+}
+
+TEST_F(ShellTest, AutoSaveWithoutANameOffersSaveAsAndClosesWhenCancelled) {
+    Start();
+    state().settings.autoSave = 1;
+    Type("x");
+    ui.AnswerFile(std::nullopt);
+    EXPECT_TRUE(Exit());
+    EXPECT_EQ(ui.log.back().kind, ScriptedUi::Shown::File);
+}
+
+TEST_F(ShellTest, FormatMenuOpensOnlyWithAWritableSelection) {
+    Start();
+    QAction* format = w().menus().barAction(3);
+    EXPECT_TRUE(format->isEnabled()) << "the title keeps its colour";
+    EXPECT_EQ(format->menu(), nullptr);
+    Type("abc");
+    edit().SetSelection(0, 2);
+    Pump();
+    EXPECT_EQ(format->menu(), w().menus().barMenu(3));
+    w().Dispatch(cmd::kReadOnly);
+    EXPECT_EQ(format->menu(), nullptr);
+}
+
+struct MenuRule {
+    int menu;  // bar position
+    cmd::Id id;
+    bool named, readOnly, selection;
+    bool enabled;
+};
+
+TEST_F(ShellTest, MenuItemsFollowTheDocumentState) {
+    const std::string file = env.WriteFile("a.txt", "hello");
+    const MenuRule rules[] = {
+        {0, cmd::kReload, false, false, false, false}, {0, cmd::kReload, true, false, false, true},
+        {0, cmd::kRename, false, false, false, false}, {0, cmd::kProperties, true, false, false, true},
+        {0, cmd::kSystemPrint, false, false, false, false},
+        {0, cmd::kDeleteFile, true, false, false, true}, {0, cmd::kDeleteFile, true, true, false, false},
+        {0, cmd::kSave, false, true, false, false}, {0, cmd::kSave, false, false, false, true},
+        {0, cmd::kInsertFile, false, true, false, false},
+        {0, cmd::kSaveSelection, false, false, false, false},
+        {0, cmd::kSaveSelection, false, false, true, true},
+        {1, cmd::kCut, false, false, false, false}, {1, cmd::kCopy, false, false, true, true},
+        {1, cmd::kCrop, false, false, true, true}, {1, cmd::kDateTime, false, true, false, false},
+        {1, cmd::kInsertByte, false, false, false, true},
+        {2, cmd::kPatch, false, false, true, true}, {2, cmd::kPatch, false, true, true, false},
+        {2, cmd::kReplace, false, true, false, false}, {4, cmd::kClipAdd, false, false, false, false},
+        {4, cmd::kClipAdd, false, false, true, true},
+    };
+    for (const MenuRule& r : rules) {
+        SCOPED_TRACE(testing::Message() << "menu " << r.menu << " item " << r.id << " named "
+                                        << r.named << " ro " << r.readOnly << " sel " << r.selection);
+        Start(r.named ? file : "");
+        if (r.selection) {
+            Type("abc");
+            edit().SetSelection(0, 2);
+        }
+        if (r.readOnly) w().Dispatch(cmd::kReadOnly);
+        Pump();
+        QMenu* menu = w().menus().barMenu(r.menu);
+        w().InitMenuPopup(menu);
+        ASSERT_NE(MenuSet::Find(menu, r.id), nullptr);
+        EXPECT_EQ(MenuSet::Find(menu, r.id)->isEnabled(), r.enabled);
+        state().modified = false;
+        w().close();
+    }
+}
+
+TEST_F(ShellTest, ChecksAndDefaultsOfTheMenus) {
+    Start();
+    QMenu* edit = w().menus().barMenu(1);
+    w().InitMenuPopup(edit);
+    EXPECT_TRUE(MenuSet::Find(edit, cmd::kWordWrap)->isChecked());
+    w().Dispatch(cmd::kWordWrap);
+    w().Dispatch(cmd::kFileNameCapture);
+    w().InitMenuPopup(edit);
+    EXPECT_FALSE(MenuSet::Find(edit, cmd::kWordWrap)->isChecked());
+    EXPECT_TRUE(MenuSet::Find(edit, cmd::kFileNameCapture)->isChecked());
+    QMenu* options = w().menus().barMenu(5);
+    w().Dispatch(cmd::kSticky);
+    w().InitMenuPopup(options);
+    EXPECT_TRUE(MenuSet::Find(options, cmd::kFont1)->isChecked());
+    EXPECT_FALSE(MenuSet::Find(options, cmd::kFont2)->isChecked());
+    EXPECT_TRUE(MenuSet::Find(options, cmd::kSticky)->isChecked());
+    EXPECT_TRUE(MenuSet::Find(options, cmd::kRegistryClean)->isEnabled());
+    QMenu* help = w().menus().barMenu(6);
+    w().InitMenuPopup(help);
+    EXPECT_TRUE(MenuSet::Find(help, cmd::kWebsite)->font().bold());
+    EXPECT_FALSE(MenuSet::Find(help, cmd::kAbout)->font().bold());
+}
+
+TEST_F(ShellTest, CleanDeletesTheKeyAndStoresNothingMore) {
+    Start();
+    StoreString("40001", "/tmp/x");
+    ui.Answer(kIdYes);
+    w().Dispatch(cmd::kRegistryClean);
+    EXPECT_TRUE(state().secondaryInstance);
+    EXPECT_FALSE(registry->OpenKey(RegistryRoot::CurrentUser, "Software\\Kestovan\\Vemlo"));
+    EXPECT_TRUE(registry->OpenKey(RegistryRoot::CurrentUser, "Software\\Kestovan"));
+    w().InitMenuPopup(w().menus().barMenu(5));
+    EXPECT_FALSE(MenuSet::Find(w().menus().barMenu(5), cmd::kRegistryClean)->isEnabled());
+    ASSERT_TRUE(Exit());
+    EXPECT_TRUE(StoredSettings().empty());
+    Start();
+    EXPECT_FALSE(state().settings.flags & kFlagLoaded);
+}
+
+TEST_F(ShellTest, UpdateRegistersTheOpenCommandAndADesktopEntry) {
+    Start();
+    ui.Answer(kIdYes);
+    w().Dispatch(cmd::kRegistryUpdate);
+    std::string value;
+    ASSERT_TRUE(registry->ReadString(RegistryRoot::ClassesRoot, "VEMLO\\shell\\open\\command", "",
+                                     value));
+    EXPECT_EQ(value, "\"/opt/vemlo/bin/vemlo\" \"%1\"");
+    ASSERT_TRUE(registry->ReadString(RegistryRoot::ClassesRoot,
+                                     "Applications\\vemlo.exe\\shell\\open\\command", "", value));
+    EXPECT_EQ(value, "\"/opt/vemlo/bin/vemlo\" \"%1\"");
+    const std::string entry = TempEnv::ReadFile(env.dataHome() + "/applications/vemlo.desktop");
+    EXPECT_NE(entry.find("Exec=\"/opt/vemlo/bin/vemlo\" %f\n"), std::string::npos);
+    EXPECT_NE(entry.find("MimeType=text/plain;"), std::string::npos);
+    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorSuccess));
+}
+
+TEST_F(ShellTest, DesktopEntryQuotesReservedCharacters) {
+    EXPECT_NE(DesktopEntryFor("/a b/$x\"y\\z%").find("Exec=\"/a b/\\\\$x\\\\\"y\\\\\\\\z%%\" %f"),
+              std::string::npos);
+}
+
+TEST_F(ShellTest, BackupExportsTheKey) {
+    Start();
+    StoreString("30001", "/home/u/a.txt");
+    w().Dispatch(cmd::kRegistryBackup);
+    const std::string exported = TempEnv::ReadFile(env.dataHome() + "/vemlo/vemlo.reg");
+    EXPECT_NE(exported.find("[HKEY_CURRENT_USER\\Software\\Kestovan\\Vemlo]"), std::string::npos);
+    EXPECT_NE(exported.find("\"30001\"=\"/home/u/a.txt\""), std::string::npos);
+    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorSuccess));
+}
+
+TEST_F(ShellTest, BadStoredRecordsFallBackSafely) {
+    struct Case {
+        std::size_t size;
+        bool loaded;
+    } cases[] = {{400, false}, {344, true}, {216, true}, {100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string record(c.size, static_cast<char>(0xFF));
+        record[124] = static_cast<char>(0xFE);  // wordWrapOff = 1 where it is stored
+        registry->WriteBinary(RegistryRoot::CurrentUser, kProgramKey, "VEMLO", record.data(),
+                              static_cast<std::uint32_t>(record.size()));
+        Start();
+        EXPECT_EQ((state().settings.flags & kFlagLoaded) != 0, c.loaded);
+        EXPECT_EQ(state().settings.wordWrapOff, c.loaded && c.size > 124 ? 1 : 0);
+        if (c.loaded) EXPECT_EQ(state().settings.f4Command, 0u) << "a loaded record is used as it is";
+        EXPECT_EQ(state().settings.reserved[0], 0);
+        w().close();
+        window.reset();
+    }
+}
+
+TEST_F(ShellTest, CorruptRegistryDatabaseStartsWithDefaults) {
+    mkdir((env.configHome() + "/vemlo").c_str(), 0700);
+    {
+        std::ofstream garbage(env.configHome() + "/vemlo/registry.db", std::ios::binary);
+        garbage << std::string(5000, 'x');
+    }
+    registry = std::make_unique<Registry>();
+    services = std::make_unique<Services>(Services{ui, keys, *registry, shell, nullptr, "vemlo"});
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(state().settings.flags & kFlagLoaded);
+    ASSERT_TRUE(Exit());
+    EXPECT_EQ(StoredSettings().size(), kSettingsStoredSize);
+}
+
+TEST_F(ShellTest, UnwritableConfigFolderMeansSettingsAreNotSaved) {
+    const std::string blocker = env.WriteFile("not-a-folder", "x");
+    setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
+    registry = std::make_unique<Registry>();
+    services = std::make_unique<Services>(Services{ui, keys, *registry, shell, nullptr, "vemlo"});
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Exit());
+    EXPECT_TRUE(ui.log.empty());
+}
+
+TEST_F(ShellTest, DroppedFiles) {
+    const std::string a = env.WriteFile("a.txt", "alpha");
+    const std::string b = env.WriteFile("b.txt", "beta");
+    Start();
+    w().DropFiles({a, b});
+    EXPECT_EQ(ui.log.back().text, "Only one file at a time!");
+    EXPECT_EQ(ui.log.back().icon, Icon::None);
+    w().DropFiles({a});
+    EXPECT_EQ(state().currentFileName, a);
+    EXPECT_EQ(edit().TextRange(0, edit().Length()), "alpha");
+    EXPECT_FALSE(state().modified);
+
+    w().Dispatch(cmd::kNew);
+    w().Dispatch(cmd::kFileNameCapture);
+    w().DropFiles({a, b, a});
+    EXPECT_EQ(edit().TextRange(0, edit().Length()), a + "\r\n" + b + "\r\n" + a + "\r\n");
+    EXPECT_FALSE(edit().CanUndo());
+}
+
+TEST_F(ShellTest, CommandLineArguments) {
+    const std::string spaced = env.WriteFile("my file.txt", "spaced");
+    const std::string inner = env.work() + "/sub";
+    mkdir(inner.c_str(), 0700);
+    // An unquoted name with blanks is one name; a quoted one loses its quotes.
+    char arg0[] = "vemlo", arg1[] = "my", arg2[] = "file.txt";
+    char* argv[] = {arg0, arg1, arg2};
+    EXPECT_EQ(CommandLineTail(3, argv), "my file.txt");
+    EXPECT_EQ(FileArgument("\"my file.txt\""), "my file.txt");
+    Start("my file.txt");
+    EXPECT_EQ(state().currentFileName, spaced);
+    EXPECT_EQ(w().windowTitle().toStdString(), "VEMLO - " + spaced + "  [6]");
+    w().close();
+    Start("\"sub\"");
+    EXPECT_TRUE(state().currentFileName.empty());
+    EXPECT_EQ(CurrentDirectory(), inner);
+}
+
+TEST_F(ShellTest, MissingFileOnTheCommandLineIsReportedAndLeavesNoName) {
+    Start("nothing-here.txt");
+    EXPECT_TRUE(state().currentFileName.empty());
+    ASSERT_FALSE(ui.log.empty());
+    EXPECT_EQ(ui.log.back().text,
+              SystemErrorText(kErrorFileNotFound) + "\n" + env.work() + "/nothing-here.txt");
+}
+
+TEST_F(ShellTest, LastDirectoryIsStoredAndUsed) {
+    Start();
+    state().settings.useLastDirectory = 1;
+    SetCurrentDirectory(env.root());
+    ASSERT_TRUE(Exit());
+    EXPECT_EQ(StoredString("10001"), env.root());
+    SetCurrentDirectory(env.work());
+    Start();
+    EXPECT_EQ(CurrentDirectory(), env.root());
+}
+
+TEST_F(ShellTest, SmallCommands) {
+    Start();
+    Type("0123456789");
+    w().Dispatch(cmd::kSelectAll);
+    EXPECT_EQ(edit().GetSelection().end, 10);
+    w().Dispatch(cmd::kDn);
+    w().Dispatch(cmd::kDateTime);
+    EXPECT_GT(edit().Length(), 12);
+    EXPECT_EQ(edit().TextRange(10, 11).size(), 1u);
+    w().Dispatch(cmd::kUndo);
+    EXPECT_EQ(edit().TextRange(0, edit().Length()), "0123456789");
+    // Open URL: the selection goes to the desktop's opener; 260 bytes or more are refused.
+    edit().SetSelection(0, 4);
+    w().Dispatch(cmd::kOpenUrl);
+    ASSERT_FALSE(shell.calls.empty());
+    EXPECT_EQ(shell.calls.back().args, std::vector<std::string>{"0123"});
+    Type(std::string(300, 'u'));
+    edit().SetSelection(0, 290);
+    w().Dispatch(cmd::kOpenUrl);
+    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorInvalidFunction));
+    w().Dispatch(cmd::kWebsite);
+    EXPECT_EQ(shell.calls.back().args, std::vector<std::string>{"https://vemlo.org/"});
+    w().Dispatch(cmd::kNewVemlo);
+    EXPECT_EQ(shell.calls.back().program, "/opt/vemlo/bin/vemlo");
+    EXPECT_TRUE(shell.calls.back().args.empty());
+}
+
+TEST_F(ShellTest, CalculatorIsUnavailableWithoutAProgram) {
+    Start();
+    setenv("PATH", env.work().c_str(), 1);
+    w().Dispatch(cmd::kCalculator);
+    EXPECT_NE(ui.log.back().text.find("Calculator is unavailable"), std::string::npos);
+    const std::string fake = env.WriteFile("xcalc", "#!/bin/sh\n");
+    chmod(fake.c_str(), 0755);
+    w().Dispatch(cmd::kCalculator);
+    EXPECT_EQ(shell.calls.back().program, fake);
+}
+
+}  // namespace
+}  // namespace vemlo::test

@@ -1,0 +1,503 @@
+// Loading, saving and the file commands, through the real Main window.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QMenu>
+
+#include "app/menus.h"
+#include "docs/document_io.h"
+#include "docs/file_commands.h"
+#include "docs/recent_lists.h"
+#include "support/app_fixture.h"
+
+namespace vemlo::test {
+namespace {
+
+std::string AllBytesWithLineEnds() {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    return bytes + "a\rb\nc\r\nd\n\re\r\r\n\n";
+}
+
+class DocumentsTest : public AppTest {
+protected:
+    std::string Text() { return edit().TextRange(0, edit().Length()); }
+    std::string Title() { return w().windowTitle().toStdString(); }
+};
+
+TEST_F(DocumentsTest, EveryByteAndLineEndSurvivesOpenAndSave) {
+    const std::string bytes = AllBytesWithLineEnds();
+    const std::string path = env.WriteFile("all.bin", bytes);
+    Start(path);
+    EXPECT_EQ(Text(), bytes);
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 1);
+    EXPECT_EQ(TempEnv::ReadFile(path), bytes);
+
+    // Insert into an empty document, then Save As.
+    w().Dispatch(cmd::kNew);
+    ui.AnswerFile(path);
+    w().Dispatch(cmd::kInsertFile);
+    EXPECT_EQ(Text(), bytes);
+    const std::string copy = env.work() + "/copy.bin";
+    ui.AnswerFile(copy);
+    EXPECT_EQ(w().Dispatch(cmd::kSaveAs), 1);
+    EXPECT_EQ(TempEnv::ReadFile(copy), bytes);
+    EXPECT_EQ(state().currentFileName, copy);
+    EXPECT_FALSE(state().modified);
+    EXPECT_EQ(Title(), "VEMLO - " + copy + "  [" + std::to_string(bytes.size()) + "]");
+}
+
+TEST_F(DocumentsTest, SizeAndContentFilters) {
+    const std::string exact = env.WriteFile("exact", std::string(8388608, 'a'));
+    const std::string over = env.WriteFile("over", std::string(8388609, 'a'));
+    const std::string late = env.WriteFile("late", std::string(256, 'a') + "\x80");
+    const std::string early = env.WriteFile("early", std::string(255, 'a') + "\x7F");
+    const std::string empty = env.WriteFile("empty", "");
+    Start();
+    state().settings.rejectLargeFiles = 1;
+    state().settings.rejectNonAscii = 1;
+    struct Case {
+        std::string path;
+        bool loads;
+        std::string message;
+    } cases[] = {{exact, true, ""},
+                 {over, false, "Too large file.\n\n" + over},
+                 {late, true, ""},
+                 {early, false, "Non-ASCII file.\n\n" + early},
+                 {empty, true, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ui.log.clear();
+        EXPECT_EQ(LoadDocument(w().context(), c.path, false), c.loads);
+        if (c.loads) {
+            EXPECT_TRUE(ui.log.empty());
+        } else {
+            ASSERT_EQ(ui.log.size(), 1u);
+            EXPECT_EQ(ui.log[0].text, c.message);
+        }
+    }
+    state().settings.suppressFileErrors = 1;
+    ui.log.clear();
+    EXPECT_FALSE(LoadDocument(w().context(), over, false));
+    EXPECT_FALSE(LoadDocument(w().context(), env.work() + "/missing", false));
+    EXPECT_TRUE(ui.log.empty());
+}
+
+TEST_F(DocumentsTest, LogFilesGetATimeStamp) {
+    const std::string log = env.WriteFile("diary.txt", ".LOG\r\nfirst");
+    const std::string lower = env.WriteFile("lower.txt", ".log\r\nfirst");
+    Start(log);
+    const std::string text = Text();
+    ASSERT_GT(text.size(), std::string(".LOG\r\nfirst\r\n\r\n").size());
+    EXPECT_EQ(text.substr(0, 13), ".LOG\r\nfirst\r\n");
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_EQ(edit().GetSelection().start, edit().Length());
+    EXPECT_FALSE(state().modified);
+    EXPECT_EQ(Title().find('*'), std::string::npos);
+    ui.Answer(kIdNo);
+    w().Dispatch(cmd::kNew);
+    ui.AnswerFile(lower);
+    w().Dispatch(cmd::kOpen);
+    EXPECT_EQ(Text(), ".log\r\nfirst");
+    // Inserting a .LOG file adds no stamp.
+    w().Dispatch(cmd::kNew);
+    ui.AnswerFile(log);
+    w().Dispatch(cmd::kInsertFile);
+    EXPECT_EQ(Text(), ".LOG\r\nfirst");
+}
+
+TEST_F(DocumentsTest, CancelledLoadKeepsThePartReadAndReports) {
+    const std::string big = env.WriteFile("big", std::string(8 << 20, 'z'));
+    Start();
+    ui.stopProgressAtStep = 3;
+    EXPECT_FALSE(LoadDocument(w().context(), big, false));
+    EXPECT_GT(edit().Length(), 0);
+    EXPECT_LT(edit().Length(), 8 << 20);
+    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorInvalidFunction) + "\n" + big);
+    EXPECT_EQ(CurrentDirectory(), env.work()) << "the folder became current anyway";
+}
+
+TEST_F(DocumentsTest, FailedSaveLeavesThePreviousFileIntact) {
+    const std::string old(100000, 'o');
+    const std::string path = env.WriteFile("keep.txt", old);
+    Start(path);
+    w().Dispatch(cmd::kSelectAll);
+    Type(std::string(300000, 'n'));
+    // A file-size limit makes the write fail part-way.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = 200000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int result = w().Dispatch(cmd::kSave);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(state().modified);
+    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorInvalidFunction) + "\n" + path);
+    EXPECT_EQ(TempEnv::ReadFile(path), old);
+    // No temporary file is left behind.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(env.work())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(DocumentsTest, SaveKeepsPermissionsLinksAndHardLinks) {
+    const std::string path = env.WriteFile("perm.txt", "old");
+    chmod(path.c_str(), 0640);
+    const std::string link = env.work() + "/link.txt";
+    symlink("perm.txt", link.c_str());
+    Start(link);
+    Type("new ");
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 1);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(TempEnv::ReadFile(path), "new old");
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A file with a second hard link is rewritten in place, so both names see the text.
+    const std::string hard = env.work() + "/hard.txt";
+    ::link(path.c_str(), hard.c_str());
+    Type("newer ");
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 1);
+    EXPECT_EQ(TempEnv::ReadFile(hard), "new newer old");
+}
+
+TEST_F(DocumentsTest, ResetFileTimeGivesTheSavedFileItsCreationTime) {
+    const std::string path = env.WriteFile("t.txt", "x");
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    utimensat(AT_FDCWD, path.c_str(), past, 0);
+    Start(path);
+    state().settings.resetFileTime = 1;
+    Type("y");
+    ASSERT_EQ(w().Dispatch(cmd::kSave), 1);
+    struct stat st;
+    stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mtim.tv_sec, st.st_atim.tv_sec);
+    EXPECT_NE(st.st_mtim.tv_sec, 1000000000) << "the creation time, not the old modification time";
+}
+
+TEST_F(DocumentsTest, CommandResultsNamesAndFlags) {
+    const std::string a = env.WriteFile("a.txt", "alpha");
+    Start();
+    // Save without a name falls into Save As; cancelling returns 0 and keeps the changes.
+    Type("x");
+    ui.AnswerFile(std::nullopt);
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 0);
+    EXPECT_TRUE(state().modified);
+    state().settings.autoSave = 1;
+    ui.AnswerFile(std::nullopt);
+    EXPECT_EQ(w().Dispatch(cmd::kSaveAs), 1);
+    state().settings.autoSave = 0;
+    // New with a cancelled prompt keeps everything and returns 1.
+    ui.Answer(kIdCancel);
+    EXPECT_EQ(w().Dispatch(cmd::kNew), 1);
+    EXPECT_EQ(Text(), "x");
+    ui.Answer(kIdNo);
+    EXPECT_EQ(w().Dispatch(cmd::kNew), 0);
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(Title(), "VEMLO - No file name  [0]");
+
+    ui.AnswerFile(a);
+    EXPECT_EQ(w().Dispatch(cmd::kOpen), 0);
+    EXPECT_EQ(state().currentFileName, a);
+    EXPECT_FALSE(state().modified);
+    // Reload of a file deleted meanwhile: reported, unnamed, 1.
+    unlink(a.c_str());
+    EXPECT_EQ(w().Dispatch(cmd::kReload), 1);
+    EXPECT_TRUE(state().currentFileName.empty());
+    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorFileNotFound) + "\n" + a);
+}
+
+TEST_F(DocumentsTest, ReloadAsksBeforeDroppingChanges) {
+    const std::string a = env.WriteFile("a.txt", "alpha");
+    Start(a);
+    Type("x");
+    ui.Answer(kIdCancel);
+    EXPECT_EQ(w().Dispatch(cmd::kReload), 0);
+    EXPECT_EQ(ui.log.back().text, "Changes will be lost");
+    EXPECT_EQ(Text(), "xalpha");
+    ui.Answer(kIdOk);
+    EXPECT_EQ(w().Dispatch(cmd::kReload), 0);
+    EXPECT_EQ(Text(), "alpha");
+    EXPECT_FALSE(state().modified);
+}
+
+TEST_F(DocumentsTest, InsertSelectsExactlyTheInsertedText) {
+    const std::string part = env.WriteFile("part.txt", "INSERTED");
+    Start();
+    Type("0123456789");
+    edit().SetSelection(2, 5);
+    ui.AnswerFile(part);
+    w().Dispatch(cmd::kInsertFile);
+    EXPECT_EQ(Text(), "01INSERTED56789");
+    EXPECT_EQ(edit().SelectedText(), "INSERTED");
+    EXPECT_TRUE(state().modified);
+}
+
+TEST_F(DocumentsTest, SaveSelectionWritesOnlyTheSelection) {
+    Start();
+    Type("keep THIS out");
+    edit().SetSelection(5, 9);
+    const std::string out = env.work() + "/sel.txt";
+    ui.AnswerFile(out);
+    EXPECT_EQ(w().Dispatch(cmd::kSaveSelection), 0);
+    EXPECT_EQ(TempEnv::ReadFile(out), "THIS");
+    EXPECT_TRUE(state().currentFileName.empty());
+    EXPECT_TRUE(state().modified);
+}
+
+TEST_F(DocumentsTest, FileSurfStepsThroughTheFolderInNameOrder) {
+    // Created out of order, so the folder's own order is unlikely to be name order.
+    const std::string c = env.WriteFile("c.txt", "C");
+    const std::string a = env.WriteFile("a.txt", "A");
+    const std::string b = env.WriteFile("b.txt", "B");
+    mkdir((env.work() + "/a-folder").c_str(), 0700);
+    Start(b);
+    w().Dispatch(cmd::kFileSurf);
+    EXPECT_EQ(state().currentFileName, c);
+    EXPECT_EQ(Text(), "C");
+    w().Dispatch(cmd::kFileSurf);
+    EXPECT_EQ(state().currentFileName, a);
+    w().Dispatch(cmd::kFileSurf);
+    EXPECT_EQ(state().currentFileName, b);
+}
+
+TEST_F(DocumentsTest, SurfNextFileNeedsTwoFiles) {
+    const std::string only = env.WriteFile("only.txt", "1");
+    std::string path = only;
+    EXPECT_FALSE(SurfNextFile(path));
+    EXPECT_EQ(path, only);
+    env.WriteFile("Other.txt", "2");
+    // A name that differs in case from every entry starts again at the first file.
+    path = env.work() + "/ONLY.TXT";
+    ASSERT_TRUE(SurfNextFile(path));
+    EXPECT_EQ(path, env.work() + "/Other.txt");
+}
+
+TEST_F(DocumentsTest, DeleteOpensTheNextFileAndSecureDeleteOverwritesFirst) {
+    const std::string a = env.WriteFile("a.txt", "secret data");
+    const std::string b = env.WriteFile("b.txt", "next");
+    // A second name for a's bytes shows what the deletion left in them.
+    const std::string witness = env.root() + "/witness";
+    ASSERT_EQ(link(a.c_str(), witness.c_str()), 0);
+    Start(a);
+    state().settings.secureDelete = 1;
+    state().settings.openNextAfterDelete = 1;
+    ui.Answer(kIdOk);
+    EXPECT_EQ(w().Dispatch(cmd::kDeleteFile), 0);
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_EQ(TempEnv::ReadFile(witness), std::string(11, '\x55'));
+    EXPECT_EQ(state().currentFileName, b);
+    EXPECT_EQ(Text(), "next");
+}
+
+TEST_F(DocumentsTest, SecureDeleteRefusesAnEmptyFile) {
+    const std::string empty = env.WriteFile("empty.txt", "");
+    Start(empty);
+    state().settings.secureDelete = 1;
+    ui.Answer(kIdOk);
+    w().Dispatch(cmd::kDeleteFile);
+    EXPECT_TRUE(FileExists(empty));
+    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorInvalidData) + "\n" + empty);
+}
+
+TEST_F(DocumentsTest, RenameNeverReplaces) {
+    const std::string a = env.WriteFile("a.txt", "A");
+    const std::string b = env.WriteFile("b.txt", "B");
+    Start(a);
+    ui.AnswerFile(b);
+    w().Dispatch(cmd::kRename);
+    EXPECT_EQ(state().currentFileName, a);
+    EXPECT_EQ(TempEnv::ReadFile(b), "B");
+    const std::string c = env.work() + "/c.txt";
+    ui.AnswerFile(c);
+    w().Dispatch(cmd::kRename);
+    EXPECT_EQ(state().currentFileName, c);
+    EXPECT_EQ(TempEnv::ReadFile(c), "A");
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_EQ(ui.log.back().text, "Rename");
+}
+
+TEST_F(DocumentsTest, DialogsShareFiltersAndLeaveTheFolderWhereTheUserEnded) {
+    const std::string sub = env.work() + "/sub";
+    mkdir(sub.c_str(), 0700);
+    const std::string f = env.WriteFile("sub/f.txt", "F");
+    Start();
+    ui.AnswerFile(f);
+    w().Dispatch(cmd::kOpen);
+    const FileDialogRequest& r = ui.log.back().request;
+    ASSERT_EQ(r.filters.size(), 3u);
+    EXPECT_EQ(r.filters[0].first, "All Files");
+    EXPECT_EQ(r.initialDirectory, env.work());
+    EXPECT_EQ(CurrentDirectory(), sub);
+    state().settings.txtDefaultExtension = 1;
+    ui.AnswerFile(std::nullopt);
+    w().Dispatch(cmd::kSaveAs);
+    EXPECT_EQ(ui.log.back().request.defaultExtension, "txt");
+    EXPECT_TRUE(ui.log.back().request.overwritePrompt);
+}
+
+TEST_F(DocumentsTest, PropertiesShowsNameSizeAndPermissions) {
+    const std::string a = env.WriteFile("a.txt", "12345");
+    chmod(a.c_str(), 0644);
+    Start(a);
+    w().Dispatch(cmd::kProperties);
+    const std::string text = ui.log.back().text;
+    EXPECT_NE(text.find("Name: " + a), std::string::npos);
+    EXPECT_NE(text.find("Size: 5 bytes"), std::string::npos);
+    EXPECT_NE(text.find("rw-r--r-- (0644)"), std::string::npos);
+}
+
+// Recent files, bookmarks, launch menu.
+
+std::vector<std::string> MakeFiles(TempEnv& env, int count) {
+    std::vector<std::string> files;
+    for (int i = 1; i <= count; ++i)
+        files.push_back(env.WriteFile("f" + std::to_string(i) + ".txt", std::to_string(i)));
+    return files;
+}
+
+TEST_F(DocumentsTest, NineFilesFillTheRecentSlotsInTurn) {
+    const auto files = MakeFiles(env, 9);
+    Start();
+    for (const auto& f : files) {
+        ui.AnswerFile(f);
+        w().Dispatch(cmd::kOpen);
+    }
+    EXPECT_EQ(StoredString("30001"), files[8]);
+    EXPECT_EQ(StoredString("30002"), files[1]);
+    EXPECT_EQ(StoredString("30008"), files[7]);
+    QMenu* recent = w().menus().recentMenu();
+    w().InitMenuPopup(recent);
+    EXPECT_TRUE(MenuSet::Find(recent, 30001)->font().bold());
+    EXPECT_FALSE(MenuSet::Find(recent, 30008)->font().bold());
+    EXPECT_EQ(MenuSet::Find(recent, 30002)->text().toStdString(), files[1]);
+    // A file already listed keeps its slot and becomes the current one.
+    ui.AnswerFile(files[3]);
+    w().Dispatch(cmd::kOpen);
+    EXPECT_EQ(state().settings.recentCurrent, 3);
+    EXPECT_EQ(StoredString("30004"), files[3]);
+}
+
+TEST_F(DocumentsTest, RecentArrowsWrapAndEmptySlotsShowAsArrows) {
+    const auto files = MakeFiles(env, 8);
+    Start();
+    for (const auto& f : files) {
+        ui.AnswerFile(f);
+        w().Dispatch(cmd::kOpen);
+    }
+    EXPECT_EQ(state().settings.recentCurrent, 7);
+    w().Dispatch(cmd::kRecentNext);
+    EXPECT_EQ(state().settings.recentCurrent, 0);
+    EXPECT_EQ(state().currentFileName, files[0]);
+    w().Dispatch(cmd::kRecentPrevious);
+    EXPECT_EQ(state().currentFileName, files[7]);
+    // Ctrl+Disable disables the list and erases it.
+    keys.held.ctrl = true;
+    w().Dispatch(cmd::kRecentDisable);
+    keys.held.ctrl = false;
+    EXPECT_EQ(state().settings.recentNextSlot, -1);
+    EXPECT_TRUE(StoredString("30001").empty());
+    QMenu* recent = w().menus().recentMenu();
+    w().InitMenuPopup(recent);
+    EXPECT_EQ(MenuSet::Find(recent, 30003)->text().toStdString(), ">");
+    EXPECT_TRUE(MenuSet::Find(recent, cmd::kRecentDisable)->isChecked());
+    // Disabled: a load still makes its folder current and writes nothing.
+    SetCurrentDirectory("/");
+    ui.AnswerFile(files[2]);
+    w().Dispatch(cmd::kOpen);
+    EXPECT_EQ(CurrentDirectory(), env.work());
+    EXPECT_TRUE(StoredString("30001").empty());
+    w().Dispatch(cmd::kRecentDisable);
+    EXPECT_EQ(state().settings.recentNextSlot, 0);
+}
+
+TEST_F(DocumentsTest, ARecentFileThatFailsToLoadIsRemoved) {
+    Start();
+    StoreString("30002", env.work() + "/gone.txt");
+    w().Dispatch(30002);
+    EXPECT_TRUE(StoredString("30002").empty());
+    EXPECT_TRUE(state().currentFileName.empty());
+}
+
+TEST_F(DocumentsTest, Bookmarks) {
+    const std::string a = env.WriteFile("a.txt", "A");
+    Start();
+    keys.held.ctrl = true;
+    StoreString("40003", "/somewhere");
+    w().Dispatch(40003);  // no document: the bookmark goes
+    EXPECT_TRUE(StoredString("40003").empty());
+    ui.AnswerFile(a);
+    w().Dispatch(cmd::kOpen);
+    w().Dispatch(40003);
+    keys.held.ctrl = false;
+    EXPECT_EQ(StoredString("40003"), a);
+    QMenu* bookmarks = w().menus().bookmarkMenu();
+    w().InitMenuPopup(bookmarks);
+    EXPECT_EQ(MenuSet::Find(bookmarks, 40003)->text().toStdString(), "Alt+&3  " + a);
+    EXPECT_EQ(MenuSet::Find(bookmarks, 40001)->text().toStdString(), "Alt+&1  ");
+    w().Dispatch(cmd::kNew);
+    w().Dispatch(40003, true);
+    EXPECT_EQ(state().currentFileName, a);
+    EXPECT_EQ(Text(), "A");
+}
+
+TEST_F(DocumentsTest, LaunchMenu) {
+    const std::string doc = env.WriteFile("doc.txt", "D");
+    EXPECT_EQ(LaunchShortName("C:\\Tools\\notepad.exe"), "NOTEPAD");
+    EXPECT_EQ(LaunchShortName("/usr/bin/gedit"), "GEDIT");
+    Start();
+    StoreString("20001", "C:\\Tools\\notepad.exe");
+    QMenu* launch = w().menus().launchMenu();
+    w().InitMenuPopup(launch);
+    EXPECT_EQ(MenuSet::Find(launch, 20001)->text().toStdString(), "&1  NOTEPAD");
+    EXPECT_EQ(MenuSet::Find(launch, 20002)->text().toStdString(), "&2  ");
+    EXPECT_FALSE(MenuSet::Find(launch, cmd::kDefaultLaunch)->isEnabled());
+    w().Dispatch(cmd::kShowPath);
+    w().InitMenuPopup(launch);
+    EXPECT_EQ(MenuSet::Find(launch, 20001)->text().toStdString(), "&1  C:\\Tools\\notepad.exe");
+    EXPECT_TRUE(MenuSet::Find(launch, cmd::kShowPath)->isChecked());
+
+    ui.AnswerFile(doc);
+    w().Dispatch(cmd::kOpen);
+    Type("x");
+    ui.Answer(kIdNo);
+    w().Dispatch(20001);
+    ASSERT_FALSE(shell.calls.empty());
+    EXPECT_EQ(shell.calls.back().program, "C:\\Tools\\notepad.exe");
+    EXPECT_EQ(shell.calls.back().args, std::vector<std::string>{doc});
+    keys.held.shift = true;
+    const std::size_t boxes = ui.log.size();
+    w().Dispatch(20001);
+    EXPECT_TRUE(shell.calls.back().args.empty());
+    EXPECT_EQ(ui.log.size(), boxes) << "no save prompt with Shift";
+    keys.held = {true, false, false};
+    ui.AnswerFile(std::nullopt);
+    w().Dispatch(20001);
+    EXPECT_TRUE(StoredString("20001").empty());
+    EXPECT_EQ(state().fileDialog.filterIndex, 0);
+    keys.held = {};
+    w().Dispatch(20002);  // unset: explore the folder
+    Pump();
+    EXPECT_EQ(shell.calls.back().program, "open");
+    EXPECT_EQ(shell.calls.back().args, std::vector<std::string>{CurrentDirectory()});
+}
+
+TEST_F(DocumentsTest, OpenLastFileAtStart) {
+    const std::string a = env.WriteFile("a.txt", "A");
+    Start(a);
+    state().settings.openLastFile = 1;
+    ASSERT_TRUE(Exit());
+    Start();
+    EXPECT_EQ(state().currentFileName, a);
+    EXPECT_EQ(Text(), "A");
+    EXPECT_FALSE(state().modified);
+}
+
+}  // namespace
+}  // namespace vemlo::test

@@ -1,0 +1,32 @@
+// A Shell for tests: records what would have been started.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/shell.h"
+
+namespace vemlo::test {
+
+class FakeShell : public Shell {
+public:
+    struct Call {
+        std::string program;  // "open" for Open
+        std::vector<std::string> args;
+    };
+    bool Open(const std::string& target) override {
+        calls.push_back({"open", {target}});
+        if (!succeed) SetLastError(kErrorFileNotFound);
+        return succeed;
+    }
+    bool Run(const std::string& program, const std::vector<std::string>& args) override {
+        calls.push_back({program, args});
+        if (!succeed) SetLastError(kErrorFileNotFound);
+        return succeed;
+    }
+    std::vector<Call> calls;
+    bool succeed = true;
+};
+
+}  // namespace vemlo::test
