@@ -1,0 +1,84 @@
+// A whole file in memory at once: read into a buffer, or mapped read-only or read/write so
+// that it can be processed in place. Both report their own failures (the last error's text,
+// with the path where the program names it); callers only test the result. Sizes are 64-bit:
+// a file of 4 GiB or more is handled whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/errors.h"
+
+namespace vemlo {
+
+// The open mapping of a whole file: the file (opened unshared, see OpenExclusive) and the
+// view over all of it. Valid between a successful MapWholeFile and UnmapWholeFile; the
+// destructor unmaps a mapping still open.
+class FileMapping {
+public:
+    FileMapping() = default;
+    ~FileMapping();
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+
+    bool IsOpen() const { return view_ != nullptr; }
+    std::uint8_t* view() const { return view_; }
+    std::uint64_t size() const { return size_; }
+    bool writable() const { return writable_; }
+    std::span<std::uint8_t> bytes() const { return {view_, static_cast<std::size_t>(size_)}; }
+
+private:
+    friend std::uint8_t* MapWholeFile(FileMapping&, const std::string&, std::uint64_t*, bool,
+                                      ErrorReporter&);
+    friend void UnmapWholeFile(FileMapping&);
+
+    int fd_ = -1;
+    std::uint8_t* view_ = nullptr;
+    std::uint64_t size_ = 0;
+    bool writable_ = false;
+};
+
+// Opens path unshared (read/write when writable), maps all of it and returns the view, with
+// its length in *size; the changes to a writable view go to the file. On failure reports
+// "<last error>\n<path>" (an empty file: invalid data), leaves nothing open and returns
+// nullptr. mapping must not be open already.
+std::uint8_t* MapWholeFile(FileMapping& mapping, const std::string& path, std::uint64_t* size,
+                           bool writable, ErrorReporter& reporter);
+
+// Unmaps the view and closes (and unlocks) the file. Nothing happens when nothing is open.
+void UnmapWholeFile(FileMapping& mapping);
+
+// Writes the changed pages of the whole view to the disk and waits for it (msync MS_SYNC).
+// False with the last error set on failure.
+bool FlushMapping(const FileMapping& mapping);
+
+// The bytes of a file read whole, in zero-filled page-granular memory released with the
+// object.
+class FileBytes {
+public:
+    FileBytes() = default;
+    ~FileBytes();
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    explicit operator bool() const { return data_ != nullptr; }
+    std::uint8_t* data() const { return data_; }
+    std::uint64_t size() const { return size_; }
+
+private:
+    friend FileBytes ReadWholeFile(const std::string&, ErrorReporter&);
+    std::uint8_t* data_ = nullptr;
+    std::uint64_t size_ = 0;
+    std::size_t allocated_ = 0;
+};
+
+// Reads the whole file (opened unshared for reading). Reports the open failure with the
+// path, an empty file (invalid data), an allocation or read failure without it; returns an
+// empty FileBytes then.
+FileBytes ReadWholeFile(const std::string& path, ErrorReporter& reporter);
+
+}  // namespace vemlo
