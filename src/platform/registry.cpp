@@ -209,7 +209,8 @@ bool EnsureFile(const std::string& path) {
 // registry.db.corrupt-20260102-150405, with -2, -3, ... when that name is taken.
 bool MoveAside(const std::string& from, const std::string& base) {
     for (int n = 1; n < 100; ++n) {
-        std::string to = base + (n == 1 ? "" : "-" + std::to_string(n));
+        std::string to = base;
+        if (n > 1) to.append(1, '-').append(std::to_string(n));
         if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
             return true;
         if (errno != EEXIST) return false;

@@ -1,0 +1,385 @@
+// Other instances over local sockets. One request per connection, one line each way:
+//   INFO  -> "INFO <pid> <lastActive>"     FRONT -> "FRONT"
+//   QUERY -> "QUERY 1" or "QUERY 0"        CLOSE -> "CLOSED" (after the close handler)
+// Anything else, or a line longer than kMaxLine, ends the connection without a reply.
+#include "platform/instances.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
+
+#include <QEventLoop>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace vemlo {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 64;
+// INFO and FRONT are answered at once by a running instance; one that takes longer is busy
+// with something long (it is still listed, as not recently active).
+constexpr int kShortTimeoutMs = 2000;
+constexpr int kNoTimeout = -1;
+
+std::int64_t MonotonicNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// "123.sock" or "123-2.sock": the names Listen gives; Qt's temporary folders and anything
+// else in the folder are left alone.
+bool IsSocketName(std::string_view name) {
+    if (!name.ends_with(".sock")) return false;
+    name.remove_suffix(5);
+    const auto dash = name.find('-');
+    const auto digits = [](std::string_view s) {
+        return !s.empty() &&
+               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string_view::npos) return digits(name);
+    return digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
+}
+
+enum class Outcome { Replied, Refused, Gone, Foreign, TimedOut };
+
+// A connected socket to path, or -1 with errno.
+int ConnectTo(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+// Sends one request line to the instance at path and waits for its reply line, at most
+// timeoutMs (kNoTimeout: as long as the peer is there).
+Outcome Exchange(const std::string& path, uid_t user, std::string_view request, int timeoutMs,
+                 std::string& reply) {
+    const int fd = ConnectTo(path);
+    if (fd < 0) {
+        if (errno == EAGAIN) return Outcome::TimedOut;  // its backlog is full: alive, busy
+        return errno == ECONNREFUSED ? Outcome::Refused : Outcome::Gone;
+    }
+    if (!PeerIsUser(fd, user)) {
+        close(fd);
+        return Outcome::Foreign;
+    }
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size())) {
+        close(fd);
+        return Outcome::Gone;
+    }
+    Outcome outcome = Outcome::Gone;
+    std::string buffer;
+    QEventLoop loop;
+    QSocketNotifier notifier(fd, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+        char chunk[256];
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        if (n <= 0) return loop.quit();  // the peer went away without a reply
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        const auto end = buffer.find('\n');
+        if (end != std::string::npos) {
+            reply = buffer.substr(0, end);
+            outcome = Outcome::Replied;
+            loop.quit();
+        } else if (buffer.size() > kMaxLine) {
+            loop.quit();
+        }
+    });
+    QTimer timer;
+    if (timeoutMs != kNoTimeout) {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            outcome = Outcome::TimedOut;
+            loop.quit();
+        });
+        timer.start(timeoutMs);
+    }
+    // Without user input, so no command of ours runs in the middle of this one; other
+    // instances' requests to us are still served.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    notifier.setEnabled(false);
+    close(fd);
+    return outcome;
+}
+
+// A socket file nobody listens on is left by an instance that crashed.
+void RemoveStale(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(path.c_str());
+}
+
+bool ParseNumber(std::string_view text, std::int64_t& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+}  // namespace
+
+std::optional<uid_t> PeerUid(int socketDescriptor) {
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    if (socketDescriptor < 0 ||
+        getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 ||
+        size != sizeof cred)
+        return std::nullopt;
+    return cred.uid;
+}
+
+bool PeerIsUser(int socketDescriptor, uid_t user) {
+    const std::optional<uid_t> uid = PeerUid(socketDescriptor);
+    return uid && *uid == user;
+}
+
+Instances::Instances(QObject* parent, uid_t user)
+    : QObject(parent), user_(user), folder_(RuntimeFolder()) {}
+
+Instances::~Instances() = default;
+
+std::string Instances::RuntimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = runtime && runtime[0] == '/'
+                                   ? std::string(runtime) + "/vemlo"
+                                   : "/tmp/vemlo-" + std::to_string(geteuid());
+    const bool made = mkdir(folder.c_str(), 0700) == 0;
+    if (!made && errno != EEXIST) {
+        SetLastErrorFromErrno();
+        return {};
+    }
+    // O_NOFOLLOW: a symlink planted in our place is refused, not followed.
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastErrorFromErrno();
+        return {};
+    }
+    if (made) fchmod(fd, 0700);  // whatever the umask took away
+    struct stat st {};
+    const bool safe = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+                      (st.st_mode & 07777) == 0700;
+    close(fd);
+    if (!safe) {
+        SetLastError(kErrorAccessDenied);
+        return {};
+    }
+    return folder;
+}
+
+bool Instances::Listen(Handlers handlers) {
+    handlers_ = std::move(handlers);
+    if (server_) return true;
+    if (folder_.empty()) {
+        SetLastError(kErrorAccessDenied);
+        return false;
+    }
+    auto* server = new QLocalServer(this);
+    // Qt makes the socket in a private temporary folder and renames it into place, which
+    // would replace whatever has that name: the name is checked first.
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    const std::string stem = folder_ + "/" + std::to_string(getpid());
+    for (int n = 1; n <= 100; ++n) {
+        std::string path = stem;
+        if (n > 1) path.append(1, '-').append(std::to_string(n));
+        path += ".sock";
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0) {
+            const int fd = ConnectTo(path);
+            if (fd >= 0 || errno != ECONNREFUSED) {
+                if (fd >= 0) close(fd);
+                continue;  // taken by a live instance (another object of this process)
+            }
+            RemoveStale(path);
+        }
+        bool listening = server->listen(QString::fromLocal8Bit(path.c_str()));
+        if (!listening && server->serverError() == QAbstractSocket::AddressInUseError) {
+            const int fd = ConnectTo(path);
+            if (fd >= 0) {
+                close(fd);
+                continue;
+            }
+            RemoveStale(path);
+            listening = server->listen(QString::fromLocal8Bit(path.c_str()));
+        }
+        if (!listening) break;
+        server_ = server;
+        socketPath_ = path;
+        lastActive_ = MonotonicNow();
+        connect(server_, &QLocalServer::newConnection, this, &Instances::AcceptConnections);
+        SetLastError(kErrorSuccess);
+        return true;
+    }
+    delete server;
+    SetLastError(kErrorAccessDenied);
+    return false;
+}
+
+void Instances::NoteActivated() {
+    lastActive_ = MonotonicNow();
+}
+
+void Instances::AcceptConnections() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (!PeerIsUser(static_cast<int>(socket->socketDescriptor()), user_)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
+        if (socket->bytesAvailable() > 0) ReadRequest(socket);
+    }
+}
+
+void Instances::ReadRequest(QLocalSocket* socket) {
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > qint64(kMaxLine)) {
+            socket->abort();
+            socket->deleteLater();
+        }
+        return;
+    }
+    // One request per connection: whatever follows it is not read.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    const QByteArray line = socket->readLine(kMaxLine + 1).chopped(1);
+    const auto reply = [socket](const std::string& text) {
+        socket->write(text.data(), qint64(text.size()));
+        socket->disconnectFromServer();  // after the reply is written
+    };
+    if (line == "INFO") {
+        reply("INFO " + std::to_string(getpid()) + " " + std::to_string(lastActive_) + "\n");
+    } else if (line == "FRONT") {
+        if (handlers_.activate) handlers_.activate();
+        reply("FRONT\n");
+    } else if (line == "QUERY" || line == "CLOSE") {
+        // These may run a modal prompt: not here inside the socket's signal, but from the
+        // event loop, one at a time.
+        pending_.push_back({socket, line == "QUERY" ? Request::Query : Request::Close});
+        QMetaObject::invokeMethod(this, &Instances::RunPending, Qt::QueuedConnection);
+    } else {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void Instances::RunPending() {
+    // A request that arrives while a handler's modal loop runs waits for it to return.
+    if (running_) return;
+    while (!pending_.empty()) {
+        const Pending next = pending_.front();
+        pending_.pop_front();
+        // Nobody waits for the answer of a peer that went away.
+        if (!next.socket || next.socket->state() != QLocalSocket::ConnectedState) continue;
+        const QPointer<Instances> self(this);
+        running_ = true;
+        std::string text;
+        if (next.request == Request::Query) {
+            const bool agree = handlers_.queryEndSession ? handlers_.queryEndSession() : true;
+            text = agree ? "QUERY 1\n" : "QUERY 0\n";
+        } else {
+            if (handlers_.close) handlers_.close();
+            text = "CLOSED\n";
+        }
+        if (!self) return;
+        running_ = false;
+        if (next.socket && next.socket->state() == QLocalSocket::ConnectedState) {
+            next.socket->write(text.data(), qint64(text.size()));
+            next.socket->disconnectFromServer();
+        }
+    }
+}
+
+std::vector<Instances::Peer> Instances::Others() {
+    std::vector<Peer> peers;
+    if (folder_.empty()) return peers;
+    std::vector<std::string> paths;
+    if (DIR* dir = opendir(folder_.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (IsSocketName(entry->d_name)) paths.push_back(folder_ + "/" + entry->d_name);
+        closedir(dir);
+    }
+    for (const std::string& path : paths) {
+        if (path == socketPath_) continue;
+        std::string reply;
+        switch (Exchange(path, user_, "INFO\n", kShortTimeoutMs, reply)) {
+            case Outcome::Refused:
+                RemoveStale(path);
+                break;
+            case Outcome::TimedOut:
+                peers.push_back({path, 0, 0});
+                break;
+            case Outcome::Replied: {
+                // "INFO <pid> <lastActive>"
+                std::string_view rest(reply);
+                std::int64_t pid = 0, last = 0;
+                if (!rest.starts_with("INFO ")) break;
+                rest.remove_prefix(5);
+                const auto blank = rest.find(' ');
+                if (blank == std::string_view::npos || !ParseNumber(rest.substr(0, blank), pid) ||
+                    !ParseNumber(rest.substr(blank + 1), last))
+                    break;
+                peers.push_back({path, last, static_cast<pid_t>(pid)});
+                break;
+            }
+            case Outcome::Gone:
+            case Outcome::Foreign:
+                break;
+        }
+    }
+    std::sort(peers.begin(), peers.end(), [](const Peer& a, const Peer& b) {
+        return a.lastActive != b.lastActive ? a.lastActive > b.lastActive
+                                            : a.socketPath < b.socketPath;
+    });
+    return peers;
+}
+
+std::optional<std::string> Instances::Ask(const Peer& peer, const char* request, int timeoutMs) {
+    std::string reply;
+    const Outcome outcome = Exchange(peer.socketPath, user_, request, timeoutMs, reply);
+    if (outcome == Outcome::Replied) return reply;
+    if (outcome == Outcome::Refused) RemoveStale(peer.socketPath);
+    SetLastError(outcome == Outcome::Foreign ? kErrorAccessDenied : kErrorBrokenPipe);
+    return std::nullopt;
+}
+
+std::optional<bool> Instances::QueryEndSession(const Peer& peer) {
+    const std::optional<std::string> reply = Ask(peer, "QUERY\n", kNoTimeout);
+    if (reply == "QUERY 1") return true;
+    if (reply == "QUERY 0") return false;
+    return std::nullopt;
+}
+
+bool Instances::Close(const Peer& peer) {
+    return Ask(peer, "CLOSE\n", kNoTimeout) == "CLOSED";
+}
+
+bool Instances::BringToFront(const Peer& peer) {
+    return Ask(peer, "FRONT\n", kShortTimeoutMs) == "FRONT";
+}
+
+}  // namespace vemlo
