@@ -1,0 +1,32 @@
+// vemlo-tool's commands. Each returns the exit status (tool_io.h) after printing what the
+// command prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vemlo::tool {
+
+// The modifier keys the editor would read, and where the passphrase comes from.
+struct Modifiers {
+    bool ctrl = false;
+    bool shift = false;
+    int passphraseFd = -1;  // -1: ask on the terminal
+};
+
+// Direct operations on whole files through the mapping (direct_commands.cpp).
+int RunSha1Files(const std::vector<std::string>& files);
+int RunFlipFile(const std::string& file);
+int RunRc4File(const std::string& file, const Modifiers& modifiers);
+int RunHalvaneFile(const std::string& file, const Modifiers& modifiers);
+int RunPatchFile(const std::string& find, const std::string& replace, const std::string& file);
+
+// One Format operation from standard input to standard output (format_command.cpp).
+// Returns -1 when op is not a Format operation or takes other arguments (a usage error).
+int RunFormat(const std::string& op, const std::vector<std::string>& args,
+              const Modifiers& modifiers);
+
+// Answers longer than a prompt field takes (32 characters) are refused like wrong ones.
+inline constexpr std::size_t kAnswerLimit = 32;
+
+}  // namespace vemlo::tool

@@ -1,0 +1,88 @@
+// vemlo-tool: the editor's engines and Direct operations for scripts and pipes.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "platform/files.h"
+#include "tool_io.h"
+
+namespace {
+
+using namespace vemlo::tool;
+
+constexpr std::string_view kUsage =
+    "usage: vemlo-tool sha1 FILE...\n"
+    "       vemlo-tool flip FILE\n"
+    "       vemlo-tool rc4 FILE [--passphrase-fd N]\n"
+    "       vemlo-tool halvane FILE [--passphrase-fd N]\n"
+    "       vemlo-tool patch FIND REPLACE FILE\n"
+    "       vemlo-tool format OP [ARG...] [--ctrl] [--shift] [--passphrase-fd N]\n"
+    "OP: lower upper fill trim unwrap tabs wipe eol blank sort reverse shuffle rot13 flip\n"
+    "    xor mask rc4 halvane hex base64 sha1 compare patch\n"
+    "The rc4 and halvane passphrase is asked twice on the terminal, or read from the first\n"
+    "line of descriptor N.\n";
+
+int Usage() {
+    (void)vemlo::WriteFully(STDERR_FILENO, kUsage.data(), kUsage.size());
+    return kExitRefused;
+}
+
+// Splits the arguments after the command into options and operands ("--" ends options).
+bool ParseArguments(int argc, char** argv, Modifiers* mods, std::vector<std::string>* operands) {
+    bool optionsDone = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (optionsDone || a.size() < 2 || a.substr(0, 2) != "--") {
+            operands->emplace_back(a);
+        } else if (a == "--") {
+            optionsDone = true;
+        } else if (a == "--ctrl") {
+            mods->ctrl = true;
+        } else if (a == "--shift") {
+            mods->shift = true;
+        } else if (a == "--passphrase-fd" || a.starts_with("--passphrase-fd=")) {
+            std::string value;
+            if (a == "--passphrase-fd") {
+                if (++i == argc) return false;
+                value = argv[i];
+            } else {
+                value = std::string(a.substr(16));
+            }
+            char* end = nullptr;
+            const long fd = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || fd < 0 || fd > 1 << 20) return false;
+            mods->passphraseFd = static_cast<int>(fd);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    const std::string_view command = argv[1];
+    Modifiers mods;
+    std::vector<std::string> operands;
+    if (!ParseArguments(argc, argv, &mods, &operands)) return Usage();
+    const std::size_t n = operands.size();
+
+    if (command == "sha1" && n >= 1) return RunSha1Files(operands);
+    if (command == "flip" && n == 1) return RunFlipFile(operands[0]);
+    if (command == "rc4" && n == 1) return RunRc4File(operands[0], mods);
+    if (command == "halvane" && n == 1) return RunHalvaneFile(operands[0], mods);
+    if (command == "patch" && n == 3) return RunPatchFile(operands[0], operands[1], operands[2]);
+    if (command == "format" && n >= 1) {
+        if (mods.passphraseFd == STDIN_FILENO) return Usage();  // standard input is the data
+        const std::vector<std::string> args(operands.begin() + 1, operands.end());
+        const int status = RunFormat(operands[0], args, mods);
+        return status < 0 ? Usage() : status;
+    }
+    return Usage();
+}
