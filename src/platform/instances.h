@@ -27,7 +27,8 @@ std::optional<uid_t> PeerUid(int socketDescriptor);
 // True only when the peer is known to be that user: an unknown peer is refused.
 bool PeerIsUser(int socketDescriptor, uid_t user);
 
-// This instance's socket and its requests to the others.
+// This instance's socket and its requests to the others. Needs a running Qt application
+// object: both sides work on its event loop.
 class Instances : public QObject {
     Q_OBJECT
   public:
