@@ -1,0 +1,119 @@
+// Child-process runner for the vemlo-tool tests.
+#include "run_tool.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace vemlo::test {
+
+ToolResult RunTool(const ToolRun& run) {
+    int in[2], out[2], err[2], extra[2] = {-1, -1};
+    if (::pipe(in) || ::pipe(out) || ::pipe(err)) std::abort();
+    if (run.giveFd3 && ::pipe(extra)) std::abort();
+    const pid_t pid = ::fork();
+    if (pid < 0) std::abort();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        if (run.giveFd3) ::dup2(extra[0], 3);
+        for (int fd = 4; fd < 256; ++fd) ::close(fd);
+        for (const auto& e : run.env) ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        std::string tool = VEMLO_TOOL;
+        argv.push_back(tool.data());
+        std::vector<std::string> args = run.args;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (run.giveFd3) {
+        ::close(extra[0]);
+        if (!run.fd3.empty() && ::write(extra[1], run.fd3.data(), run.fd3.size()) < 0) std::abort();
+        ::close(extra[1]);
+    }
+    // Feed standard input and drain both outputs together, so large data cannot deadlock.
+    ::signal(SIGPIPE, SIG_IGN);
+    ToolResult result;
+    std::size_t written = 0;
+    int inFd = in[1];
+    if (run.input.empty()) {
+        ::close(inFd);
+        inFd = -1;
+    }
+    int open = 2;
+    while (open > 0 || inFd >= 0) {
+        pollfd fds[3];
+        int n = 0;
+        fds[n++] = {out[0], POLLIN, 0};
+        fds[n++] = {err[0], POLLIN, 0};
+        if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
+        ::poll(fds, static_cast<nfds_t>(n), -1);
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
+            char buf[65536];
+            const ssize_t got = ::read(fds[k].fd, buf, sizeof buf);
+            if (got <= 0) {
+                ::close(fds[k].fd);
+                (k == 0 ? out[0] : err[0]) = -1;
+                --open;
+            } else {
+                (k == 0 ? result.out : result.err).append(buf, static_cast<std::size_t>(got));
+            }
+        }
+        if (n == 3 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t w = ::write(inFd, run.input.data() + written,
+                                      std::min<std::size_t>(65536, run.input.size() - written));
+            if (w <= 0 || (written += static_cast<std::size_t>(w)) == run.input.size()) {
+                ::close(inFd);
+                inFd = -1;
+            }
+        }
+        if (out[0] < 0 && err[0] < 0) open = 0;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vemlo-cli-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
+    const std::string p = path_ + "/" + name;
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return p;
+}
+
+std::string TempDir::Read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+}  // namespace vemlo::test

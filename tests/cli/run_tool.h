@@ -1,0 +1,44 @@
+// Runs vemlo-tool as a child process with given standard input (and optionally a passphrase
+// on descriptor 3), collecting its standard output, standard error and exit status; and a
+// private temporary folder per test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vemlo::test {
+
+struct ToolResult {
+    int status = -1;  // exit status, or -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+struct ToolRun {
+    std::vector<std::string> args;
+    std::string input;
+    bool giveFd3 = false;  // a pipe on descriptor 3 carrying fd3
+    std::string fd3;
+    std::vector<std::string> env;  // extra NAME=value entries
+};
+
+ToolResult RunTool(const ToolRun& run);
+inline ToolResult RunTool(std::vector<std::string> args, std::string input = {}) {
+    return RunTool(ToolRun{std::move(args), std::move(input), false, {}, {}});
+}
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string Write(const std::string& name, const std::string& bytes) const;
+    static std::string Read(const std::string& path);
+
+private:
+    std::string path_;
+};
+
+}  // namespace vemlo::test
