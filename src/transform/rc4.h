@@ -6,11 +6,12 @@
 
 namespace vemlo {
 
-// The permutation and the two indices of one RC4 run.
+// The permutation and the two indices of one RC4 run. Each entry (a byte value) is kept in a
+// word of its own: byte-wide entries make the keystream loop markedly slower.
 struct Rc4State {
-    std::uint8_t s[256];
-    std::uint8_t i;
-    std::uint8_t j;
+    std::uint32_t s[256];
+    std::uint32_t i;
+    std::uint32_t j;
 };
 
 // The key schedule; key is 1 to 256 bytes.
