@@ -86,93 +86,164 @@ struct Operation {
 
 const std::map<std::string, Operation>& Operations() {
     static const std::map<std::string, Operation> ops = {
-        {"lower", {0, [](Run& r) { LowerCase(r.data(), r.caseMode()); return kExitOk; }}},
-        {"upper", {0, [](Run& r) {
-             if (r.mods.shift)
-                 CapitaliseWords(r.data());
-             else
-                 UpperCase(r.data(), r.caseMode());
-             return kExitOk;
-         }}},
-        {"fill", {1, [](Run& r) {
-             if (int s = Answered(r.args[0])) return s;
-             const auto fill = FillByteFromAnswer(r.args[0]);
-             if (!fill) return Refuse(kErrorInvalidParameter);
-             FillBytes(r.data(), *fill);
-             return kExitOk;
-         }}},
-        {"trim", {0, [](Run& r) { return r.SetLength(TrimSpaces(r.data(), TrimModeFor(r.mods.ctrl, r.mods.shift))); }}},
+        {"lower",
+         {0,
+          [](Run& r) {
+              LowerCase(r.data(), r.caseMode());
+              return kExitOk;
+          }}},
+        {"upper",
+         {0,
+          [](Run& r) {
+              if (r.mods.shift)
+                  CapitaliseWords(r.data());
+              else
+                  UpperCase(r.data(), r.caseMode());
+              return kExitOk;
+          }}},
+        {"fill",
+         {1,
+          [](Run& r) {
+              if (int s = Answered(r.args[0])) return s;
+              const auto fill = FillByteFromAnswer(r.args[0]);
+              if (!fill) return Refuse(kErrorInvalidParameter);
+              FillBytes(r.data(), *fill);
+              return kExitOk;
+          }}},
+        {"trim",
+         {0,
+          [](Run& r) {
+              return r.SetLength(TrimSpaces(r.data(), TrimModeFor(r.mods.ctrl, r.mods.shift)));
+          }}},
         {"unwrap", {0, [](Run& r) { return r.SetLength(UnwrapLines(r.data(), r.mods.ctrl)); }}},
-        {"tabs", {0, [](Run& r) { TabsToSpaces(r.data()); return kExitOk; }}},
-        {"wipe", {0, [](Run& r) { WipeNonAscii(r.data()); return kExitOk; }}},
-        {"eol", {0, [](Run& r) {
-             switch (LineEndsFor(r.mods.ctrl, r.mods.shift)) {
-                 case LineEnds::kUnix: return r.SetLength(LineEndsToUnix(r.data()));
-                 case LineEnds::kMac: return r.SetLength(LineEndsToMac(r.data()));
-                 case LineEnds::kDos: break;
-             }
-             if (!r.Output(2 * r.in.size())) return kExitFileError;
-             r.out.Resize(LineEndsToDos(r.data(), r.out.data()));
-             return kExitOk;
-         }}},
+        {"tabs",
+         {0,
+          [](Run& r) {
+              TabsToSpaces(r.data());
+              return kExitOk;
+          }}},
+        {"wipe",
+         {0,
+          [](Run& r) {
+              WipeNonAscii(r.data());
+              return kExitOk;
+          }}},
+        {"eol",
+         {0,
+          [](Run& r) {
+              switch (LineEndsFor(r.mods.ctrl, r.mods.shift)) {
+                  case LineEnds::kUnix:
+                      return r.SetLength(LineEndsToUnix(r.data()));
+                  case LineEnds::kMac:
+                      return r.SetLength(LineEndsToMac(r.data()));
+                  case LineEnds::kDos:
+                      break;
+              }
+              if (!r.Output(2 * r.in.size())) return kExitFileError;
+              r.out.Resize(LineEndsToDos(r.data(), r.out.data()));
+              return kExitOk;
+          }}},
         {"blank", {0, [](Run& r) { return r.SetLength(DeleteBlankLines(r.data())); }}},
-        {"sort", {0, [](Run& r) {
-             return r.SetLength(SortLines({r.in.data(), r.in.capacity()}, r.in.size(), r.mods.ctrl, r.caseMode()));
-         }}},
-        {"reverse", {0, [](Run& r) { ReverseBytes(r.data()); return kExitOk; }}},
-        {"shuffle", {0, [](Run& r) { ShuffleBytes(r.data()); return kExitOk; }}},
-        {"rot13", {0, [](Run& r) { Rot13Bytes(r.data()); return kExitOk; }}},
-        {"flip", {0, [](Run& r) { Complement(r.data()); return kExitOk; }}},
-        {"xor", {1, [](Run& r) {
-             const auto key = XorKeyFromAnswer(r.args[0]);
-             if (!key) return Refuse(kErrorInvalidParameter);
-             XorBytes(r.data(), *key);
-             return kExitOk;
-         }}},
-        {"mask", {1, [](Run& r) {
-             FileMapping mask;
-             if (!MapSecondFile(r, mask)) return kExitFileError;
-             if (mask.size() < r.in.size()) return Refuse(kErrorInvalidData);
-             XorWithMask(r.data(), mask.bytes());
-             return kExitOk;
-         }}},
-        {"rc4", {0, [](Run& r) {
-             return WithPassphrase(r, [](std::span<std::uint8_t> d, Passphrase& p) { Rc4WithKey(d, {p.data(), p.size()}); });
-         }}},
-        {"halvane", {0, [](Run& r) {
-             return WithPassphrase(r, [](std::span<std::uint8_t> d, Passphrase& p) { HalvaneWithKey(d, {p.data(), p.size()}); });
-         }}},
-        {"hex", {0, [](Run& r) {
-             if (r.mods.ctrl) return r.SetLength(HexTextToBytes(r.data()));
-             if (!r.Output(2 * r.in.size())) return kExitFileError;
-             r.out.Resize(BytesToHex(r.data(), r.out.data()));
-             return kExitOk;
-         }}},
-        {"base64", {0, [](Run& r) {
-             if (r.mods.ctrl) return r.SetLength(Base64DecodeText(r.data(), r.in.data()));
-             if (!r.Output(Base64EncodedLength(r.in.size()) + 1)) return kExitFileError;
-             r.out.Resize(Base64Encode(r.data(), r.out.data()));
-             return kExitOk;
-         }}},
+        {"sort",
+         {0,
+          [](Run& r) {
+              return r.SetLength(SortLines({r.in.data(), r.in.capacity()}, r.in.size(), r.mods.ctrl,
+                                           r.caseMode()));
+          }}},
+        {"reverse",
+         {0,
+          [](Run& r) {
+              ReverseBytes(r.data());
+              return kExitOk;
+          }}},
+        {"shuffle",
+         {0,
+          [](Run& r) {
+              ShuffleBytes(r.data());
+              return kExitOk;
+          }}},
+        {"rot13",
+         {0,
+          [](Run& r) {
+              Rot13Bytes(r.data());
+              return kExitOk;
+          }}},
+        {"flip",
+         {0,
+          [](Run& r) {
+              Complement(r.data());
+              return kExitOk;
+          }}},
+        {"xor",
+         {1,
+          [](Run& r) {
+              const auto key = XorKeyFromAnswer(r.args[0]);
+              if (!key) return Refuse(kErrorInvalidParameter);
+              XorBytes(r.data(), *key);
+              return kExitOk;
+          }}},
+        {"mask",
+         {1,
+          [](Run& r) {
+              FileMapping mask;
+              if (!MapSecondFile(r, mask)) return kExitFileError;
+              if (mask.size() < r.in.size()) return Refuse(kErrorInvalidData);
+              XorWithMask(r.data(), mask.bytes());
+              return kExitOk;
+          }}},
+        {"rc4",
+         {0,
+          [](Run& r) {
+              return WithPassphrase(r, [](std::span<std::uint8_t> d, Passphrase& p) {
+                  Rc4WithKey(d, {p.data(), p.size()});
+              });
+          }}},
+        {"halvane",
+         {0,
+          [](Run& r) {
+              return WithPassphrase(r, [](std::span<std::uint8_t> d, Passphrase& p) {
+                  HalvaneWithKey(d, {p.data(), p.size()});
+              });
+          }}},
+        {"hex",
+         {0,
+          [](Run& r) {
+              if (r.mods.ctrl) return r.SetLength(HexTextToBytes(r.data()));
+              if (!r.Output(2 * r.in.size())) return kExitFileError;
+              r.out.Resize(BytesToHex(r.data(), r.out.data()));
+              return kExitOk;
+          }}},
+        {"base64",
+         {0,
+          [](Run& r) {
+              if (r.mods.ctrl) return r.SetLength(Base64DecodeText(r.data(), r.in.data()));
+              if (!r.Output(Base64EncodedLength(r.in.size()) + 1)) return kExitFileError;
+              r.out.Resize(Base64Encode(r.data(), r.out.data()));
+              return kExitOk;
+          }}},
         {"sha1", {0, [](Run& r) { return r.Text(Sha1DigestText(Sha1Of(r.data()))); }}},
-        {"compare", {1, [](Run& r) {
-             FileMapping file;
-             if (!MapSecondFile(r, file)) return kExitFileError;
-             if (file.size() != r.in.size()) return Refuse(kErrorInvalidData);
-             return r.Text(CompareMessage(r.data(), file.bytes()));
-         }}},
-        {"patch", {2, [](Run& r) {
-             const std::string& find = r.args[0];
-             const std::string& replace = r.args[1];
-             if (find.size() > kAnswerLimit || !PatchArgumentsValid(find, replace))
-                 return Refuse(kErrorInvalidParameter);
-             std::uint8_t f[kAnswerLimit / 2], p[kAnswerLimit / 2];
-             const std::size_t m = PatchArgumentToBytes(find, f);
-             PatchArgumentToBytes(replace, p);
-             const std::uint64_t count = PatchScan(r.data(), {f, m}, {p, m});
-             r.reporter.ShowInformationBox(PatchMessage(count));
-             return kExitOk;
-         }}},
+        {"compare",
+         {1,
+          [](Run& r) {
+              FileMapping file;
+              if (!MapSecondFile(r, file)) return kExitFileError;
+              if (file.size() != r.in.size()) return Refuse(kErrorInvalidData);
+              return r.Text(CompareMessage(r.data(), file.bytes()));
+          }}},
+        {"patch",
+         {2,
+          [](Run& r) {
+              const std::string& find = r.args[0];
+              const std::string& replace = r.args[1];
+              if (find.size() > kAnswerLimit || !PatchArgumentsValid(find, replace))
+                  return Refuse(kErrorInvalidParameter);
+              std::uint8_t f[kAnswerLimit / 2], p[kAnswerLimit / 2];
+              const std::size_t m = PatchArgumentToBytes(find, f);
+              PatchArgumentToBytes(replace, p);
+              const std::uint64_t count = PatchScan(r.data(), {f, m}, {p, m});
+              r.reporter.ShowInformationBox(PatchMessage(count));
+              return kExitOk;
+          }}},
     };
     return ops;
 }

@@ -62,7 +62,9 @@ void OnSignal(int sig) {
     ::raise(sig);
 }
 
-void Say(int fd, std::string_view text) { (void)WriteFully(fd, text.data(), text.size()); }
+void Say(int fd, std::string_view text) {
+    (void)WriteFully(fd, text.data(), text.size());
+}
 
 // Reads one line from the terminal without echo.
 bool ReadHidden(int tty, std::string_view prompt, std::uint8_t (&line)[kLineMax], std::size_t* n,
@@ -75,7 +77,9 @@ bool ReadHidden(int tty, std::string_view prompt, std::uint8_t (&line)[kLineMax]
 
 }  // namespace
 
-Passphrase::~Passphrase() { Wipe(); }
+Passphrase::~Passphrase() {
+    Wipe();
+}
 
 void Passphrase::Set(const std::uint8_t* bytes, std::size_t n) {
     Wipe();
@@ -106,7 +110,8 @@ int GetPassphrase(int fd, Passphrase& passphrase) {
     } else {
         const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (tty < 0) {
-            Say(STDERR_FILENO, "vemlo-tool: no terminal to ask for the passphrase; use --passphrase-fd N\n");
+            Say(STDERR_FILENO,
+                "vemlo-tool: no terminal to ask for the passphrase; use --passphrase-fd N\n");
             return kExitRefused;
         }
         const bool isTerminal = ::tcgetattr(tty, &savedTerminal) == 0;

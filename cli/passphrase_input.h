@@ -9,7 +9,7 @@ namespace vemlo::tool {
 
 // Holds the passphrase (at most 32 bytes, as the prompt takes) and wipes it when it goes.
 class Passphrase {
-public:
+  public:
     static constexpr std::size_t kLimit = 32;
     Passphrase() = default;
     ~Passphrase();
@@ -21,7 +21,7 @@ public:
     void Set(const std::uint8_t* bytes, std::size_t n);
     void Wipe();
 
-private:
+  private:
     std::uint8_t bytes_[kLimit] = {};
     std::size_t size_ = 0;
 };

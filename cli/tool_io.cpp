@@ -26,7 +26,9 @@ int Refuse(std::uint32_t code) {
     return kExitRefused;
 }
 
-Buffer::~Buffer() { std::free(data_); }
+Buffer::~Buffer() {
+    std::free(data_);
+}
 
 bool Buffer::Reserve(std::size_t n) {
     constexpr std::size_t kSpare = 3;
@@ -53,7 +55,8 @@ bool ReadAll(int fd, Buffer& buffer) {
         want = static_cast<std::size_t>(st.st_size) + 1;  // +1: the read that sees the end
     if (!buffer.Reserve(want)) return false;
     for (;;) {
-        if (buffer.capacity() - 3 == buffer.size() && !buffer.Reserve(buffer.size() * 2)) return false;
+        if (buffer.capacity() - 3 == buffer.size() && !buffer.Reserve(buffer.size() * 2))
+            return false;
         const std::size_t room = buffer.capacity() - 3 - buffer.size();
         const ssize_t n = ::read(fd, buffer.data() + buffer.size(), room);
         if (n < 0) {

@@ -21,7 +21,7 @@ inline constexpr const char* kStandardOutput = "(standard output)";
 
 // Prints each information box's text on standard error, followed by a line end.
 class StderrReporter : public ErrorReporter {
-public:
+  public:
     void ShowInformationBox(std::string_view text) override;
 };
 
@@ -31,7 +31,7 @@ int Refuse(std::uint32_t code);
 // A heap buffer of data bytes: size bytes in use, always followed by at least three zero
 // bytes. Released with the object.
 class Buffer {
-public:
+  public:
     Buffer() = default;
     ~Buffer();
     Buffer(const Buffer&) = delete;
@@ -45,7 +45,7 @@ public:
     std::size_t capacity() const { return capacity_; }  // usable bytes, spare ones included
     void Resize(std::size_t n) { size_ = n; }
 
-private:
+  private:
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;

@@ -15,11 +15,15 @@ namespace vemlo {
 namespace {
 
 // Whether the size can be held in the address space (it always can on 64-bit systems).
-bool Addressable(std::uint64_t size) { return size <= static_cast<std::uint64_t>(SIZE_MAX); }
+bool Addressable(std::uint64_t size) {
+    return size <= static_cast<std::uint64_t>(SIZE_MAX);
+}
 
 }  // namespace
 
-FileMapping::~FileMapping() { UnmapWholeFile(*this); }
+FileMapping::~FileMapping() {
+    UnmapWholeFile(*this);
+}
 
 std::uint8_t* MapWholeFile(FileMapping& mapping, const std::string& path, std::uint64_t* size,
                            bool writable, ErrorReporter& reporter) {

@@ -17,7 +17,7 @@ namespace vemlo {
 // view over all of it. Valid between a successful MapWholeFile and UnmapWholeFile; the
 // destructor unmaps a mapping still open.
 class FileMapping {
-public:
+  public:
     FileMapping() = default;
     ~FileMapping();
     FileMapping(const FileMapping&) = delete;
@@ -29,7 +29,7 @@ public:
     bool writable() const { return writable_; }
     std::span<std::uint8_t> bytes() const { return {view_, static_cast<std::size_t>(size_)}; }
 
-private:
+  private:
     friend std::uint8_t* MapWholeFile(FileMapping&, const std::string&, std::uint64_t*, bool,
                                       ErrorReporter&);
     friend void UnmapWholeFile(FileMapping&);
@@ -57,7 +57,7 @@ bool FlushMapping(const FileMapping& mapping);
 // The bytes of a file read whole, in zero-filled page-granular memory released with the
 // object.
 class FileBytes {
-public:
+  public:
     FileBytes() = default;
     ~FileBytes();
     FileBytes(FileBytes&& other) noexcept;
@@ -69,7 +69,7 @@ public:
     std::uint8_t* data() const { return data_; }
     std::uint64_t size() const { return size_; }
 
-private:
+  private:
     friend FileBytes ReadWholeFile(const std::string&, ErrorReporter&);
     std::uint8_t* data_ = nullptr;
     std::uint64_t size_ = 0;

@@ -30,7 +30,8 @@ constexpr auto kCharPairs = MakeCharPairs();
 std::size_t EncodePortable(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
     std::size_t i = 0, o = 0;
     for (; i + 3 <= n; i += 3, o += 4) {
-        const std::uint32_t v = std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
+        const std::uint32_t v =
+            std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
         std::memcpy(out + o, &kCharPairs[v >> 12], 2);
         std::memcpy(out + o + 2, &kCharPairs[v & 0xFFF], 2);
     }
@@ -69,9 +70,9 @@ std::size_t DecodePortable(const std::uint8_t* text, std::size_t n, std::uint8_t
 
 #ifdef VEMLO_BASE64_AVX2
 __attribute__((target("avx2"))) inline __m256i EncodeTranslate(__m256i v) {
-    const __m256i lut = _mm256_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19,
-                                         -16, 0, 0, 65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4,
-                                         -4, -19, -16, 0, 0);
+    const __m256i lut =
+        _mm256_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0, 65, 71, -4,
+                         -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
     __m256i idx = _mm256_subs_epu8(v, _mm256_set1_epi8(51));
     idx = _mm256_sub_epi8(idx, _mm256_cmpgt_epi8(v, _mm256_set1_epi8(25)));
     return _mm256_add_epi8(v, _mm256_shuffle_epi8(lut, idx));
@@ -80,8 +81,8 @@ __attribute__((target("avx2"))) inline __m256i EncodeTranslate(__m256i v) {
 // 24 bytes to 32 characters per step; reads 4 bytes beyond each 24, so stops 4 early.
 __attribute__((target("avx2"))) std::size_t EncodeAvx2(const std::uint8_t* in, std::size_t n,
                                                        std::uint8_t* out) {
-    const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1,
-                                            0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0,
+                                            2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
     std::size_t i = 0, o = 0;
     for (; i + 28 <= n; i += 24, o += 32) {
         const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
@@ -98,24 +99,23 @@ __attribute__((target("avx2"))) std::size_t EncodeAvx2(const std::uint8_t* in, s
 }
 
 // 32 characters to 24 bytes per step. Returns the characters consumed.
-__attribute__((target("avx2"))) std::size_t DecodeAvx2(const std::uint8_t* text,
-                                                       std::size_t n, std::uint8_t* out) {
-    const __m256i lutLo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
-                                           0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11,
-                                           0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13,
-                                           0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
-    const __m256i lutHi = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
-                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
-                                           0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10,
-                                           0x10, 0x10, 0x10, 0x10, 0x10);
-    const __m256i lutRoll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0,
-                                             0, 0, 0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0,
-                                             0, 0, 0, 0);
+__attribute__((target("avx2"))) std::size_t DecodeAvx2(const std::uint8_t* text, std::size_t n,
+                                                       std::uint8_t* out) {
+    const __m256i lutLo =
+        _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                         0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                         0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i lutHi =
+        _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                         0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                         0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i lutRoll =
+        _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4,
+                         -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i slash = _mm256_set1_epi8(0x2F);
-    const __m256i gather = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1,
-                                            -1, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1,
-                                            -1, -1);
+    const __m256i gather = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                                            2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     std::size_t r = 0, w = 0;
     for (; r + 32 <= n; r += 32, w += 24) {
         __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + r));
@@ -150,7 +150,8 @@ std::size_t Base64Encode(std::span<const std::uint8_t> in, std::uint8_t* out, En
 #else
     (void)engine;
 #endif
-    const std::size_t o = done / 3 * 4 + EncodePortable(in.data() + done, in.size() - done, out + done / 3 * 4);
+    const std::size_t o =
+        done / 3 * 4 + EncodePortable(in.data() + done, in.size() - done, out + done / 3 * 4);
     out[o] = 0;
     return o;
 }
@@ -162,7 +163,8 @@ std::size_t Base64Decode(std::span<const std::uint8_t> text, std::uint8_t* out, 
 #else
     (void)engine;
 #endif
-    return done / 4 * 3 + DecodePortable(text.data() + done, text.size() - done, out + done / 4 * 3);
+    return done / 4 * 3 +
+           DecodePortable(text.data() + done, text.size() - done, out + done / 4 * 3);
 }
 
 SizeResult Base64DecodeText(std::span<const std::uint8_t> text, std::uint8_t* out, Engine engine) {

@@ -13,16 +13,21 @@
 namespace vemlo {
 
 // ceil(4n / 3): the length of the text Base64Encode writes for n bytes.
-constexpr std::size_t Base64EncodedLength(std::size_t n) { return n / 3 * 4 + (n % 3 ? n % 3 + 1 : 0); }
+constexpr std::size_t Base64EncodedLength(std::size_t n) {
+    return n / 3 * 4 + (n % 3 ? n % 3 + 1 : 0);
+}
 // floor(3n / 4): the number of bytes Base64Decode writes for n characters.
-constexpr std::size_t Base64DecodedLength(std::size_t n) { return n / 4 * 3 + (n % 4 ? n % 4 - 1 : 0); }
+constexpr std::size_t Base64DecodedLength(std::size_t n) {
+    return n / 4 * 3 + (n % 4 ? n % 4 - 1 : 0);
+}
 
 // The decoding table: every byte value 0, then each alphabet character its value 0-63. So
 // "=", line ends and every other byte outside the alphabet read as 0.
 constexpr std::array<std::uint8_t, 256> BuildBase64DecodeTable() {
     constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::array<std::uint8_t, 256> t{};
-    for (unsigned k = 0; k < 64; ++k) t[static_cast<unsigned char>(kAlphabet[k])] = static_cast<std::uint8_t>(k);
+    for (unsigned k = 0; k < 64; ++k)
+        t[static_cast<unsigned char>(kAlphabet[k])] = static_cast<std::uint8_t>(k);
     return t;
 }
 

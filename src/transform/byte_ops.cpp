@@ -54,7 +54,9 @@ void WipeNonAscii(std::span<std::uint8_t> bytes) {
     for (auto& b : bytes) b = kWipe[b];
 }
 
-void ReverseBytes(std::span<std::uint8_t> bytes) { std::reverse(bytes.begin(), bytes.end()); }
+void ReverseBytes(std::span<std::uint8_t> bytes) {
+    std::reverse(bytes.begin(), bytes.end());
+}
 
 void ShuffleBytes(std::span<std::uint8_t> bytes) {
     std::uint8_t* p = bytes.data();

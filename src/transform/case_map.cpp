@@ -32,8 +32,10 @@ constexpr std::array<std::uint8_t, 256> MakeAscii(Direction d) {
     std::array<std::uint8_t, 256> t{};
     for (unsigned c = 0; c < 256; ++c) {
         t[c] = static_cast<std::uint8_t>(c);
-        if (d == Direction::kLower && c >= 'A' && c <= 'Z') t[c] = static_cast<std::uint8_t>(c + 32);
-        if (d == Direction::kUpper && c >= 'a' && c <= 'z') t[c] = static_cast<std::uint8_t>(c - 32);
+        if (d == Direction::kLower && c >= 'A' && c <= 'Z')
+            t[c] = static_cast<std::uint8_t>(c + 32);
+        if (d == Direction::kUpper && c >= 'a' && c <= 'z')
+            t[c] = static_cast<std::uint8_t>(c - 32);
     }
     return t;
 }
@@ -44,8 +46,8 @@ std::uint32_t MapCodePoint(std::uint32_t cp, Direction d) {
     const CaseRun* runs = d == Direction::kLower ? kToLowerRuns : kToUpperRuns;
     const std::size_t count = d == Direction::kLower ? kToLowerRunsCount : kToUpperRunsCount;
     const CaseRun* end = runs + count;
-    const CaseRun* r = std::upper_bound(runs, end, cp,
-                                        [](std::uint32_t v, const CaseRun& run) { return v < run.first; });
+    const CaseRun* r = std::upper_bound(
+        runs, end, cp, [](std::uint32_t v, const CaseRun& run) { return v < run.first; });
     if (r == runs) return cp;
     --r;
     if (cp > r->last || (cp - r->first) % r->stride != 0) return cp;
@@ -67,8 +69,8 @@ std::size_t DecodeUtf8(const std::uint8_t* p, std::size_t n, std::uint32_t* cp) 
         return 3;
     }
     if (b0 >= 0xF0 && b0 <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-        const std::uint32_t v = (b0 & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 |
-                                (p[3] & 0x3Fu);
+        const std::uint32_t v =
+            (b0 & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
         if (v < 0x10000 || v > 0x10FFFF) return 0;
         *cp = v;
         return 4;
@@ -121,7 +123,8 @@ void Map(std::span<std::uint8_t> text, CaseMode mode, Direction d, bool stopAtZe
     std::size_t n = text.size();
     if (stopAtZero) {
         const void* zero = std::memchr(text.data(), 0, n);
-        if (zero) n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - text.data());
+        if (zero)
+            n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - text.data());
     }
     if (mode == CaseMode::kUtf8) return MapUtf8(text.data(), n, d);
     const auto& table = d == Direction::kLower ? kLatin1Lower : kLatin1Upper;
@@ -130,9 +133,13 @@ void Map(std::span<std::uint8_t> text, CaseMode mode, Direction d, bool stopAtZe
 
 }  // namespace
 
-void LowerCase(std::span<std::uint8_t> text, CaseMode mode) { Map(text, mode, Direction::kLower, true); }
+void LowerCase(std::span<std::uint8_t> text, CaseMode mode) {
+    Map(text, mode, Direction::kLower, true);
+}
 
-void UpperCase(std::span<std::uint8_t> text, CaseMode mode) { Map(text, mode, Direction::kUpper, true); }
+void UpperCase(std::span<std::uint8_t> text, CaseMode mode) {
+    Map(text, mode, Direction::kUpper, true);
+}
 
 void FoldForOrdering(std::span<std::uint8_t> text, CaseMode mode) {
     Map(text, mode, Direction::kUpper, false);
@@ -143,7 +150,8 @@ void CapitaliseWords(std::span<std::uint8_t> text) {
         const std::uint8_t c = text[i];
         if (c < 'a' || c > 'z') continue;
         const std::uint8_t before = i ? text[i - 1] : ' ';
-        if (before == ' ' || before == '\n' || before == '\t') text[i] = static_cast<std::uint8_t>(c - 32);
+        if (before == ' ' || before == '\n' || before == '\t')
+            text[i] = static_cast<std::uint8_t>(c - 32);
     }
 }
 

@@ -15,7 +15,8 @@ inline std::uint8_t Step(std::uint8_t& a, std::uint8_t& b, std::uint8_t& c, std:
     const std::uint8_t t0 = t[a], t1 = t[t0], t2 = t[b], t3 = t[t2];
     const std::uint8_t t4 = x ^ (t[(x & 0x55) ^ a] & 0xAA);
     const std::uint8_t t5 = t4 ^ (t[(t4 & 0xAA) ^ b] & 0x55);
-    const std::uint8_t t6 = t5 ^ static_cast<std::uint8_t>(a + b) ^ static_cast<std::uint8_t>(t0 + t2);
+    const std::uint8_t t6 =
+        t5 ^ static_cast<std::uint8_t>(a + b) ^ static_cast<std::uint8_t>(t0 + t2);
     const std::uint8_t t7 = t6 ^ (t[(t6 & 0xAA) ^ b] & 0x55);
     const std::uint8_t y = t7 ^ (t[(t7 & 0x55) ^ a] & 0xAA);
     t[c] ^= a ^ t5 ^ t6;

@@ -51,16 +51,17 @@ void PairsToBytesPortable(const std::uint8_t* text, std::size_t pairs, std::uint
 }
 
 #ifdef VEMLO_HEX_AVX2
-__attribute__((target("avx2"))) std::size_t BytesToHexAvx2(const std::uint8_t* in,
-                                                           std::size_t n, std::uint8_t* out) {
-    const __m256i lut = _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A',
-                                         'B', 'C', 'D', 'E', 'F', '0', '1', '2', '3', '4', '5',
-                                         '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+__attribute__((target("avx2"))) std::size_t BytesToHexAvx2(const std::uint8_t* in, std::size_t n,
+                                                           std::uint8_t* out) {
+    const __m256i lut = _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B',
+                                         'C', 'D', 'E', 'F', '0', '1', '2', '3', '4', '5', '6', '7',
+                                         '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
     const __m256i low4 = _mm256_set1_epi8(0x0F);
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        const __m256i hi = _mm256_shuffle_epi8(lut, _mm256_and_si256(_mm256_srli_epi16(x, 4), low4));
+        const __m256i hi =
+            _mm256_shuffle_epi8(lut, _mm256_and_si256(_mm256_srli_epi16(x, 4), low4));
         const __m256i lo = _mm256_shuffle_epi8(lut, _mm256_and_si256(x, low4));
         const __m256i a = _mm256_unpacklo_epi8(hi, lo);  // bytes 0-7 | 16-23
         const __m256i b = _mm256_unpackhi_epi8(hi, lo);  // bytes 8-15 | 24-31
@@ -85,8 +86,7 @@ __attribute__((target("avx2"))) inline bool DigitsAvx2(__m256i x, __m256i* value
 
 // Whole blocks of 64 characters; a block with any other character is read pair by pair.
 __attribute__((target("avx2"))) std::size_t PairsToBytesAvx2(const std::uint8_t* text,
-                                                             std::size_t pairs,
-                                                             std::uint8_t* out) {
+                                                             std::size_t pairs, std::uint8_t* out) {
     const __m256i weights = _mm256_set1_epi16(0x0110);  // first character x16, second x1
     std::size_t k = 0;
     for (; k + 32 <= pairs; k += 32) {
@@ -126,8 +126,7 @@ std::size_t BytesToHex(std::span<const std::uint8_t> in, std::uint8_t* out, Engi
     return 2 * in.size();
 }
 
-std::size_t HexPairsToBytes(std::span<const std::uint8_t> text, std::uint8_t* out,
-                            Engine engine) {
+std::size_t HexPairsToBytes(std::span<const std::uint8_t> text, std::uint8_t* out, Engine engine) {
     const std::size_t pairs = text.size() / 2;
     std::size_t done = 0;
 #ifdef VEMLO_HEX_AVX2
@@ -140,7 +139,8 @@ std::size_t HexPairsToBytes(std::span<const std::uint8_t> text, std::uint8_t* ou
 }
 
 SizeResult HexTextToBytes(std::span<std::uint8_t> text, Engine engine) {
-    if (text.size() < 2 || text.size() % 2 != 0) return SizeResult::Refused(kRefusalInvalidParameter);
+    if (text.size() < 2 || text.size() % 2 != 0)
+        return SizeResult::Refused(kRefusalInvalidParameter);
     return SizeResult::Done(HexPairsToBytes(text, text.data(), engine));
 }
 

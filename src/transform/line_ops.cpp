@@ -18,7 +18,8 @@ std::size_t RemoveByte(std::span<std::uint8_t> text, std::uint8_t gone) {
     if (!first) return text.size();
     std::uint8_t* w = first;
     for (std::uint8_t* r = first + 1; r < end;) {
-        std::uint8_t* next = static_cast<std::uint8_t*>(std::memchr(r, gone, static_cast<std::size_t>(end - r)));
+        std::uint8_t* next =
+            static_cast<std::uint8_t*>(std::memchr(r, gone, static_cast<std::size_t>(end - r)));
         if (!next) next = end;
         std::memmove(w, r, static_cast<std::size_t>(next - r));
         w += next - r;
@@ -106,9 +107,13 @@ std::size_t LineEndsToDos(std::span<const std::uint8_t> in, std::uint8_t* out) {
     return w;
 }
 
-std::size_t LineEndsToUnix(std::span<std::uint8_t> text) { return RemoveByte(text, kCr); }
+std::size_t LineEndsToUnix(std::span<std::uint8_t> text) {
+    return RemoveByte(text, kCr);
+}
 
-std::size_t LineEndsToMac(std::span<std::uint8_t> text) { return RemoveByte(text, kLf); }
+std::size_t LineEndsToMac(std::span<std::uint8_t> text) {
+    return RemoveByte(text, kLf);
+}
 
 std::size_t DeleteBlankLines(std::span<std::uint8_t> text) {
     std::uint8_t* p = text.data();

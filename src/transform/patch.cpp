@@ -14,7 +14,8 @@ bool PatchArgumentsValid(std::string_view find, std::string_view replace) {
 }
 
 std::size_t PatchArgumentToBytes(std::string_view answer, std::uint8_t* out) {
-    return HexPairsToBytes({reinterpret_cast<const std::uint8_t*>(answer.data()), answer.size()}, out);
+    return HexPairsToBytes({reinterpret_cast<const std::uint8_t*>(answer.data()), answer.size()},
+                           out);
 }
 
 std::uint64_t PatchScan(std::span<std::uint8_t> data, std::span<const std::uint8_t> find,

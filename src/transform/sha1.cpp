@@ -15,7 +15,9 @@ namespace vemlo {
 
 namespace {
 
-inline std::uint32_t Rol(std::uint32_t x, int n) { return x << n | x >> (32 - n); }
+inline std::uint32_t Rol(std::uint32_t x, int n) {
+    return x << n | x >> (32 - n);
+}
 
 inline std::uint32_t LoadBigEndian(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
@@ -28,7 +30,8 @@ void BlocksPortable(std::uint32_t h[5], const std::uint8_t* data, std::size_t bl
         std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
         for (int t = 0; t < 80; ++t) {
             if (t >= 16) {
-                w[t & 15] = Rol(w[(t - 3) & 15] ^ w[(t - 8) & 15] ^ w[(t - 14) & 15] ^ w[t & 15], 1);
+                w[t & 15] =
+                    Rol(w[(t - 3) & 15] ^ w[(t - 8) & 15] ^ w[(t - 14) & 15] ^ w[t & 15], 1);
             }
             std::uint32_t f, k;
             if (t < 20) {
@@ -81,8 +84,8 @@ VEMLO_SHA_TARGET inline void Group(__m128i& abcd, __m128i& e0, __m128i& e1, __m1
 }
 
 template <int... g>
-VEMLO_SHA_TARGET inline void AllGroups(std::integer_sequence<int, g...>, __m128i& abcd,
-                                       __m128i& e0, __m128i& e1, __m128i (&m)[4]) {
+VEMLO_SHA_TARGET inline void AllGroups(std::integer_sequence<int, g...>, __m128i& abcd, __m128i& e0,
+                                       __m128i& e1, __m128i (&m)[4]) {
     (Group<g>(abcd, e0, e1, m), ...);
 }
 
@@ -160,7 +163,8 @@ void Sha1Final(Sha1Digest& digest, Sha1Context& context) {
         used = 0;
     }
     std::memset(context.block + used, 0, 56 - used);
-    for (int i = 0; i < 8; ++i) context.block[56 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        context.block[56 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
     Blocks(context, context.block, 1);
     for (int i = 0; i < 5; ++i)
         for (int k = 0; k < 4; ++k)

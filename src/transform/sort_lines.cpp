@@ -18,7 +18,9 @@ struct Line {
 };
 
 // Bytes that read below 0x20 as signed 8-bit values: controls and 0x80-0xFF.
-inline bool Skipped(std::uint8_t b) { return b < 0x20 || b >= 0x80; }
+inline bool Skipped(std::uint8_t b) {
+    return b < 0x20 || b >= 0x80;
+}
 
 // Calls found(offset, length) for every line; returns their count.
 template <typename Found>
@@ -31,7 +33,8 @@ std::size_t SplitLines(const std::uint8_t* p, std::size_t n, Found found) {
         for (std::size_t s = i; s < n;) {
             const void* cr = std::memchr(p + s, 0x0D, n - s);
             if (!cr) break;
-            const std::size_t c = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - p);
+            const std::size_t c =
+                static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - p);
             if (c + 1 < n && p[c + 1] == 0x0A) {
                 end = c;
                 break;
@@ -57,7 +60,8 @@ SizeResult SortLines(std::span<std::uint8_t> buffer, std::size_t length, bool de
     std::size_t resultLength = 0;
     const std::size_t count =
         SplitLines(text, length, [&](std::size_t, std::size_t len) { resultLength += len + 2; });
-    if (count < 2 || resultLength > buffer.size()) return SizeResult::Refused(kRefusalInvalidParameter);
+    if (count < 2 || resultLength > buffer.size())
+        return SizeResult::Refused(kRefusalInvalidParameter);
 
     std::unique_ptr<std::uint8_t[]> copies(new (std::nothrow) std::uint8_t[2 * length]);
     std::unique_ptr<Line[]> lines(new (std::nothrow) Line[count]);
@@ -71,14 +75,14 @@ SizeResult SortLines(std::span<std::uint8_t> buffer, std::size_t length, bool de
     std::size_t k = 0;
     SplitLines(text, length, [&](std::size_t offset, std::size_t len) {
         std::uint64_t key = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            key = key << 8 | (b < len ? folded[offset + b] : 0);
+        for (std::size_t b = 0; b < 8; ++b) key = key << 8 | (b < len ? folded[offset + b] : 0);
         lines[k++] = {key, offset, len};
     });
 
     const auto less = [folded](const Line& x, const Line& y) {
         if (x.key != y.key) return x.key < y.key;
-        const int c = std::memcmp(folded + x.offset, folded + y.offset, std::min(x.length, y.length));
+        const int c =
+            std::memcmp(folded + x.offset, folded + y.offset, std::min(x.length, y.length));
         return c != 0 ? c < 0 : x.length < y.length;
     };
     if (descending)

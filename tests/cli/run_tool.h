@@ -28,7 +28,7 @@ inline ToolResult RunTool(std::vector<std::string> args, std::string input = {})
 }
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -37,7 +37,7 @@ public:
     std::string Write(const std::string& name, const std::string& bytes) const;
     static std::string Read(const std::string& path);
 
-private:
+  private:
     std::string path_;
 };
 

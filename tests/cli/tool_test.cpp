@@ -90,11 +90,13 @@ TEST(VemloTool, TextRoundTripsAndEncodings) {
 
 TEST(VemloTool, CaseMappingFollowsTheLocale) {
     const auto lower = [](const char* locale, const std::string& in) {
-        return RunTool(ToolRun{{"format", "lower"}, in, false, {}, {std::string("LC_ALL=") + locale}}).out;
+        return RunTool(
+                   ToolRun{{"format", "lower"}, in, false, {}, {std::string("LC_ALL=") + locale}})
+            .out;
     };
-    EXPECT_EQ(lower("C", "\xC9T\xC9"), "\xE9t\xE9");                    // one byte per letter
+    EXPECT_EQ(lower("C", "\xC9T\xC9"), "\xE9t\xE9");                        // one byte per letter
     EXPECT_EQ(lower("C.UTF-8", "\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");  // UTF-8 letters
-    EXPECT_EQ(lower("C.UTF-8", "\xC9T"), "\xC9t");                      // not UTF-8: kept
+    EXPECT_EQ(lower("C.UTF-8", "\xC9T"), "\xC9t");                          // not UTF-8: kept
 }
 
 TEST(VemloTool, ComparePatchAndMaskMessages) {
@@ -126,7 +128,7 @@ TEST(VemloTool, RefusalsExitTwoWithNothingOnStandardOutput) {
         {{"hex", "--ctrl"}, "A", "", kInvalidParameter},
         {{"hex", "--ctrl"}, "", "", kInvalidParameter},
         {{"base64", "--ctrl"}, "Y", "", kInvalidParameter},
-        {{"sort"}, "b\r\na", "", kInvalidParameter},   // five bytes
+        {{"sort"}, "b\r\na", "", kInvalidParameter},    // five bytes
         {{"sort"}, "abcdefgh", "", kInvalidParameter},  // one line
         {{"xor", "E"}, "data", "", kInvalidParameter},
         {{"xor", "0xE4"}, "data", "", kInvalidParameter},
@@ -156,8 +158,12 @@ TEST(VemloTool, RefusalsExitTwoWithNothingOnStandardOutput) {
         else
             EXPECT_EQ(r.err, c.err) << c.args[0];
     }
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"sha1"}, {"flip"}, {"flip", "a", "b"}, {"patch", "41", "42"}, {"bogus"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"sha1"},
+                                                 {"flip"},
+                                                 {"flip", "a", "b"},
+                                                 {"patch", "41", "42"},
+                                                 {"bogus"}}) {
         const ToolResult r = RunTool(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
@@ -262,8 +268,10 @@ TEST(VemloTool, FileErrorsExitOneWithTheTextAndTheName) {
     ToolResult r = RunTool({"sha1", missing, abc});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "The file does not exist.\n" + missing + "\n");
-    EXPECT_EQ(r.out, "A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D  " + abc + "\n") << "goes on with the others";
-    for (const auto& args : {std::vector<std::string>{"flip", empty}, {"sha1", empty}, {"patch", "41", "42", empty}}) {
+    EXPECT_EQ(r.out, "A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D  " + abc + "\n")
+        << "goes on with the others";
+    for (const auto& args :
+         {std::vector<std::string>{"flip", empty}, {"sha1", empty}, {"patch", "41", "42", empty}}) {
         r = RunTool(args);
         EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_EQ(r.err, kInvalidData + empty + "\n") << args[0];
@@ -282,7 +290,8 @@ TEST(VemloTool, AFileInUseIsNotChanged) {
     const std::string file = dir.Write("busy", "contents");
     const int fd = ::open(file.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // held like another program's unshared open
-    for (const auto& args : {std::vector<std::string>{"flip", file}, {"sha1", file}, {"patch", "63", "43", file}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"flip", file}, {"sha1", file}, {"patch", "63", "43", file}}) {
         const ToolResult r = RunTool(args);
         EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_EQ(r.err, "The file is in use by another program.\n" + file + "\n") << args[0];

@@ -20,7 +20,7 @@ namespace vemlo {
 namespace {
 
 class RecordingReporter : public ErrorReporter {
-public:
+  public:
     void ShowInformationBox(std::string_view text) override { texts.emplace_back(text); }
     std::vector<std::string> texts;
 };
@@ -48,7 +48,7 @@ std::string Text(std::uint32_t code, const std::string& path) {
 }
 
 class FileMappingTest : public ::testing::Test {
-protected:
+  protected:
     test::TempEnv env;
     RecordingReporter reporter;
 };
@@ -169,12 +169,15 @@ TEST_F(FileMappingTest, ReadOnlyFileWithTheWritableFlagIsAccessDeniedWithThePath
     ::close(pipeFd[1]);
     std::string text;
     char buf[256];
-    for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
     ::close(pipeFd[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot drop root privileges here";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the read-only file was mapped writable";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "cannot drop root privileges here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the read-only file was mapped writable";
     EXPECT_EQ(text, Text(kErrorAccessDenied, path));
 }
 

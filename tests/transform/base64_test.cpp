@@ -53,9 +53,9 @@ TEST_P(Base64Engines, Rfc4648TestStringsWithoutPadding) {
         const char* data;
         const char* text;
     } cases[] = {
-        {"", ""},           {"f", "Zg"},           {"fo", "Zm8"},        {"foo", "Zm9v"},
-        {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"},  {"foobar", "Zm9vYmFy"},
-        {"abc", "YWJj"},    {"a", "YQ"},           {"ab", "YWI"},        {"abcd", "YWJjZA"},
+        {"", ""},           {"f", "Zg"},          {"fo", "Zm8"},          {"foo", "Zm9v"},
+        {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"},
+        {"a", "YQ"},        {"ab", "YWI"},        {"abcd", "YWJjZA"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Encode(B(c.data), GetParam()), c.text) << c.data;
@@ -68,12 +68,12 @@ TEST_P(Base64Engines, DecodingQuirks) {
         std::string text;
         Bytes bytes;
     } cases[] = {
-        {"YQ==", {'a', 0, 0}},              // padding reads as value 0
-        {"YWJjZ", {'a', 'b', 'c'}},          // a lone last character gives nothing
+        {"YQ==", {'a', 0, 0}},                   // padding reads as value 0
+        {"YWJjZ", {'a', 'b', 'c'}},              // a lone last character gives nothing
         {"YW\r\nJj", {0x61, 0x60, 0x00, 0x26}},  // line ends count as characters of value 0
         {"////", {0xFF, 0xFF, 0xFF}},
         {"++++", {0xFB, 0xEF, 0xBE}},
-        {"\xC3\xA9\xFF\x80", {0, 0, 0}},     // bytes 0x80-0xFF read as 0
+        {"\xC3\xA9\xFF\x80", {0, 0, 0}},  // bytes 0x80-0xFF read as 0
     };
     for (const auto& c : cases) EXPECT_EQ(Decode(B(c.text), GetParam()), c.bytes) << c.text;
 }
@@ -97,8 +97,8 @@ TEST_P(Base64Engines, AnyTextDecodesLikeTheGroupRuleSaysAlsoInPlace) {
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\r\n\x80\xFF\x00-_"s;
     for (int round = 0; round < 200; ++round) {
-        Bytes text = test::RandomFrom(std::string_view(alphabet.data(), alphabet.size()),
-                                      rng() % 700, rng);
+        Bytes text =
+            test::RandomFrom(std::string_view(alphabet.data(), alphabet.size()), rng() % 700, rng);
         if (round % 3 == 0)
             for (auto& b : text) b = static_cast<std::uint8_t>(alphabet[rng() % 64]);
         const Bytes expected = ReferenceDecode(text);
@@ -125,8 +125,7 @@ TEST_P(Base64Engines, DecodeTextRefusesFewerThanTwoCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, Base64Engines,
-                         ::testing::Values(Engine::kBest, Engine::kPortable),
-                         [](const auto& info) {
+                         ::testing::Values(Engine::kBest, Engine::kPortable), [](const auto& info) {
                              return info.param == Engine::kBest ? "Best" : "Portable";
                          });
 

@@ -18,9 +18,8 @@ TEST(Fill, AnswerGivesTheFillByte) {
         const char* answer;
         int byte;  // -1: no fill
     } cases[] = {
-        {"", -1},     {"7", '7'},    {"07", 0x07}, {"0x7", 0x07}, {"65", 'A'},
-        {"0x41", 'A'}, {"x", 'x'},   {" ", ' '},   {"256", 0x00}, {"0x1FF", 0xFF},
-        {"ab", 0x00},  // not a number: 0
+        {"", -1},      {"7", '7'}, {"07", 0x07},  {"0x7", 0x07},   {"65", 'A'},  {"0x41", 'A'},
+        {"x", 'x'},    {" ", ' '}, {"256", 0x00}, {"0x1FF", 0xFF}, {"ab", 0x00},  // not a number: 0
         {"010", 0x08},
     };
     for (const auto& c : cases) {
@@ -84,7 +83,8 @@ TEST(ByteMaps, WorkedCases) {
         return S(b);
     };
     EXPECT_EQ(run(Rot13Bytes, "abc NOP 123 \xE1\xFF"), "nop ABC 123 \xE1\xFF");
-    EXPECT_EQ(run(Rot13Bytes, "Why did the chicken cross the road?"), "Jul qvq gur puvpxra pebff gur ebnq?");
+    EXPECT_EQ(run(Rot13Bytes, "Why did the chicken cross the road?"),
+              "Jul qvq gur puvpxra pebff gur ebnq?");
     EXPECT_EQ(run(TabsToSpaces, "a\tb\t\tc"), "a b  c");
     EXPECT_EQ(run(ReverseBytes, "ab\r\n"), "\n\rba");  // CR LF becomes LF CR
     EXPECT_EQ(run(ShuffleBytes, "abcde"), "badce");    // odd last byte stays

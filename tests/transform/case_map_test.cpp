@@ -27,7 +27,8 @@ std::string Upper(std::string s, CaseMode m) {
 TEST(CaseMap, Latin1Letters) {
     const CaseMode m = CaseMode::kLatin1;
     EXPECT_EQ(Lower("ABC xyz \xC0\xC9\xDE \xD7", m), "abc xyz \xE0\xE9\xFE \xD7");  // x sign stays
-    EXPECT_EQ(Upper("abc XYZ \xE0\xE9\xFE \xF7\xFF\xDF\xB5", m), "ABC XYZ \xC0\xC9\xDE \xF7\xFF\xDF\xB5");
+    EXPECT_EQ(Upper("abc XYZ \xE0\xE9\xFE \xF7\xFF\xDF\xB5", m),
+              "ABC XYZ \xC0\xC9\xDE \xF7\xFF\xDF\xB5");
     // Every byte: upper then lower gives back every lower-case letter, and nothing but
     // letters ever changes.
     for (unsigned c = 0; c < 256; ++c) {
@@ -44,12 +45,12 @@ TEST(CaseMap, Utf8LettersThatKeepTheirLength) {
         const char* lower;
         const char* upper;
     } pairs[] = {
-        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"},          // été / ÉTÉ
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"},                // été / ÉTÉ
         {"\xCE\xB1\xCE\xB2\xCE\xB3", "\xCE\x91\xCE\x92\xCE\x93"},  // Greek
-        {"\xD0\xB6\xD1\x8F", "\xD0\x96\xD0\xAF"},            // Cyrillic
-        {"\xC4\x81\xC4\x83", "\xC4\x80\xC4\x82"},            // Latin Extended-A pairs
-        {"\xE1\xB8\x81", "\xE1\xB8\x80"},                    // 3-byte: U+1E01 / U+1E00
-        {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},            // 4-byte: Deseret
+        {"\xD0\xB6\xD1\x8F", "\xD0\x96\xD0\xAF"},                  // Cyrillic
+        {"\xC4\x81\xC4\x83", "\xC4\x80\xC4\x82"},                  // Latin Extended-A pairs
+        {"\xE1\xB8\x81", "\xE1\xB8\x80"},                          // 3-byte: U+1E01 / U+1E00
+        {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},                  // 4-byte: Deseret
     };
     for (const auto& p : pairs) {
         EXPECT_EQ(Upper(p.lower, m), p.upper) << p.lower;
@@ -64,11 +65,11 @@ TEST(CaseMap, Utf8LettersThatKeepTheirLength) {
 
 TEST(CaseMap, Utf8LeavesBytesThatAreNotUtf8) {
     const CaseMode m = CaseMode::kUtf8;
-    EXPECT_EQ(Upper("\xE9t\xE9", m), "\xE9T\xE9");           // Latin-1 bytes in UTF-8 mode
-    EXPECT_EQ(Upper("\xC3", m), "\xC3");                     // cut-off sequence
+    EXPECT_EQ(Upper("\xE9t\xE9", m), "\xE9T\xE9");  // Latin-1 bytes in UTF-8 mode
+    EXPECT_EQ(Upper("\xC3", m), "\xC3");            // cut-off sequence
     EXPECT_EQ(Upper("\xC3\xA9\xC3", m), "\xC3\x89\xC3");
-    EXPECT_EQ(Upper("\xC1\xA1", m), "\xC1\xA1");             // overlong 'a'
-    EXPECT_EQ(Upper("\xED\xA0\x80z", m), "\xED\xA0\x80Z");   // a surrogate
+    EXPECT_EQ(Upper("\xC1\xA1", m), "\xC1\xA1");                  // overlong 'a'
+    EXPECT_EQ(Upper("\xED\xA0\x80z", m), "\xED\xA0\x80Z");        // a surrogate
     EXPECT_EQ(Upper("\xF4\x90\x80\x80", m), "\xF4\x90\x80\x80");  // past U+10FFFF
 }
 
@@ -100,7 +101,7 @@ TEST(CapitaliseWords, OnlyAsciiLettersAfterSpaceLfOrTab) {
     } cases[] = {
         {"hello wORLD\ttab", "Hello WORLD\tTab"},
         {"a\r\nb", "A\r\nB"},
-        {"x\ry", "X\ry"},          // after a lone CR: stays
+        {"x\ry", "X\ry"},  // after a lone CR: stays
         {"(word) -dash", "(word) -dash"},
         {" \xE9t\xE9 \xC3\xA9", " \xE9t\xE9 \xC3\xA9"},  // 0x80-0xFF untouched
     };

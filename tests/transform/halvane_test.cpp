@@ -77,7 +77,8 @@ TEST(Halvane, LetterCaseOfThePassphraseCounts) {
     const Bytes data = B("The quick brown fox jumps over the lazy dog, twice over.");
     for (const char* pass : {"Secret", "a", "Passphrase With Spaces", "x1Y2z3"}) {
         Bytes other = B(pass);
-        for (auto& c : other) c = static_cast<std::uint8_t>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
+        for (auto& c : other)
+            c = static_cast<std::uint8_t>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
         const Bytes cipher = Encrypt(data, B(pass));
         EXPECT_EQ(Encrypt(cipher, B(pass)), data) << pass;
         EXPECT_NE(Encrypt(cipher, other), data) << pass;

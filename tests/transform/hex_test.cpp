@@ -103,8 +103,7 @@ TEST_P(HexEngines, HexToBytesRefusesOddAndShortText) {
     EXPECT_EQ(two[0], 0xFF);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, HexEngines,
-                         ::testing::Values(Engine::kBest, Engine::kPortable),
+INSTANTIATE_TEST_SUITE_P(BothPaths, HexEngines, ::testing::Values(Engine::kBest, Engine::kPortable),
                          [](const auto& info) {
                              return info.param == Engine::kBest ? "Best" : "Portable";
                          });

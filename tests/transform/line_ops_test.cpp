@@ -207,7 +207,7 @@ TEST(DeleteBlankLines, WorkedCases) {
     const Case cases[] = {
         {"one\r\n\r\n\r\ntwo", "one\r\ntwo"},
         {"\r\none\r\ntwo\r\n", "one\r\ntwo"},
-        {"\r\n\r\n", "\r\n"},      // only two bytes left: nothing more goes
+        {"\r\n\r\n", "\r\n"},  // only two bytes left: nothing more goes
         {"\r\nx", "x"},
         {"a\n\nb\r\r", "a\n\nb\r\r"},  // lone LF and CR are not touched
         {"a\r\n\n\rb", "a\r\nb"},
@@ -230,7 +230,8 @@ TEST(LineOps, RandomTextAgreesWithTheAlgorithmsAsWritten) {
     std::mt19937 rng(7);
     for (int round = 0; round < 3000; ++round) {
         const std::string s = S(test::RandomFrom(" \r\n\ta", rng() % 40, rng));
-        for (TrimMode m : {TrimMode::kTrailing, TrimMode::kLeading, TrimMode::kRuns, TrimMode::kAll})
+        for (TrimMode m :
+             {TrimMode::kTrailing, TrimMode::kLeading, TrimMode::kRuns, TrimMode::kAll})
             ASSERT_EQ(Trim(s, m), RefTrim(s, m)) << '"' << s << "\" mode " << static_cast<int>(m);
         ASSERT_EQ(Unwrap(s, false), RefUnwrap(s, false)) << '"' << s << '"';
         ASSERT_EQ(Unwrap(s, true), RefUnwrap(s, true)) << '"' << s << '"';

@@ -18,14 +18,16 @@ TEST(Patch, AnswerRule) {
         const char* replace;
         bool valid;
     } cases[] = {
-        {"0D0A", "2020", true}, {"41", "42", true}, {"0D0A", "20", false}, {"", "", false},
-        {"0", "0", false},      {"0D0", "202", false}, {"0d0a", "ZZZZ", true},  // characters unchecked
+        {"0D0A", "2020", true}, {"41", "42", true},    {"0D0A", "20", false},  {"", "", false},
+        {"0", "0", false},      {"0D0", "202", false}, {"0d0a", "ZZZZ", true},  // characters
+                                                                                // unchecked
     };
     for (const auto& c : cases)
         EXPECT_EQ(PatchArgumentsValid(c.find, c.replace), c.valid) << c.find << " / " << c.replace;
 }
 
-std::pair<std::string, std::uint64_t> Patch(std::string data, const char* find, const char* replace) {
+std::pair<std::string, std::uint64_t> Patch(std::string data, const char* find,
+                                            const char* replace) {
     Bytes f(16), r(16);
     f.resize(PatchArgumentToBytes(find, f.data()));
     r.resize(PatchArgumentToBytes(replace, r.data()));
@@ -46,11 +48,11 @@ TEST(Patch, ScanCases) {
         {"a\r\nb\r\nc", "0D0A", "2020", "a  b  c", 2},
         {"\0\0\0"s, "0000", "FFFF", "\xFF\xFF\0"s, 1},  // matches never overlap
         {"aaaa", "6161", "6161", "aaaa", 2},
-        {"abab", "6162", "6261", "baba", 2},              // replaced bytes are not searched again
+        {"abab", "6162", "6261", "baba", 2},  // replaced bytes are not searched again
         {"aab", "6162", "6161", "aaa", 1},
         {"", "4142", "4344", "", 0},
         {"A", "4142", "4344", "A", 0},
-        {"xAB", "4142", "4344", "xCD", 1},               // a match at the very end
+        {"xAB", "4142", "4344", "xCD", 1},  // a match at the very end
         {"AAA", "41", "42", "BBB", 3},
     };
     for (const auto& c : cases) {

@@ -83,7 +83,8 @@ TEST(Rc4, Rfc6229KeystreamsAtSeveralOffsets) {
         Bytes data(0x1010, 0);  // encrypting zero bytes yields the keystream
         Rc4WithKey(data, KeyOf(c.keyBits));
         for (const auto& at : c.at)
-            EXPECT_EQ(Bytes(data.begin() + at.offset, data.begin() + at.offset + 16), FromHex(at.stream))
+            EXPECT_EQ(Bytes(data.begin() + at.offset, data.begin() + at.offset + 16),
+                      FromHex(at.stream))
                 << c.keyBits << "-bit key, offset " << at.offset;
     }
 }

@@ -23,7 +23,7 @@ std::vector<KnownAnswer> KnownAnswers() {
     std::string rfc3174Test4;
     for (int i = 0; i < 80; ++i) rfc3174Test4 += "01234567";
     return {
-        {"abc", "A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D"},  // FIPS 180-1 A
+        {"abc", "A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D"},      // FIPS 180-1 A
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",  // FIPS 180-1 B
          "84983E44 1C3BD26E BAAE4AA1 F95129E5 E54670F1"},
         {std::string(1000000, 'a'), "34AA973C D4C4DAA4 F61EEB2B DBAD2731 6534016F"},  // C
@@ -75,8 +75,7 @@ TEST_P(Sha1Engines, FinalWipesTheContext) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, Sha1Engines,
-                         ::testing::Values(Engine::kBest, Engine::kPortable),
-                         [](const auto& info) {
+                         ::testing::Values(Engine::kBest, Engine::kPortable), [](const auto& info) {
                              return info.param == Engine::kBest ? "Best" : "Portable";
                          });
 

@@ -41,14 +41,15 @@ TEST(SortLines, WorkedCases) {
         {"ab\r\ncd", false, "ab\r\ncd\r\n"},  // six bytes in, eight out
         {"cd\r\nab", false, "ab\r\ncd\r\n"},
         {"\tz\r\n\r\n\r\n\t\ty\r\n", false, "y\r\nz\r\n"},  // leading TABs and blank lines go
-        {"\xE9x\r\n\x01w\r\n", false, "w\r\nx\r\n"},  // bytes 0x80-0xFF and controls at a line start go
+        {"\xE9x\r\n\x01w\r\n", false,
+         "w\r\nx\r\n"},  // bytes 0x80-0xFF and controls at a line start go
         {"b a\r\n a b\r\n", false, " a b\r\nb a\r\n"},  // a leading space stays, and sorts first
         {"Banana\r\napple\r\nCherry\r\n", false, "apple\r\nBanana\r\nCherry\r\n"},
         {"x\ry\r\nx\r\n", false, "x\r\nx\ry\r\n"},  // a lone CR is inside its line
-        {"abcde", false, "refused 87"},            // five bytes
-        {"abcdefgh", false, "refused 87"},         // one line
-        {"abc\r\n\r\n\r\n", false, "refused 87"},  // one line after blank lines go
-        {"\r\n\r\n\r\n", false, "refused 87"},     // no line at all
+        {"abcde", false, "refused 87"},             // five bytes
+        {"abcdefgh", false, "refused 87"},          // one line
+        {"abc\r\n\r\n\r\n", false, "refused 87"},   // one line after blank lines go
+        {"\r\n\r\n\r\n", false, "refused 87"},      // no line at all
     };
     for (const auto& c : cases) EXPECT_EQ(Sort(c.in, c.descending), c.out) << '"' << c.in << '"';
 }
@@ -62,9 +63,17 @@ TEST(SortLines, EqualLinesKeepTheirOrderInBothDirections) {
 
 TEST(SortLines, CaseFoldFollowsTheMode) {
     // Latin-1: E9 (e acute) folds to C9. UTF-8: C3 A9 folds to C3 89, which Latin-1 leaves.
-    EXPECT_EQ(Sort("x\xC9z\r\nx\xE9" "a\r\n", false, CaseMode::kLatin1), "x\xE9" "a\r\nx\xC9z\r\n");
-    const std::string utf8 = "x\xC3\x89z\r\nx\xC3\xA9" "a\r\n";
-    EXPECT_EQ(Sort(utf8, false, CaseMode::kUtf8), "x\xC3\xA9" "a\r\nx\xC3\x89z\r\n");
+    EXPECT_EQ(Sort("x\xC9z\r\nx\xE9"
+                   "a\r\n",
+                   false, CaseMode::kLatin1),
+              "x\xE9"
+              "a\r\nx\xC9z\r\n");
+    const std::string utf8 =
+        "x\xC3\x89z\r\nx\xC3\xA9"
+        "a\r\n";
+    EXPECT_EQ(Sort(utf8, false, CaseMode::kUtf8),
+              "x\xC3\xA9"
+              "a\r\nx\xC3\x89z\r\n");
     EXPECT_EQ(Sort(utf8, false, CaseMode::kLatin1), utf8);
 }
 

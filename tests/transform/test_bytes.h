@@ -11,8 +11,12 @@ namespace vemlo::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
-inline std::string S(const Bytes& b) { return std::string(b.begin(), b.end()); }
+inline Bytes B(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
+inline std::string S(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 inline Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
     std::mt19937 rng(seed);
@@ -33,10 +37,14 @@ inline Bytes FromHex(std::string_view hex) {
     int half = -1;
     for (char c : hex) {
         int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else continue;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            continue;
         if (half < 0) {
             half = v;
         } else {
