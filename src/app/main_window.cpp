@@ -11,9 +11,12 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 
 #include "app/menus.h"
+#include "platform/accelerators.h"
+#include "res/accelerator_table.h"
 #include "docs/document_io.h"
 #include "docs/file_commands.h"
 #include "docs/recent_lists.h"
@@ -81,6 +84,32 @@ void MainWindow::Create() {
     BuildAccelerators();
     UpdateFormatMenu();
     state_.selectionStart = state_.selectionEnd = 0;
+}
+
+// The accelerator table as window shortcuts; they dispatch as accelerators, which the
+// Assign-F4 capture ignores.
+void MainWindow::BuildAccelerators() {
+    const auto table = Accel1();
+    auto add = [this](const QKeySequence& keys, cmd::Id id) {
+        auto* action = new QAction(this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, id] { Dispatch(id, true); });
+        addAction(action);
+    };
+    std::vector<QKeySequence> taken;
+    for (const AcceleratorRow& row : table)
+        if (row.type == AcceleratorRow::VirtKey)
+            taken.push_back(VirtualKeySequence(row.key, row.shift, row.ctrl, row.alt));
+    for (const AcceleratorRow& row : table) {
+        if (row.type == AcceleratorRow::VirtKey) {
+            add(VirtualKeySequence(row.key, row.shift, row.ctrl, row.alt), row.id);
+            continue;
+        }
+        // A typed character: every key that types it, unless a key row claims that key.
+        for (const QKeySequence& keys : CharacterSequences(row.key, row.alt))
+            if (std::find(taken.begin(), taken.end(), keys) == taken.end()) add(keys, row.id);
+    }
 }
 
 void MainWindow::ApplyWordWrap() { edit_->SetWordWrap(state_.settings.wordWrapOff == 0); }

@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "docs/file_commands.h"
 #include "settings/registry_commands.h"
+#include "platform/paths.h"
 #include "support/app_fixture.h"
 
 namespace vemlo::test {

@@ -1,15 +1,18 @@
 // Loading, saving and the file commands, through the real Main window.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QMenu>
+#include <filesystem>
 
 #include "app/menus.h"
 #include "docs/document_io.h"
 #include "docs/file_commands.h"
 #include "docs/recent_lists.h"
+#include "platform/paths.h"
 #include "support/app_fixture.h"
 
 namespace vemlo::test {
@@ -96,7 +99,6 @@ TEST_F(DocumentsTest, LogFilesGetATimeStamp) {
     EXPECT_EQ(edit().GetSelection().start, edit().Length());
     EXPECT_FALSE(state().modified);
     EXPECT_EQ(Title().find('*'), std::string::npos);
-    ui.Answer(kIdNo);
     w().Dispatch(cmd::kNew);
     ui.AnswerFile(lower);
     w().Dispatch(cmd::kOpen);
@@ -112,6 +114,7 @@ TEST_F(DocumentsTest, CancelledLoadKeepsThePartReadAndReports) {
     const std::string big = env.WriteFile("big", std::string(8 << 20, 'z'));
     Start();
     ui.stopProgressAtStep = 3;
+    state().currentFileName = big;
     EXPECT_FALSE(LoadDocument(w().context(), big, false));
     EXPECT_GT(edit().Length(), 0);
     EXPECT_LT(edit().Length(), 8 << 20);
@@ -328,12 +331,13 @@ TEST_F(DocumentsTest, DialogsShareFiltersAndLeaveTheFolderWhereTheUserEnded) {
     mkdir(sub.c_str(), 0700);
     const std::string f = env.WriteFile("sub/f.txt", "F");
     Start();
+    SetCurrentDirectory(env.home());
     ui.AnswerFile(f);
     w().Dispatch(cmd::kOpen);
     const FileDialogRequest& r = ui.log.back().request;
     ASSERT_EQ(r.filters.size(), 3u);
     EXPECT_EQ(r.filters[0].first, "All Files");
-    EXPECT_EQ(r.initialDirectory, env.work());
+    EXPECT_EQ(r.initialDirectory, env.home()) << "a start without a file is in the home folder";
     EXPECT_EQ(CurrentDirectory(), sub);
     state().settings.txtDefaultExtension = 1;
     ui.AnswerFile(std::nullopt);
