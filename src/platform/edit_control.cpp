@@ -1,0 +1,330 @@
+// The Edit control: set-up, the document, the notices, and the text, selection and line calls.
+#include "platform/edit_control.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <new>
+
+#include "platform/clipboard.h"
+#include "platform/edit_control_impl.h"
+#include "platform/text.h"
+
+namespace vemlo {
+
+namespace {
+
+using Base = QsciScintillaBase;
+
+// The text starts 50 twips (1/1440 inch) from the left edge.
+constexpr int kLeftIndentTwips = 50;
+
+}  // namespace
+
+// --- Impl ---------------------------------------------------------------------------------
+
+void EditControl::Impl::ResetDocument(std::int64_t reserve) {
+    Sci(Base::SCI_SETDOCPOINTER, 0, 0);
+    const long document = Sci(Base::SCI_CREATEDOCUMENT, 0, Base::SC_DOCUMENTOPTION_STYLES_NONE);
+    Sci(Base::SCI_SETDOCPOINTER, 0, document);
+    Sci(Base::SCI_RELEASEDOCUMENT, 0, document);  // the control holds the one reference
+    if (reserve > 0) {
+        // One byte more than the text: Scintilla grows its buffer when an insertion would
+        // fill the gap exactly.
+        try {
+            Sci(Base::SCI_ALLOCATE, static_cast<std::uintptr_t>(std::min(reserve, textLimit) + 1));
+        } catch (const std::bad_alloc&) {
+            // No reservation: the buffer grows as the text comes.
+        }
+        Sci(Base::SCI_SETSTATUS, Base::SC_STATUS_OK);
+    }
+    Sci(Base::SCI_SETCODEPAGE, static_cast<std::uintptr_t>(codePage));
+    Sci(Base::SCI_SETEOLMODE, Base::SC_EOL_CRLF);
+    Sci(Base::SCI_SETUSETABS, 1);
+    Sci(Base::SCI_SETTABWIDTH, 8);
+}
+
+bool EditControl::Impl::InsertAt(std::int64_t position, const char* data, std::int64_t count) {
+    if (count <= 0) return true;
+    try {
+        Sci(Base::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(position), position);
+        Sci(Base::SCI_REPLACETARGET, static_cast<std::uintptr_t>(count),
+            reinterpret_cast<std::intptr_t>(data));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (Sci(Base::SCI_GETSTATUS) != Base::SC_STATUS_OK) {
+        Sci(Base::SCI_SETSTATUS, Base::SC_STATUS_OK);
+        return false;
+    }
+    return true;
+}
+
+std::int64_t EditControl::Impl::Room(std::int64_t wanted, std::int64_t replaced) const {
+    const std::int64_t room = textLimit - (Length() - replaced);
+    return std::clamp<std::int64_t>(room, 0, wanted);
+}
+
+void EditControl::Impl::Flush() {
+    if (flushing) return;  // the flush under way picks up what its slots changed
+    flushing = true;
+    for (int round = 0; round < 16; ++round) {
+        const long anchor = Sci(Base::SCI_GETANCHOR);
+        const long caret = Sci(Base::SCI_GETCURRENTPOS);
+        const bool moved = anchor != reportedAnchor || caret != reportedCaret;
+        if (!moved && !textChanged && !outOfSpace) break;
+        if (moved) {
+            reportedAnchor = anchor;
+            reportedCaret = caret;
+            emit edit.SelectionChanged(std::min(anchor, caret), std::max(anchor, caret));
+        }
+        if (textChanged) {
+            textChanged = false;
+            emit edit.Changed();
+        }
+        if (outOfSpace) {
+            outOfSpace = false;
+            emit edit.OutOfSpace();
+        }
+    }
+    flushing = false;
+}
+
+void EditControl::Impl::ScheduleFlush() {
+    if (flushQueued) return;
+    flushQueued = true;
+    QMetaObject::invokeMethod(
+        &edit,
+        [this] {
+            flushQueued = false;
+            Flush();
+        },
+        Qt::QueuedConnection);
+}
+
+EditControl::Impl::ProgramEdit::ProgramEdit(Impl& impl, bool bulk) : impl_(impl), bulk_(bulk) {
+    impl_.Sci(Base::SCI_SETREADONLY, 0);
+    if (bulk_) impl_.Sci(Base::SCI_SETMODEVENTMASK, 0);
+}
+
+EditControl::Impl::ProgramEdit::~ProgramEdit() {
+    if (bulk_) impl_.Sci(Base::SCI_SETMODEVENTMASK, kModNotices);
+    // Also covers a document replaced meanwhile.
+    impl_.Sci(Base::SCI_SETREADONLY, impl_.readOnly ? 1 : 0);
+}
+
+// --- EditControl ---------------------------------------------------------------------------
+
+EditControl::EditControl(QWidget* parent) : QsciScintillaBase(parent), impl_(new Impl(*this)) {
+    Impl& d = *impl_;
+    d.codePage = LocaleIsUtf8() ? Base::SC_CP_UTF8 : 0;
+    d.ResetDocument(0);
+    const long margins = d.Sci(SCI_GETMARGINS);
+    for (long m = 0; m < margins; ++m)
+        d.Sci(SCI_SETMARGINWIDTHN, static_cast<std::uintptr_t>(m), 0);
+    d.Sci(SCI_SETMARGINLEFT, 0, (logicalDpiX() * kLeftIndentTwips + 720) / 1440);
+    d.Sci(SCI_USEPOPUP, SC_POPUP_NEVER);
+    d.Sci(SCI_SETMODEVENTMASK, Impl::kModNotices);
+    d.Sci(SCI_SETMULTIPLESELECTION, 0);
+    d.Sci(SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 0);
+    d.Sci(SCI_SETSCROLLWIDTH, 1);
+    d.Sci(SCI_SETSCROLLWIDTHTRACKING, 1);
+    d.Sci(SCI_SETWRAPMODE, SC_WRAP_NONE);
+    d.BindKeys();
+    // Drops land on the viewport, which does not take them by default.
+    viewport()->setAcceptDrops(true);
+
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int type) {
+        if (type & Impl::kModNotices) {
+            impl_->textChanged = true;
+            impl_->ScheduleFlush();
+        }
+    });
+    connect(this, &QsciScintillaBase::QSCN_SELCHANGED, this, [this] { impl_->ScheduleFlush(); });
+}
+
+EditControl::~EditControl() {
+    delete impl_;
+}
+
+long EditControl::Call(unsigned int message, unsigned long wParam, long lParam) const {
+    const long result = SendScintilla(message, wParam, lParam);
+    impl_->Flush();
+    return result;
+}
+
+std::int64_t EditControl::Length() const {
+    return impl_->Length();
+}
+
+std::string EditControl::TextRange(std::int64_t start, std::int64_t end) const {
+    const std::int64_t length = Length();
+    start = std::clamp<std::int64_t>(start, 0, length);
+    end = end < 0 ? length : std::clamp<std::int64_t>(end, start, length);
+    // SCI_GETTEXTRANGE copies exactly the range (NUL included) and adds a terminator.
+    std::string bytes(static_cast<std::size_t>(end - start + 1), '\0');
+    SendScintilla(SCI_GETTEXTRANGE, static_cast<long>(start), static_cast<long>(end), bytes.data());
+    bytes.resize(static_cast<std::size_t>(end - start));
+    return bytes;
+}
+
+std::string EditControl::SelectedText() const {
+    const Range sel = GetSelection();
+    return TextRange(sel.start, sel.end);
+}
+
+EditControl::Range EditControl::GetSelection() const {
+    return {impl_->Sci(SCI_GETSELECTIONSTART), impl_->Sci(SCI_GETSELECTIONEND)};
+}
+
+void EditControl::SetSelection(std::int64_t start, std::int64_t end) {
+    const std::int64_t length = Length();
+    std::int64_t anchor = length, caret = length;
+    if (start >= 0) {
+        anchor = std::min(start, length);
+        caret = end < 0 ? length : std::min(end, length);
+    }
+    impl_->Sci(SCI_SETSEL, static_cast<std::uintptr_t>(anchor), caret);
+    impl_->Flush();
+}
+
+void EditControl::ReplaceSelection(std::string_view bytes, bool undoable) {
+    Impl& d = *impl_;
+    {
+        Impl::ProgramEdit edit(d, false);
+        const Range sel = GetSelection();
+        const auto wanted = static_cast<std::int64_t>(bytes.size());
+        std::int64_t fit = d.Room(wanted, sel.end - sel.start);
+        if (fit < wanted) d.outOfSpace = true;
+        if (!undoable) d.Sci(SCI_SETUNDOCOLLECTION, 0);
+        d.Sci(SCI_BEGINUNDOACTION);
+        if (sel.end > sel.start)
+            d.Sci(SCI_DELETERANGE, static_cast<std::uintptr_t>(sel.start), sel.end - sel.start);
+        if (!d.InsertAt(sel.start, bytes.data(), fit)) {
+            fit = 0;
+            d.outOfSpace = true;
+        }
+        d.Sci(SCI_ENDUNDOACTION);
+        if (!undoable) {
+            // Records made before an unrecorded change would undo at the wrong places.
+            d.Sci(SCI_SETUNDOCOLLECTION, 1);
+            d.Sci(SCI_EMPTYUNDOBUFFER);
+        }
+        d.Sci(SCI_SETSEL, static_cast<std::uintptr_t>(sel.start + fit), sel.start + fit);
+    }
+    d.Flush();
+}
+
+void EditControl::ClearSelection() {
+    const Range sel = GetSelection();
+    if (sel.end > sel.start) {
+        Impl::ProgramEdit edit(*impl_, false);
+        impl_->Sci(SCI_DELETERANGE, static_cast<std::uintptr_t>(sel.start), sel.end - sel.start);
+    }
+    impl_->Flush();
+}
+
+void EditControl::ClearAll() {
+    {
+        Impl::ProgramEdit edit(*impl_, true);
+        if (Length() > 0) impl_->textChanged = true;
+        impl_->ResetDocument(0);
+    }
+    impl_->Flush();
+}
+
+bool EditControl::CanUndo() const {
+    return impl_->Sci(SCI_CANUNDO) != 0;
+}
+
+void EditControl::Undo() {
+    {
+        Impl::ProgramEdit edit(*impl_, false);
+        impl_->Sci(SCI_UNDO);
+    }
+    impl_->Flush();
+}
+
+void EditControl::EmptyUndoBuffer() {
+    impl_->Sci(SCI_EMPTYUNDOBUFFER);
+}
+
+void EditControl::Cut() {
+    const Range sel = GetSelection();
+    if (impl_->readOnly || sel.end == sel.start) return;
+    SetClipboardBytes(TextRange(sel.start, sel.end));
+    impl_->Sci(SCI_DELETERANGE, static_cast<std::uintptr_t>(sel.start), sel.end - sel.start);
+    impl_->Flush();
+}
+
+void EditControl::Copy() {
+    const Range sel = GetSelection();
+    if (sel.end > sel.start) SetClipboardBytes(TextRange(sel.start, sel.end));
+}
+
+std::int64_t EditControl::LineFromPosition(std::int64_t position) const {
+    const Impl& d = *impl_;
+    position = std::clamp<std::int64_t>(position, 0, Length());
+    const long line = d.Sci(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(position));
+    if (!d.wordWrap) return line;
+    // The display line of the line's start, plus the wrapped sub-line the position is on
+    // (from its height below the line's start; lays out this one line only).
+    const long display = d.Sci(SCI_VISIBLEFROMDOCLINE, static_cast<std::uintptr_t>(line));
+    const long lineStart = d.Sci(SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
+    if (position == lineStart) return display;
+    const long height = std::max(1L, d.Sci(SCI_TEXTHEIGHT, static_cast<std::uintptr_t>(line)));
+    const long below =
+        d.Sci(SCI_POINTYFROMPOSITION, 0, position) - d.Sci(SCI_POINTYFROMPOSITION, 0, lineStart);
+    const long wraps = d.Sci(SCI_WRAPCOUNT, static_cast<std::uintptr_t>(line));
+    return display + std::clamp(below / height, 0L, std::max(0L, wraps - 1));
+}
+
+std::int64_t EditControl::LineCount() const {
+    const Impl& d = *impl_;
+    const long lines = d.Sci(SCI_GETLINECOUNT);
+    if (!d.wordWrap) return lines;
+    const long last = lines - 1;
+    return d.Sci(SCI_VISIBLEFROMDOCLINE, static_cast<std::uintptr_t>(last)) +
+           d.Sci(SCI_WRAPCOUNT, static_cast<std::uintptr_t>(last));
+}
+
+std::int64_t EditControl::TextLimit() const {
+    return impl_->textLimit;
+}
+
+void EditControl::SetTextLimit(std::int64_t limit) {
+    impl_->textLimit = std::clamp<std::int64_t>(limit, 0, kTextLimit);
+}
+
+bool EditControl::IsReadOnly() const {
+    return impl_->readOnly;
+}
+
+void EditControl::SetReadOnly(bool readOnly) {
+    impl_->readOnly = readOnly;
+    impl_->Sci(SCI_SETREADONLY, readOnly ? 1 : 0);
+}
+
+void EditControl::SetWordWrap(bool wrap) {
+    impl_->wordWrap = wrap;
+    impl_->Sci(SCI_SETWRAPMODE, wrap ? SC_WRAP_WORD : SC_WRAP_NONE);
+}
+
+bool EditControl::WordWrap() const {
+    return impl_->wordWrap;
+}
+
+bool EditControl::Overwrite() const {
+    return impl_->Sci(SCI_GETOVERTYPE) != 0;
+}
+
+void EditControl::SetRedraw(bool on) {
+    viewport()->setUpdatesEnabled(on);
+    if (on && viewport()->isVisible()) viewport()->repaint();
+}
+
+void EditControl::PageDown() {
+    impl_->Sci(SCI_PAGEDOWN);
+    impl_->Flush();
+}
+
+}  // namespace vemlo

@@ -1,0 +1,76 @@
+// Internals of the Edit control shared by its source files: the state behind the notices,
+// the raw message call and the document set-up.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/edit_control.h"
+
+class QKeyEvent;
+
+namespace vemlo {
+
+struct EditControl::Impl {
+    explicit Impl(EditControl& control) : edit(control) {}
+
+    // The only modification notices asked for: they come before each change and cost nothing
+    // per byte (the after-change ones run an accessibility handler that counts characters
+    // from the start of the text on every edit).
+    static constexpr int kModNotices =
+        QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+
+    // A Scintilla message, without the notice flush of Call().
+    long Sci(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const {
+        return edit.SendScintilla(message, static_cast<unsigned long>(wParam),
+                                  static_cast<long>(lParam));
+    }
+    std::int64_t Length() const { return Sci(QsciScintillaBase::SCI_GETLENGTH); }
+
+    // A fresh, unstyled document, with room for `reserve` bytes when that is known. The old
+    // one is released first, so its memory is free before the new one is filled.
+    void ResetDocument(std::int64_t reserve);
+    // Inserts bytes at a position; false when the control could not take them.
+    bool InsertAt(std::int64_t position, const char* data, std::int64_t count);
+    // How many of `wanted` bytes fit in place of `replaced` bytes under the text limit.
+    std::int64_t Room(std::int64_t wanted, std::int64_t replaced) const;
+
+    // The key table: which keys the control keeps for itself, bound as Scintilla commands.
+    // Move: a bound key that leaves the text alone; Edit: a bound key that changes it.
+    enum class KeyAction { None, Move, Edit, Copy, Cut, Tab, Typing };
+    void BindKeys();
+    KeyAction ActionFor(const QKeyEvent& event) const;
+
+    // Emits what is pending: SelectionChanged, Changed, OutOfSpace, in that order.
+    void Flush();
+    // The fallback for changes made outside our calls and events (timers, nested loops).
+    void ScheduleFlush();
+
+    // The program's own edits: read-only lifted, and for bulk work every modification notice
+    // masked; both restored at the end.
+    class ProgramEdit {
+      public:
+        ProgramEdit(Impl& impl, bool bulk);
+        ~ProgramEdit();
+        ProgramEdit(const ProgramEdit&) = delete;
+        ProgramEdit& operator=(const ProgramEdit&) = delete;
+
+      private:
+        Impl& impl_;
+        bool bulk_;
+    };
+
+    EditControl& edit;
+    std::int64_t textLimit = kTextLimit;
+    int codePage = 0;
+    bool readOnly = false;
+    bool wordWrap = false;
+
+    bool textChanged = false;
+    bool outOfSpace = false;
+    bool flushQueued = false;
+    bool flushing = false;
+    long reportedAnchor = 0;
+    long reportedCaret = 0;
+};
+
+}  // namespace vemlo

@@ -1,0 +1,112 @@
+// The Edit control's streams: bytes in from a read callback and out to a write callback.
+#include <algorithm>
+#include <memory>
+
+#include "platform/edit_control.h"
+#include "platform/edit_control_impl.h"
+
+namespace vemlo {
+
+namespace {
+
+// Bytes asked of a read callback at a time.
+constexpr int kReadChunk = 64 * 1024;
+// Bytes handed to a write callback at a time, straight from the control's buffer.
+constexpr std::int64_t kWritePiece = 1024 * 1024;
+
+}  // namespace
+
+int EditControl::StreamIn(const ReadChunk& read, bool selectionOnly, std::int64_t sizeHint) {
+    Impl& d = *impl_;
+    int result = 0;
+    {
+        Impl::ProgramEdit edit(d, true);
+        std::int64_t position = 0;
+        if (selectionOnly) {
+            const Range sel = GetSelection();
+            d.Sci(SCI_BEGINUNDOACTION);
+            if (sel.end > sel.start) {
+                d.Sci(SCI_DELETERANGE, static_cast<std::uintptr_t>(sel.start), sel.end - sel.start);
+                d.textChanged = true;
+            }
+            position = sel.start;
+            if (sizeHint > 0) {
+                try {
+                    d.Sci(SCI_ALLOCATE, static_cast<std::uintptr_t>(
+                                            std::min(Length() + sizeHint, d.textLimit) + 1));
+                } catch (const std::bad_alloc&) {
+                }
+            }
+        } else {
+            d.ResetDocument(sizeHint);
+            d.Sci(SCI_SETUNDOCOLLECTION, 0);
+            d.textChanged = true;
+        }
+
+        const std::unique_ptr<char[]> buffer(new char[kReadChunk]());
+        for (;;) {
+            int got = 0;
+            const int stop = read(buffer.get(), kReadChunk, &got);
+            if (stop != 0) {
+                result = stop;
+                break;
+            }
+            if (got <= 0) break;
+            const std::int64_t wanted = std::min(got, kReadChunk);
+            // Past the limit, or refused for memory: what fitted stays, and the stream stops.
+            const std::int64_t fit = d.Room(wanted, 0);
+            const bool inserted = d.InsertAt(position, buffer.get(), fit);
+            if (inserted && fit > 0) {
+                position += fit;
+                d.textChanged = true;
+            }
+            if (!inserted || fit < wanted) {
+                d.outOfSpace = true;
+                result = kStreamOutOfSpace;
+                break;
+            }
+        }
+
+        if (selectionOnly) {
+            d.Sci(SCI_ENDUNDOACTION);
+            d.Sci(SCI_SETSEL, static_cast<std::uintptr_t>(position), position);
+        } else {
+            d.Sci(SCI_SETUNDOCOLLECTION, 1);
+            d.Sci(SCI_EMPTYUNDOBUFFER);
+            d.Sci(SCI_SETSAVEPOINT);
+        }
+    }
+    d.Flush();
+    return result;
+}
+
+int EditControl::StreamOut(const WriteChunk& write, bool selectionOnly) {
+    const Impl& d = *impl_;
+    Range range{0, Length()};
+    if (selectionOnly) range = GetSelection();
+    // Pieces never span the gap of the control's buffer, so the range pointer never moves
+    // text: every byte goes out from where it lies.
+    const long gap = d.Sci(SCI_GETGAPPOSITION);
+    std::int64_t position = range.start;
+    while (position < range.end) {
+        std::int64_t pieceEnd = std::min(range.end, position + kWritePiece);
+        if (position < gap && pieceEnd > gap) pieceEnd = gap;
+        const auto* data = reinterpret_cast<const char*>(
+            d.Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(position), pieceEnd - position));
+        int count = static_cast<int>(pieceEnd - position);
+        while (count > 0) {
+            int written = 0;
+            const int stop = write(data, count, &written);
+            if (stop != 0) return stop;
+            // A callback that takes nothing ends the stream, as a full memory buffer does.
+            if (written <= 0) return 0;
+            written = std::min(written, count);
+            data += written;
+            count -= written;
+        }
+        position = pieceEnd;
+    }
+    return 0;
+}
+
+}  // namespace vemlo
