@@ -35,6 +35,7 @@ void MainWindow::RefreshStatus() {
                   static_cast<long long>(edit_->LineFromPosition(start) + 1),
                   static_cast<long long>(edit_->LineCount()));
     if (QAction* item = menus_->FindAnywhere(cmd::kStatusItem)) item->setText(text);
+    menus_->FitCorner();
 }
 
 int MainWindow::SavePrompt() {

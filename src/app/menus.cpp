@@ -14,6 +14,7 @@ MenuSet::MenuSet(QMenuBar* bar, QWidget* owner, std::function<void(cmd::Id)> onC
     corner_->setObjectName("statusItems");
     Build(bar_, Menu1(), 0, 0);
     bar_->setCornerWidget(corner_, Qt::TopRightCorner);
+    FitCorner();
     // The right-click menu is the first popup of MENU2.
     auto m2 = Menu2();
     rightClick_ = new QMenu(MenuCaption(m2[0].caption), owner);
@@ -74,6 +75,15 @@ std::size_t MenuSet::Build(QWidget* target, std::span<const MenuEntry> entries, 
         }
     }
     return i;
+}
+
+void MenuSet::FitCorner() const {
+    const QSize wanted = corner_->sizeHint();
+    if (corner_->minimumWidth() == wanted.width()) return;
+    corner_->setMinimumWidth(wanted.width());
+    // The bar lays out its corner widget when it is set again.
+    bar_->setCornerWidget(corner_, Qt::TopRightCorner);
+    corner_->show();
 }
 
 QAction* MenuSet::Find(QMenu* popup, cmd::Id id) {

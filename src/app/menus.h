@@ -41,6 +41,9 @@ public:
     static void SetDefault(QMenu* popup, cmd::Id id);
     static void SetText(QMenu* popup, cmd::Id id, const QString& text);
 
+    // Gives the corner bar the room its items need (after a caption there changed).
+    void FitCorner() const;
+
     // Every popup, for connecting their about-to-show signals.
     const std::vector<QMenu*>& popups() const { return popups_; }
 
