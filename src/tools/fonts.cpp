@@ -1,6 +1,7 @@
 // Font descriptions to Qt and Scintilla styles.
 #include "tools/fonts.h"
 
+#include <QFontDatabase>
 #include <cstring>
 
 #include "platform/edit_control.h"
@@ -24,7 +25,9 @@ CharFormat CharFormatFromFont(const QFont& font) {
 QFont FontFromCharFormat(const CharFormat& format) {
     char face[sizeof format.faceName + 1] = {};
     std::memcpy(face, format.faceName, sizeof format.faceName);
-    QFont font(QString::fromUtf8(face));
+    // A description without a face (a record stored without fonts) shows the fixed font.
+    QFont font = face[0] ? QFont(QString::fromUtf8(face))
+                         : QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (format.height > 0) font.setPointSizeF(format.height / 20.0);
     font.setBold(format.effects & kCfeBold);
     font.setItalic(format.effects & kCfeItalic);
