@@ -1,0 +1,176 @@
+// Loading and saving a large document through the Main window, beside the editing
+// component's own bulk take of the same bytes and beside cp. Each measurement runs in its
+// own child process so that peak memory (VmHWM) is its own.
+//
+//   document_bench [MEGABYTES]   (default 100)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "docs/document_io.h"
+#include "platform/edit_control.h"
+#include "platform/keys.h"
+#include "platform/registry.h"
+#include "platform/scripted_ui.h"
+#include "platform/shell.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long PeakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+long CurrentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+struct Result {
+    double seconds;
+    long extraKilobytes;  // peak above the empty editor
+};
+
+// Runs fn in a child; the child writes its result through a pipe.
+template <typename Fn>
+Result InChild(Fn fn) {
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const Result r = fn();
+        if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    Result r{};
+    if (read(fds[0], &r, sizeof r) != sizeof r) std::fprintf(stderr, "child failed\n");
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return r;
+}
+
+std::string MakeText(std::size_t bytes) {
+    std::string line = "The quick brown fox jumps over the lazy dog 0123456789 abcdefghij\r\n";
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() + line.size() <= bytes) text += line;
+    text.append(bytes - text.size(), 'x');
+    return text;
+}
+
+struct Program {
+    Program(int& argc, char** argv) : app(argc, argv), registry(), services{ui, keys, registry, shell, nullptr, "vemlo"} {}
+    QApplication app;
+    vemlo::ScriptedUi ui;
+    vemlo::FakeKeys keys;
+    vemlo::Registry registry;
+    vemlo::QtShell shell;
+    vemlo::Services services;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
+    char folder[] = "/tmp/vemlo-bench-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    const std::string path = std::string(folder) + "/big.txt";
+    const std::string copy = std::string(folder) + "/copy.txt";
+    {
+        const std::string text = MakeText(megabytes << 20);
+        std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+
+    // The component's own bulk take: the whole file in memory, appended in one call.
+    const Result bulk = InChild([&] {
+        int c = 1;
+        char name[] = "bench";
+        char* v[] = {name};
+        QApplication app(c, v);
+        vemlo::EditControl edit;
+        std::string bytes;
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const long before = CurrentKilobytes();
+        const auto t0 = Clock::now();
+        edit.Call(QsciScintillaBase::SCI_APPENDTEXT, bytes.size(), reinterpret_cast<long>(bytes.data()));
+        app.processEvents();
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        return Result{s, PeakKilobytes() - before - static_cast<long>(bytes.size() >> 10)};
+    });
+
+    // Our load: the Open path of the Main window, to a window ready for input.
+    const Result load = InChild([&] {
+        int c = 1;
+        char name[] = "bench";
+        char* v[] = {name};
+        Program p(c, v);
+        int code = 0;
+        auto w = vemlo::StartMainWindow(p.services, "", &code);
+        p.app.processEvents();
+        const long before = CurrentKilobytes();
+        const auto t0 = Clock::now();
+        w->state().currentFileName = path;
+        vemlo::LoadDocument(w->context(), path, false);
+        p.app.processEvents();
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (w->edit().Length() != static_cast<std::int64_t>(megabytes << 20)) std::fprintf(stderr, "short load\n");
+        return Result{s, PeakKilobytes() - before};
+    });
+
+    // Saving it back, against cp of the same file.
+    const Result save = InChild([&] {
+        int c = 1;
+        char name[] = "bench";
+        char* v[] = {name};
+        Program p(c, v);
+        int code = 0;
+        auto w = vemlo::StartMainWindow(p.services, path, &code);
+        p.app.processEvents();
+        const auto t0 = Clock::now();
+        vemlo::SaveDocument(w->context(), copy, false);
+        return Result{std::chrono::duration<double>(Clock::now() - t0).count(), 0};
+    });
+    unlink(copy.c_str());
+    const auto c0 = Clock::now();
+    const std::string command = "cp '" + path + "' '" + copy + "' && sync '" + copy + "'";
+    if (std::system(command.c_str()) != 0) return 1;
+    const double cp = std::chrono::duration<double>(Clock::now() - c0).count();
+
+    const double mb = static_cast<double>(megabytes);
+    std::printf("document of %zu MB\n", megabytes);
+    std::printf("component bulk take   %7.3f s\n", bulk.seconds);
+    std::printf("LoadDocument          %7.3f s   ratio %.2f (goal <= 1.3)\n", load.seconds,
+                load.seconds / bulk.seconds);
+    std::printf("load peak memory      %7.1f MB above the empty editor  ratio %.2f of the file (goal <= 1.3)\n",
+                load.extraKilobytes / 1024.0, load.extraKilobytes / 1024.0 / mb);
+    std::printf("SaveDocument          %7.3f s\n", save.seconds);
+    std::printf("cp + sync             %7.3f s   ratio %.2f (goal <= 1.5)\n", cp, save.seconds / cp);
+    unlink(path.c_str());
+    unlink(copy.c_str());
+    rmdir(folder);
+    return 0;
+}
