@@ -1,5 +1,7 @@
 // `format OP`: standard input read whole, one Format operation run once over it, the result
-// written to standard output. Refusals print the error's text and write nothing.
+// written to standard output (large input of the operations that allow it runs in pieces,
+// format_stream.h). Refusals print the error's text and write nothing.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -8,6 +10,7 @@
 
 #include "commands.h"
 #include "direct/file_mapping.h"
+#include "format_stream.h"
 #include "passphrase_input.h"
 #include "platform/errors.h"
 #include "tool_io.h"
@@ -257,9 +260,22 @@ int RunFormat(const std::string& op, const std::vector<std::string>& args,
 
     Buffer input;
     StderrReporter reporter;
-    if (!ReadAll(STDIN_FILENO, input)) {
+    bool ended = false;
+    if (!ReadUpTo(STDIN_FILENO, input, kPieceSize, &ended)) {
         reporter.ShowLastErrorBoxWithName(kStandardInput);
         return kExitFileError;
+    }
+    if (!ended) {
+        std::optional<std::uint64_t> total;
+        struct stat st;
+        const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+        if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size >= at)
+            total = input.size() + static_cast<std::uint64_t>(st.st_size - at);
+        if (const auto status = StreamFormat(op, args, modifiers, input, total)) return *status;
+        if (!ReadAll(STDIN_FILENO, input)) {
+            reporter.ShowLastErrorBoxWithName(kStandardInput);
+            return kExitFileError;
+        }
     }
     Run run{input, args, modifiers, {}, true, true, {}};
     const int status = it->second.run(run);

@@ -71,6 +71,27 @@ bool ReadAll(int fd, Buffer& buffer) {
     return true;
 }
 
+bool ReadUpTo(int fd, Buffer& buffer, std::size_t n, bool* ended) {
+    *ended = false;
+    buffer.Resize(0);
+    if (!buffer.Reserve(n)) return false;
+    while (buffer.size() < n) {
+        const ssize_t got = ::read(fd, buffer.data() + buffer.size(), n - buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            SetLastErrorFromErrno();
+            return false;
+        }
+        if (got == 0) {
+            *ended = true;
+            break;
+        }
+        buffer.Resize(buffer.size() + static_cast<std::size_t>(got));
+    }
+    std::memset(buffer.data() + buffer.size(), 0, 3);
+    return true;
+}
+
 bool WriteOutput(const void* bytes, std::size_t count, ErrorReporter& reporter) {
     if (WriteFully(STDOUT_FILENO, bytes, count)) return true;
     reporter.ShowLastErrorBoxWithName(kStandardOutput);

@@ -51,8 +51,12 @@ class Buffer {
     std::size_t capacity_ = 0;
 };
 
-// Reads all of fd into buffer. False with the last error set on failure.
+// Reads the rest of fd into buffer, after what it holds. False with the last error set on
+// failure.
 bool ReadAll(int fd, Buffer& buffer);
+
+// Reads into buffer (emptied first) until it holds n bytes or fd ends (*ended then).
+bool ReadUpTo(int fd, Buffer& buffer, std::size_t n, bool* ended);
 
 // Writes bytes to standard output; on failure prints the report and returns false.
 bool WriteOutput(const void* bytes, std::size_t count, ErrorReporter& reporter);

@@ -46,11 +46,18 @@ void HalvaneKey(HalvaneState& state, std::span<std::uint8_t> passphrase) {
     for (unsigned k = 0; k < 256; ++k) HalvaneStep(state, static_cast<std::uint8_t>(k));
 }
 
+void HalvaneProcess(HalvaneState& state, std::span<std::uint8_t> data) {
+    std::uint8_t a = state.a, b = state.b, c = state.c;
+    for (auto& byte : data) byte = Step(a, b, c, state.t, byte);
+    state.a = a;
+    state.b = b;
+    state.c = c;
+}
+
 void HalvaneWithKey(std::span<std::uint8_t> data, std::span<std::uint8_t> passphrase) {
     HalvaneState state;
     HalvaneKey(state, passphrase);
-    std::uint8_t a = state.a, b = state.b, c = state.c;
-    for (auto& byte : data) byte = Step(a, b, c, state.t, byte);
+    HalvaneProcess(state, data);
     WipeBytes(&state, sizeof state);
 }
 

@@ -20,6 +20,9 @@ void HalvaneKey(HalvaneState& state, std::span<std::uint8_t> passphrase);
 // One step: y for x, and the state moves on (the same new state for x and for y).
 std::uint8_t HalvaneStep(HalvaneState& state, std::uint8_t x);
 
+// Runs every byte of data through HalvaneStep, in order, in place.
+void HalvaneProcess(HalvaneState& state, std::span<std::uint8_t> data);
+
 // Keys a fresh state with the passphrase (which is wiped), runs every byte of data through
 // it in order, and wipes the state.
 void HalvaneWithKey(std::span<std::uint8_t> data, std::span<std::uint8_t> passphrase);

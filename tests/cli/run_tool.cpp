@@ -23,7 +23,13 @@ ToolResult RunTool(const ToolRun& run) {
     const pid_t pid = ::fork();
     if (pid < 0) std::abort();
     if (pid == 0) {
-        ::dup2(in[0], 0);
+        if (!run.stdinPath.empty()) {
+            const int fd = ::open(run.stdinPath.c_str(), O_RDONLY);
+            if (fd < 0) _exit(126);
+            ::dup2(fd, 0);
+        } else {
+            ::dup2(in[0], 0);
+        }
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         if (run.giveFd3) ::dup2(extra[0], 3);

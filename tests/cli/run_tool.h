@@ -20,11 +20,12 @@ struct ToolRun {
     bool giveFd3 = false;  // a pipe on descriptor 3 carrying fd3
     std::string fd3;
     std::vector<std::string> env;  // extra NAME=value entries
+    std::string stdinPath;         // when set, standard input is this file instead of input
 };
 
 ToolResult RunTool(const ToolRun& run);
 inline ToolResult RunTool(std::vector<std::string> args, std::string input = {}) {
-    return RunTool(ToolRun{std::move(args), std::move(input), false, {}, {}});
+    return RunTool(ToolRun{std::move(args), std::move(input), false, {}, {}, {}});
 }
 
 class TempDir {

@@ -28,7 +28,7 @@ std::string Binary(std::size_t n, std::uint32_t seed) {
 ToolResult Format(std::vector<std::string> args, const std::string& input,
                   const std::string& passphrase = "") {
     args.insert(args.begin(), "format");
-    ToolRun run{args, input, !passphrase.empty(), passphrase, {}};
+    ToolRun run{args, input, !passphrase.empty(), passphrase, {}, {}};
     if (run.giveFd3) run.args.insert(run.args.end(), {"--passphrase-fd", "3"});
     return RunTool(run);
 }
@@ -91,7 +91,8 @@ TEST(VemloTool, TextRoundTripsAndEncodings) {
 TEST(VemloTool, CaseMappingFollowsTheLocale) {
     const auto lower = [](const char* locale, const std::string& in) {
         return RunTool(
-                   ToolRun{{"format", "lower"}, in, false, {}, {std::string("LC_ALL=") + locale}})
+                   ToolRun{
+                       {"format", "lower"}, in, false, {}, {std::string("LC_ALL=") + locale}, {}})
             .out;
     };
     EXPECT_EQ(lower("C", "\xC9T\xC9"), "\xE9t\xE9");                        // one byte per letter
@@ -219,19 +220,19 @@ TEST(VemloTool, DirectCommandsWorkInPlace) {
     EXPECT_TRUE(TempDir::Read(file) == original);
 
     // In place and through the pipe the engines agree.
-    r = RunTool(ToolRun{{"rc4", file, "--passphrase-fd", "3"}, "", true, "pw\n", {}});
+    r = RunTool(ToolRun{{"rc4", file, "--passphrase-fd", "3"}, "", true, "pw\n", {}, {}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(TempDir::Read(file) == Format({"rc4"}, original, "pw\n").out);
-    RunTool(ToolRun{{"rc4", file, "--passphrase-fd", "3"}, "", true, "pw\n", {}});
+    RunTool(ToolRun{{"rc4", file, "--passphrase-fd", "3"}, "", true, "pw\n", {}, {}});
     EXPECT_TRUE(TempDir::Read(file) == original);
-    r = RunTool(ToolRun{{"halvane", "--passphrase-fd=3", file}, "", true, "pw\n", {}});
+    r = RunTool(ToolRun{{"halvane", "--passphrase-fd=3", file}, "", true, "pw\n", {}, {}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(TempDir::Read(file) == Format({"halvane"}, original, "pw\n").out);
-    RunTool(ToolRun{{"halvane", file, "--passphrase-fd", "3"}, "", true, "pw\n", {}});
+    RunTool(ToolRun{{"halvane", file, "--passphrase-fd", "3"}, "", true, "pw\n", {}, {}});
     EXPECT_TRUE(TempDir::Read(file) == original);
 
     // A refused passphrase leaves the file as it was.
-    r = RunTool(ToolRun{{"halvane", file, "--passphrase-fd", "3"}, "", true, "\n", {}});
+    r = RunTool(ToolRun{{"halvane", file, "--passphrase-fd", "3"}, "", true, "\n", {}, {}});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, kInvalidParameter);
     EXPECT_TRUE(TempDir::Read(file) == original);

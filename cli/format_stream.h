@@ -1,0 +1,28 @@
+// The Format operations whose result for each piece of the input does not depend on the
+// other pieces (or only through a running state, like RC4's), run over a large standard
+// input piece by piece: memory stays small and the output flows at once. The result is the
+// same bytes as running the operation once over the whole input.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "tool_io.h"
+
+namespace vemlo::tool {
+
+// Pieces are read whole, a multiple of 2, 3 and 4 bytes (hexadecimal pairs, Base64 groups).
+inline constexpr std::size_t kPieceSize = std::size_t{3} << 18;
+
+// Runs op over first (a whole piece already read, with more input to come) and the rest of
+// standard input when op can be run in pieces; total is the whole input's size when known
+// (standard input is a regular file). Returns the exit status, or nothing when op must see
+// the whole input at once (nothing has been written then).
+std::optional<int> StreamFormat(const std::string& op, const std::vector<std::string>& args,
+                                const Modifiers& modifiers, Buffer& first,
+                                std::optional<std::uint64_t> total);
+
+}  // namespace vemlo::tool
