@@ -470,6 +470,41 @@ TEST_F(ShellTest, LastDirectoryIsStoredAndUsed) {
     EXPECT_EQ(CurrentDirectory(), env.root());
 }
 
+TEST_F(ShellTest, AnOverLongNameGetsAClearError) {
+    const std::string name = std::string(300, 'n') + "/" + std::string(5000, 'x');
+    Start(name);
+    EXPECT_TRUE(state().currentFileName.empty());
+    ASSERT_FALSE(ui.log.empty());
+    EXPECT_EQ(ui.log.back().text.substr(0, SystemErrorText(kErrorFilenameTooLong).size()),
+              SystemErrorText(kErrorFilenameTooLong));
+}
+
+TEST_F(ShellTest, HiddenCaptionStaysEmpty) {
+    SettingsRecord r{};
+    r.hideCaption = 1;
+    SaveSettings(*registry, r);
+    Start();
+    Type("x");
+    w().Dispatch(cmd::kReadOnly);
+    EXPECT_TRUE(w().windowTitle().isEmpty());
+}
+
+TEST_F(ShellTest, StickyKeepsThePlacementTakenWhenItWasSwitchedOn) {
+    Start();
+    w().setGeometry(40, 50, 600, 400);
+    Pump();
+    w().Dispatch(cmd::kSticky);
+    w().setGeometry(100, 120, 500, 300);
+    Pump();
+    ASSERT_TRUE(Exit());
+    Start();
+    const WindowPlacement& p = state().settings.placement;
+    EXPECT_EQ(p.length, 44u);
+    EXPECT_EQ(p.normalRect[2] - p.normalRect[0], 600);
+    EXPECT_EQ(p.normalRect[3] - p.normalRect[1], 400);
+    EXPECT_EQ(w().width(), 600);
+}
+
 TEST_F(ShellTest, SmallCommands) {
     Start();
     Type("0123456789");
