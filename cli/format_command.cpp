@@ -258,6 +258,7 @@ int RunFormat(const std::string& op, const std::vector<std::string>& args,
     const auto it = Operations().find(op);
     if (it == Operations().end() || it->second.argCount != args.size()) return -1;
 
+    if (const auto status = MappedFormat(op, modifiers)) return *status;
     Buffer input;
     StderrReporter reporter;
     bool ended = false;

@@ -1,6 +1,8 @@
 // Piecewise Format operations.
 #include "format_stream.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -182,6 +184,62 @@ std::optional<int> StreamFormat(const std::string& op, const std::vector<std::st
         WipeBytes(&rc4, sizeof rc4);
         WipeBytes(&halvane, sizeof halvane);
     }
+    return status;
+}
+
+std::optional<int> MappedFormat(const std::string& op, const Modifiers& modifiers) {
+    if (op != "hex" && op != "base64" && op != "sha1") return std::nullopt;
+    struct stat st;
+    const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (::fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode) || at < 0 || st.st_size <= at)
+        return std::nullopt;
+    const auto fileSize = static_cast<std::size_t>(st.st_size);
+    void* view = ::mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE, STDIN_FILENO, 0);
+    if (view == MAP_FAILED) return std::nullopt;  // read it instead
+    ::madvise(view, fileSize, MADV_SEQUENTIAL);
+    const std::span<const std::uint8_t> in(static_cast<const std::uint8_t*>(view) + at,
+                                           fileSize - static_cast<std::size_t>(at));
+
+    StderrReporter reporter;
+    int status = kExitOk;
+    // Each piece of the input becomes one piece of output.
+    const auto pieces = [&](std::size_t outSize, auto convert) {
+        Buffer out;
+        if (!out.Reserve(outSize)) {
+            reporter.ShowLastErrorBox();
+            return kExitFileError;
+        }
+        for (std::size_t i = 0; i < in.size(); i += kPieceSize) {
+            const std::size_t n =
+                convert(in.subspan(i, std::min(kPieceSize, in.size() - i)), out.data());
+            if (!WriteOutput(out.data(), n, reporter)) return kExitFileError;
+        }
+        return kExitOk;
+    };
+    if (op == "sha1") {
+        const std::string line = Sha1DigestText(Sha1Of(in)) + "\n";
+        status = WriteOutput(line.data(), line.size(), reporter) ? kExitOk : kExitFileError;
+    } else if (op == "hex" && !modifiers.ctrl) {
+        status = pieces(2 * kPieceSize,
+                        [](auto piece, std::uint8_t* out) { return BytesToHex(piece, out); });
+    } else if (op == "hex") {
+        if (in.size() < 2 || in.size() % 2 != 0)
+            status = Refuse(kErrorInvalidParameter);
+        else
+            status = pieces(kPieceSize / 2, [](auto piece, std::uint8_t* out) {
+                return HexPairsToBytes(piece, out);
+            });
+    } else if (!modifiers.ctrl) {
+        status = pieces(Base64EncodedLength(kPieceSize) + 1,
+                        [](auto piece, std::uint8_t* out) { return Base64Encode(piece, out); });
+    } else {
+        if (in.size() < 2)
+            status = Refuse(kErrorInvalidParameter);
+        else
+            status = pieces(Base64DecodedLength(kPieceSize),
+                            [](auto piece, std::uint8_t* out) { return Base64Decode(piece, out); });
+    }
+    ::munmap(view, fileSize);
     return status;
 }
 

@@ -116,5 +116,32 @@ TEST(VemloToolPieces, WholeLengthRefusalsWriteNothing) {
     }
 }
 
+TEST(VemloToolPieces, SmallFilesAsStandardInput) {
+    TempDir dir;
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"format", "hex"}, "abc", 0, "616263"},
+        {{"format", "hex", "--ctrl"}, "616263", 0, "abc"},
+        {{"format", "hex", "--ctrl"}, "61626", 2, ""},
+        {{"format", "hex", "--ctrl"}, "6", 2, ""},
+        {{"format", "base64"}, "ab", 0, "YWI"},
+        {{"format", "base64", "--ctrl"}, "YWI", 0, "ab"},
+        {{"format", "base64", "--ctrl"}, "Y", 2, ""},
+        {{"format", "sha1"}, "abc", 0, "A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D\n"},
+        {{"format", "sha1"}, "", 0, "DA39A3EE 5E6B4B0D 3255BFEF 95601890 AFD80709\n"},
+        {{"format", "hex"}, "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string file = dir.Write("in", c.input);
+        const ToolResult r = RunTool(ToolRun{c.args, "", false, {}, {}, file});
+        EXPECT_EQ(r.status, c.status) << c.args[1] << " " << c.input;
+        EXPECT_EQ(r.out, c.out) << c.args[1] << " " << c.input;
+    }
+}
+
 }  // namespace
 }  // namespace vemlo::test
