@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes case_table.cpp: the Unicode letters whose lower- or upper-case form (a single code
 point) has a UTF-8 encoding of the same length, as runs for case_map.cpp. Run it with the
-Python whose Unicode version the table should follow: python3 gen_case_table.py > case_table.cpp
+Python whose Unicode version the table should follow:
+    python3 gen_case_table.py > case_table.cpp && clang-format -i case_table.cpp
 """
 import sys
 import unicodedata
