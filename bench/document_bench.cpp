@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -26,21 +27,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long PeakKilobytes() {
+// A memory figure of this process from /proc/self/status, in kilobytes.
+long StatusKilobytes(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
     return 0;
 }
-
-long CurrentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
+long PeakKilobytes() { return StatusKilobytes("VmHWM:"); }
+long CurrentKilobytes() { return StatusKilobytes("VmRSS:"); }
 
 struct Result {
     double seconds;

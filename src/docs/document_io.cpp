@@ -18,6 +18,7 @@
 #include "docs/recent_lists.h"
 #include "platform/edit_control.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 
@@ -66,20 +67,6 @@ bool ReadAll(int fd, char* buffer, std::size_t wanted, std::size_t* got) {
     return true;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t count) {
-    while (count > 0) {
-        const ssize_t n = write(fd, data, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 void Report(AppContext& context, const std::string& path, bool suppressible) {
     if (suppressible && context.state.settings.suppressFileErrors) return;
     context.services.ui.ShowLastErrorBoxWithName(path);
@@ -123,7 +110,7 @@ int StreamToFile(AppContext& context, int fd, bool selectionOnly) {
     WaitCursor wait(context.services.ui);
     return context.edit.StreamOut(
         [fd](const char* data, int count, int* written) {
-            if (!WriteAll(fd, data, static_cast<std::size_t>(count))) {
+            if (!WriteFully(fd, data, static_cast<std::size_t>(count))) {
                 *written = 0;
                 return 1;
             }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -24,16 +25,10 @@ bool WriteTextFile(const std::string& path, const std::string& text, mode_t mode
         SetLastErrorFromErrno();
         return false;
     }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            SetLastErrorFromErrno();
-            close(fd);
-            unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!WriteFully(fd, text.data(), text.size())) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
     }
     if (fsync(fd) != 0 || close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
         SetLastErrorFromErrno();
