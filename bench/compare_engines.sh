@@ -45,7 +45,11 @@ race() {
   ours_best=0; theirs_best=0
   local i t0 t1
   for ((i = 0; i < runs; i++)); do
+    # Old output files go (and pending writes settle) outside the timed part, so neither
+    # side pays for truncating the other's output.
+    rm -f ./*.out; sync
     t0=$(now); eval "$1" >/dev/null 2>&1; t1=$(now)
+    rm -f ./*.out; sync
     if ((ours_best == 0 || t1 - t0 < ours_best)); then ours_best=$((t1 - t0)); fi
     t0=$(now); eval "$2" >/dev/null 2>&1; t1=$(now)
     if ((theirs_best == 0 || t1 - t0 < theirs_best)); then theirs_best=$((t1 - t0)); fi
@@ -55,9 +59,11 @@ rate() { awk -v b="$1" -v us="$2" 'BEGIN { printf "%.2f GB/s", b / us / 1000 }';
 row() {  # row NAME BYTES OTHER-TOOL-NAME GOAL
   local ratio
   ratio=$(awk -v a="$theirs_best" -v b="$ours_best" 'BEGIN { printf "%.2f", a / b }')
-  printf '%-28s ours %8.3f s (%s)   %-22s %8.3f s   ratio %6sx   goal >= %s\n' "$1" \
+  local goal="goal >= $4"
+  [[ $4 == -* ]] && goal="no goal ${4#- }"
+  printf '%-30s ours %7.3f s (%s)   %-22s %7.3f s   ratio %6sx   %s\n' "$1" \
     "$(awk -v u="$ours_best" 'BEGIN { print u / 1e6 }')" "$(rate "$2" "$ours_best")" "$3" \
-    "$(awk -v u="$theirs_best" 'BEGIN { print u / 1e6 }')" "$ratio" "$4"
+    "$(awk -v u="$theirs_best" 'BEGIN { print u / 1e6 }')" "$ratio" "$goal"
 }
 size() { stat -c %s "$1"; }
 
@@ -70,7 +76,7 @@ if ((have_openssl)); then
   row "RC4 (format rc4)" "$(size rc4.bin)" "openssl enc -rc4" 1
   race "'$tool' rc4 rc4.bin --passphrase-fd 3 3<pass" \
        "openssl enc -rc4 -provider legacy -provider default -K 70617373706872617365 -in rc4.bin -out rc4.out"
-  row "RC4 (rc4 FILE, in place+sync)" "$(size rc4.bin)" "openssl enc -rc4" 1
+  row "RC4 (rc4 FILE, in place+sync)" "$(size rc4.bin)" "openssl enc -rc4" "- (ours also flushes to disk)"
   race "'$tool' format base64 < b64.bin > b64.out" "openssl base64 -in b64.bin -out b64.out"
   row "Base64 encoding" "$(size b64.bin)" "openssl base64" 2
 else
@@ -91,7 +97,7 @@ patch_ours() {  # alternate the direction so every run has the same work
 race "patch_ours" "sed 's/abcd/WXYX/g' patch.txt > patch.out"
 row "Patch 50 MB (in place+sync)" "$(size patch.txt)" "sed s///g" 3
 race "'$tool' format patch 61626364 57585958 < patch.txt > patch.out" "sed 's/abcd/WXYX/g' patch.txt > patch.out"
-row "Patch 50 MB (format patch)" "$(size patch.txt)" "sed s///g" 3
+row "Patch 50 MB (format patch)" "$(size patch.txt)" "sed s///g" "- (a pipe, not the file)"
 
 if [ -x "$bench" ]; then
   echo

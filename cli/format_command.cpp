@@ -32,7 +32,7 @@ namespace vemlo::tool {
 namespace {
 
 // What one operation gets: the input (size L, at least three spare bytes), its arguments
-// and modifiers. It leaves its result in `out` (or in `in` when outInPlace) and returns an
+// and modifiers. It leaves its result in `in` or, after Output(), in `out`, and returns an
 // exit status; text results go straight to standard output.
 struct Run {
     Buffer& in;
