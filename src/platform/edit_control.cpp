@@ -1,6 +1,8 @@
 // The Edit control: set-up, the document, the notices, and the text, selection and line calls.
 #include "platform/edit_control.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMetaObject>
 #include <algorithm>
 #include <new>
@@ -18,6 +20,15 @@ using Base = QsciScintillaBase;
 // The text starts 50 twips (1/1440 inch) from the left edge.
 constexpr int kLeftIndentTwips = 50;
 
+// QScintilla's accessible text counts characters from the start of the text on every
+// caret update (each paint, each key), which makes typing at the end of a large UTF-8
+// document take seconds. The control offers a plain editable-text accessible instead.
+QAccessibleInterface* PlainAccessible(const QString& className, QObject* object) {
+    if (object && object->isWidgetType() && className == QLatin1String("vemlo::EditControl"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+    return nullptr;
+}
+
 }  // namespace
 
 // --- Impl ---------------------------------------------------------------------------------
@@ -28,10 +39,11 @@ void EditControl::Impl::ResetDocument(std::int64_t reserve) {
     Sci(Base::SCI_SETDOCPOINTER, 0, document);
     Sci(Base::SCI_RELEASEDOCUMENT, 0, document);  // the control holds the one reference
     if (reserve > 0) {
-        // One byte more than the text: Scintilla grows its buffer when an insertion would
-        // fill the gap exactly.
+        // A little more than the text: Scintilla grows (and copies) its buffer when an
+        // insertion would fill the gap, which the first keystroke after a load would do.
+        reserve = std::min(reserve, textLimit);
         try {
-            Sci(Base::SCI_ALLOCATE, static_cast<std::uintptr_t>(std::min(reserve, textLimit) + 1));
+            Sci(Base::SCI_ALLOCATE, static_cast<std::uintptr_t>(reserve + reserve / 32 + 4096));
         } catch (const std::bad_alloc&) {
             // No reservation: the buffer grows as the text comes.
         }
@@ -41,6 +53,7 @@ void EditControl::Impl::ResetDocument(std::int64_t reserve) {
     Sci(Base::SCI_SETEOLMODE, Base::SC_EOL_CRLF);
     Sci(Base::SCI_SETUSETABS, 1);
     Sci(Base::SCI_SETTABWIDTH, 8);
+    Sci(Base::SCI_SETSCROLLWIDTH, 1);  // tracking starts again from the new text
 }
 
 bool EditControl::Impl::InsertAt(std::int64_t position, const char* data, std::int64_t count) {
@@ -115,6 +128,11 @@ EditControl::Impl::ProgramEdit::~ProgramEdit() {
 // --- EditControl ---------------------------------------------------------------------------
 
 EditControl::EditControl(QWidget* parent) : QsciScintillaBase(parent), impl_(new Impl(*this)) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(PlainAccessible);
+        return true;
+    }();
+    (void)accessibleInstalled;
     Impl& d = *impl_;
     d.codePage = LocaleIsUtf8() ? Base::SC_CP_UTF8 : 0;
     d.ResetDocument(0);
@@ -126,7 +144,6 @@ EditControl::EditControl(QWidget* parent) : QsciScintillaBase(parent), impl_(new
     d.Sci(SCI_SETMODEVENTMASK, Impl::kModNotices);
     d.Sci(SCI_SETMULTIPLESELECTION, 0);
     d.Sci(SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 0);
-    d.Sci(SCI_SETSCROLLWIDTH, 1);
     d.Sci(SCI_SETSCROLLWIDTHTRACKING, 1);
     d.Sci(SCI_SETWRAPMODE, SC_WRAP_NONE);
     d.BindKeys();

@@ -82,8 +82,10 @@ public:
     // value is then the stream's result (0 = the stream completed). The part streamed
     // before a stop stays in the control. Without selectionOnly a stream-in replaces the
     // whole text (no undo record) and a stream-out writes the whole text; with it, the
-    // selection is replaced (one undoable step) or written. sizeHint, when known, lets the
-    // control reserve its memory once.
+    // selection is replaced (one undoable step) or written. sizeHint, when known, lets a
+    // whole-text stream-in reserve its memory once. A stream-in that passes the text limit
+    // (or runs out of memory) keeps what fitted, ends with kStreamOutOfSpace and raises
+    // OutOfSpace; a write callback that takes no bytes ends a stream-out (result 0).
     using ReadChunk = std::function<int(char* buffer, int wanted, int* got)>;
     using WriteChunk = std::function<int(const char* data, int count, int* written)>;
     int StreamIn(const ReadChunk& read, bool selectionOnly, std::int64_t sizeHint = -1);

@@ -143,6 +143,8 @@ bool EditControl::event(QEvent* event) {
         key->ignore();
         return false;
     }
+    // A deferred delete ends this object; nothing may follow it.
+    if (event->type() == QEvent::DeferredDelete) return QsciScintillaBase::event(event);
     const bool handled = QsciScintillaBase::event(event);
     if (event->type() != QEvent::Paint) impl_->Flush();
     return handled;

@@ -30,13 +30,6 @@ int EditControl::StreamIn(const ReadChunk& read, bool selectionOnly, std::int64_
                 d.textChanged = true;
             }
             position = sel.start;
-            if (sizeHint > 0) {
-                try {
-                    d.Sci(SCI_ALLOCATE, static_cast<std::uintptr_t>(
-                                            std::min(Length() + sizeHint, d.textLimit) + 1));
-                } catch (const std::bad_alloc&) {
-                }
-            }
         } else {
             d.ResetDocument(sizeHint);
             d.Sci(SCI_SETUNDOCOLLECTION, 0);

@@ -393,6 +393,15 @@ TEST(EditControlNotices, ApiCallsReportBeforeTheyReturn) {
     EXPECT_EQ(n.selections, 1);
     EXPECT_EQ(n.end, 2);
 
+    // A change that bypasses every call and event of ours still gets its notices, a moment
+    // later.
+    n.Reset();
+    edit.SendScintilla(Sci::SCI_APPENDTEXT, 2UL, "xy");
+    edit.SendScintilla(Sci::SCI_GOTOPOS, 8L);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(n.changed, 1);
+    EXPECT_EQ(n.start, 8);
+
     n.Reset();
     edit.ClearAll();
     EXPECT_EQ(n.changed, 1);
@@ -735,7 +744,10 @@ TEST(EditControlMouse, CtrlDragSelectsAStreamNotARectangle) {
         return QPoint(static_cast<int>(edit.Call(Sci::SCI_POINTXFROMPOSITION, 0, pos)) + 1,
                       static_cast<int>(edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, pos)) + 3);
     };
+    Notices n(edit);
     QTest::mousePress(edit.viewport(), Qt::LeftButton, Qt::ControlModifier, point(2));
+    EXPECT_EQ(n.start, 2) << "the click's caret move is reported at once";
+    EXPECT_EQ(n.end, 2);
     QMouseEvent move(QEvent::MouseMove, point(16), edit.viewport()->mapToGlobal(point(16)),
                      Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
     QCoreApplication::sendEvent(edit.viewport(), &move);
@@ -744,6 +756,9 @@ TEST(EditControlMouse, CtrlDragSelectsAStreamNotARectangle) {
     EXPECT_EQ(edit.Call(Sci::SCI_SELECTIONISRECTANGLE), 0);
     EXPECT_EQ(edit.GetSelection().start, 2);
     EXPECT_EQ(edit.GetSelection().end, 16);
+    EXPECT_EQ(n.start, 2);
+    EXPECT_EQ(n.end, 16);
+    EXPECT_EQ(n.changed, 0);
 }
 
 // --- Clipboard, undo, limit -----------------------------------------------------------------
