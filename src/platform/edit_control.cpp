@@ -23,9 +23,9 @@ constexpr int kLeftIndentTwips = 50;
 // QScintilla's accessible text counts characters from the start of the text on every
 // caret update (each paint, each key), which makes typing at the end of a large UTF-8
 // document take seconds. The control offers a plain editable-text accessible instead.
-QAccessibleInterface* PlainAccessible(const QString& className, QObject* object) {
-    if (object && object->isWidgetType() && className == QLatin1String("vemlo::EditControl"))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+QAccessibleInterface* PlainAccessible(const QString&, QObject* object) {
+    if (auto* edit = qobject_cast<EditControl*>(object))
+        return new QAccessibleWidget(edit, QAccessible::EditableText);
     return nullptr;
 }
 
@@ -160,6 +160,7 @@ EditControl::EditControl(QWidget* parent) : QsciScintillaBase(parent), impl_(new
 }
 
 EditControl::~EditControl() {
+    disconnect(this, nullptr, this, nullptr);  // Scintilla outlives impl_ by a little
     delete impl_;
 }
 
@@ -209,6 +210,7 @@ void EditControl::ReplaceSelection(std::string_view bytes, bool undoable) {
     {
         Impl::ProgramEdit edit(d, false);
         const Range sel = GetSelection();
+        const bool appending = sel.start == sel.end && sel.end == Length();
         const auto wanted = static_cast<std::int64_t>(bytes.size());
         std::int64_t fit = d.Room(wanted, sel.end - sel.start);
         if (fit < wanted) d.outOfSpace = true;
@@ -222,9 +224,10 @@ void EditControl::ReplaceSelection(std::string_view bytes, bool undoable) {
         }
         d.Sci(SCI_ENDUNDOACTION);
         if (!undoable) {
-            // Records made before an unrecorded change would undo at the wrong places.
             d.Sci(SCI_SETUNDOCOLLECTION, 1);
-            d.Sci(SCI_EMPTYUNDOBUFFER);
+            // Records made before an unrecorded change would undo at the wrong places, unless
+            // the change only added bytes after all of them.
+            if (!appending) d.Sci(SCI_EMPTYUNDOBUFFER);
         }
         d.Sci(SCI_SETSEL, static_cast<std::uintptr_t>(sel.start + fit), sel.start + fit);
     }

@@ -61,9 +61,10 @@ public:
     // text; start -1 (with end -1) leaves no selection and the caret after the last byte.
     void SetSelection(std::int64_t start, std::int64_t end);
     // Replaces the selection (or inserts at the caret) with the bytes; the caret ends after
-    // them. With undoable false the change leaves no undo record and empties the undo
-    // history (older records would no longer match the text). Past the text limit only the
-    // part that fits goes in, and OutOfSpace follows.
+    // them. With undoable false the change leaves no undo record and, unless it only adds
+    // bytes at the end of the text, empties the undo history (older records would no longer
+    // match the text). Past the text limit only the part that fits goes in, and OutOfSpace
+    // follows.
     void ReplaceSelection(std::string_view bytes, bool undoable);
     // Deletes the selection (the Delete command).
     void ClearSelection();

@@ -156,7 +156,7 @@ bool EditControl::viewportEvent(QEvent* event) {
     return handled;
 }
 
-// Tab types a TAB, also in read-only mode it never moves the focus.
+// Tab belongs to the text: it never moves the focus, read-only or not.
 bool EditControl::focusNextPrevChild(bool) {
     return false;
 }

@@ -786,11 +786,21 @@ TEST(EditControlText, UnrecordedReplacementNeverLeavesUndoAtWrongPlaces) {
     EditControl edit;
     edit.ReplaceSelection("ab", true);
     edit.ReplaceSelection("cd", true);
+    // Added at the end, after every recorded change: the records still fit.
+    edit.SetSelection(-1, -1);
+    edit.ReplaceSelection("\r\n", false);
+    ASSERT_TRUE(edit.CanUndo());
+    edit.Undo();
+    EXPECT_EQ(edit.TextRange(0, -1), "ab\r\n");
+    edit.ReplaceSelection("cd", true);  // caret after "ab"
+    EXPECT_EQ(edit.TextRange(0, -1), "abcd\r\n");
+
+    // Anywhere else: the history goes, so no undo lands at the wrong place.
     edit.SetSelection(0, 0);
     edit.ReplaceSelection("X", false);
     EXPECT_FALSE(edit.CanUndo());
     edit.Undo();
-    EXPECT_EQ(edit.TextRange(0, -1), "Xabcd");
+    EXPECT_EQ(edit.TextRange(0, -1), "Xabcd\r\n");
 }
 
 TEST(EditControlText, TheTextLimitKeepsWhatFitsAndReports) {
