@@ -154,7 +154,9 @@ void BM_TypeAtEndOf200MB_EveryEditNotice(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeAtEndOf200MB_EveryEditNotice)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_StreamIn100MB(benchmark::State& state) {
+// Times one whole-text take of 100 MB into an emptied control, by our stream or by
+// Scintilla's own bulk call.
+void BulkTake(benchmark::State& state, bool ours, const char* name) {
     const std::string& bytes = Document(100 * kMiB);
     EditControl edit;
     Clock::duration total{};
@@ -163,32 +165,23 @@ void BM_StreamIn100MB(benchmark::State& state) {
         edit.ClearAll();
         state.ResumeTiming();
         const auto start = Clock::now();
-        StreamFromMemory(edit, bytes, false);
+        if (ours)
+            StreamFromMemory(edit, bytes, false);
+        else
+            edit.Call(Sci::SCI_APPENDTEXT, bytes.size(), reinterpret_cast<long>(bytes.data()));
         total += Clock::now() - start;
     }
     if (edit.Length() != static_cast<std::int64_t>(bytes.size()))
         state.SkipWithError("the text did not all go in");
-    Record("stream in", total, state);
+    Record(name, total, state);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
+
+void BM_StreamIn100MB(benchmark::State& state) { BulkTake(state, true, "stream in"); }
 BENCHMARK(BM_StreamIn100MB)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Scintilla's own bulk take: the whole buffer in one SCI_APPENDTEXT.
-void BM_AppendText100MB(benchmark::State& state) {
-    const std::string& bytes = Document(100 * kMiB);
-    EditControl edit;
-    Clock::duration total{};
-    for (auto _ : state) {
-        state.PauseTiming();
-        edit.ClearAll();
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        edit.Call(Sci::SCI_APPENDTEXT, bytes.size(), reinterpret_cast<long>(bytes.data()));
-        total += Clock::now() - start;
-    }
-    Record("append text", total, state);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
-}
+void BM_AppendText100MB(benchmark::State& state) { BulkTake(state, false, "append text"); }
 BENCHMARK(BM_AppendText100MB)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Resident memory the text adds above the empty control, as a multiple of its size.
