@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QIcon>
+#include <QSessionManager>
 #include <array>
 
 #include "app/main_window.h"
@@ -142,6 +144,7 @@ int RunMain(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName("vemlo");
     app.setQuitOnLastWindowClosed(false);
+    app.setWindowIcon(QIcon::fromTheme("accessories-text-editor"));
     QtUi ui;
     QtKeys keys;
     Registry registry;
@@ -154,6 +157,12 @@ int RunMain(int argc, char** argv) {
     if (!window) return exitCode;
     QObject::connect(window.get(), &MainWindow::Destroyed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
+    // Logging out asks first, as another instance does: the save prompt may refuse.
+    MainWindow* w = window.get();
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, w, [w](QSessionManager& session) {
+        if (session.allowsInteraction() && !w->QueryEndSession()) session.cancel();
+        session.release();
+    });
     return app.exec();
 }
 

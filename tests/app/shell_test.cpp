@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QMenuBar>
+#include <QTest>
 #include <fstream>
 
 #include "app/menus.h"
@@ -383,7 +384,9 @@ TEST_F(ShellTest, BadStoredRecordsFallBackSafely) {
         Start();
         EXPECT_EQ((state().settings.flags & kFlagLoaded) != 0, c.loaded);
         EXPECT_EQ(state().settings.wordWrapOff, c.loaded && c.size > 124 ? 1 : 0);
-        if (c.loaded) EXPECT_EQ(state().settings.f4Command, 0u) << "a loaded record is used as it is";
+        if (c.loaded) {
+            EXPECT_EQ(state().settings.f4Command, 0u) << "a loaded record is used as it is";
+        }
         EXPECT_EQ(state().settings.reserved[0], 0);
         w().close();
         window.reset();
@@ -503,6 +506,38 @@ TEST_F(ShellTest, StickyKeepsThePlacementTakenWhenItWasSwitchedOn) {
     EXPECT_EQ(p.normalRect[2] - p.normalRect[0], 600);
     EXPECT_EQ(p.normalRect[3] - p.normalRect[1], 400);
     EXPECT_EQ(w().width(), 600);
+}
+
+TEST_F(ShellTest, KeysOfTheAcceleratorTableDispatchAsAccelerators) {
+    const std::string a = env.WriteFile("a.txt", "alpha");
+    Start(a);
+    w().activateWindow();
+    edit().setFocus();
+    Pump();
+    QTest::keyClick(&edit(), Qt::Key_Z);  // typed into the document
+    EXPECT_EQ(edit().TextRange(0, edit().Length()), "zalpha");
+    ui.Answer(kIdOk);
+    QTest::keyClick(&edit(), Qt::Key_D, Qt::ControlModifier);  // Reload, after "Changes will be lost"
+    EXPECT_EQ(edit().TextRange(0, edit().Length()), "alpha");
+    EXPECT_EQ(state().lastCommand, cmd::kReload);
+    // Ctrl+Shift+D types the same character as Ctrl+D.
+    QTest::keyClick(&edit(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state().lastCommand, cmd::kReload);
+    ui.AnswerFile(std::nullopt);
+    QTest::keyClick(&edit(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(ui.Idle());
+    EXPECT_EQ(state().lastCommand, cmd::kInsertFile) << "the key row wins over the character row";
+    // In capture mode a key does nothing at all.
+    ui.Answer(kIdYes);
+    w().Dispatch(cmd::kAssignF4);
+    QTest::keyClick(&edit(), Qt::Key_F9);
+    EXPECT_TRUE(state().f4Capture);
+    EXPECT_EQ(state().currentFileName, a);
+    w().Dispatch(cmd::kFileSurf);
+    EXPECT_EQ(state().settings.f4Command, cmd::kFileSurf);
+    QTest::keyClick(&edit(), Qt::Key_Escape);  // Exit
+    Pump();
+    EXPECT_TRUE(w().destroyed());
 }
 
 TEST_F(ShellTest, SmallCommands) {
