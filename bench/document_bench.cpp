@@ -35,8 +35,12 @@ long StatusKilobytes(const char* field) {
         if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
     return 0;
 }
-long PeakKilobytes() { return StatusKilobytes("VmHWM:"); }
-long CurrentKilobytes() { return StatusKilobytes("VmRSS:"); }
+long PeakKilobytes() {
+    return StatusKilobytes("VmHWM:");
+}
+long CurrentKilobytes() {
+    return StatusKilobytes("VmRSS:");
+}
 
 struct Result {
     double seconds;
@@ -73,7 +77,8 @@ std::string MakeText(std::size_t bytes) {
 }
 
 struct Program {
-    Program(int& argc, char** argv) : app(argc, argv), registry(), services{ui, keys, registry, shell, nullptr, "vemlo"} {}
+    Program(int& argc, char** argv)
+        : app(argc, argv), registry(), services{ui, keys, registry, shell, nullptr, "vemlo"} {}
     QApplication app;
     vemlo::ScriptedUi ui;
     vemlo::FakeKeys keys;
@@ -95,7 +100,8 @@ int main(int argc, char** argv) {
     const std::string copy = std::string(folder) + "/copy.txt";
     {
         const std::string text = MakeText(megabytes << 20);
-        std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(text.data(), static_cast<std::streamsize>(text.size()));
     }
 
     // The component's own bulk take: the whole file in memory, appended in one call.
@@ -112,7 +118,8 @@ int main(int argc, char** argv) {
         }
         const long before = CurrentKilobytes();
         const auto t0 = Clock::now();
-        edit.Call(QsciScintillaBase::SCI_APPENDTEXT, bytes.size(), reinterpret_cast<long>(bytes.data()));
+        edit.Call(QsciScintillaBase::SCI_APPENDTEXT, bytes.size(),
+                  reinterpret_cast<long>(bytes.data()));
         app.processEvents();
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         return Result{s, PeakKilobytes() - before - static_cast<long>(bytes.size() >> 10)};
@@ -133,7 +140,8 @@ int main(int argc, char** argv) {
         vemlo::LoadDocument(w->context(), path, false);
         p.app.processEvents();
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (w->edit().Length() != static_cast<std::int64_t>(megabytes << 20)) std::fprintf(stderr, "short load\n");
+        if (w->edit().Length() != static_cast<std::int64_t>(megabytes << 20))
+            std::fprintf(stderr, "short load\n");
         return Result{s, PeakKilobytes() - before};
     });
 
@@ -161,10 +169,13 @@ int main(int argc, char** argv) {
     std::printf("component bulk take   %7.3f s\n", bulk.seconds);
     std::printf("LoadDocument          %7.3f s   ratio %.2f (goal <= 1.3)\n", load.seconds,
                 load.seconds / bulk.seconds);
-    std::printf("load peak memory      %7.1f MB above the empty editor  ratio %.2f of the file (goal <= 1.3)\n",
-                load.extraKilobytes / 1024.0, load.extraKilobytes / 1024.0 / mb);
+    std::printf(
+        "load peak memory      %7.1f MB above the empty editor  ratio %.2f of the file (goal <= "
+        "1.3)\n",
+        load.extraKilobytes / 1024.0, load.extraKilobytes / 1024.0 / mb);
     std::printf("SaveDocument          %7.3f s\n", save.seconds);
-    std::printf("cp + sync             %7.3f s   ratio %.2f (goal <= 1.5)\n", cp, save.seconds / cp);
+    std::printf("cp + sync             %7.3f s   ratio %.2f (goal <= 1.5)\n", cp,
+                save.seconds / cp);
     unlink(path.c_str());
     unlink(copy.c_str());
     rmdir(folder);

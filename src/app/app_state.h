@@ -69,7 +69,7 @@ struct Services {
 
 // What the parts of the program may ask of the Main window.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
     virtual void RefreshTitle() = 0;
     virtual void RefreshStatus() = 0;

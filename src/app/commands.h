@@ -9,17 +9,15 @@ namespace vemlo::cmd {
 using Id = std::uint16_t;
 
 // File
-inline constexpr Id kNew = 10001, kOpen = 10002, kSave = 10003, kSaveAs = 10004,
-                    kPrint = 10005, kExit = 10006, kSaveSelection = 10055, kInsertFile = 10054,
-                    kReload = 10038, kProperties = 10051, kDeleteFile = 10060, kRename = 10100,
-                    kExplore = 10050, kNewVemlo = 10035, kSystemPrint = 10047,
-                    kPageSetup = 10043, kPrintView = 10080;
+inline constexpr Id kNew = 10001, kOpen = 10002, kSave = 10003, kSaveAs = 10004, kPrint = 10005,
+                    kExit = 10006, kSaveSelection = 10055, kInsertFile = 10054, kReload = 10038,
+                    kProperties = 10051, kDeleteFile = 10060, kRename = 10100, kExplore = 10050,
+                    kNewVemlo = 10035, kSystemPrint = 10047, kPageSetup = 10043, kPrintView = 10080;
 // Edit
-inline constexpr Id kUndo = 10007, kCut = 10008, kCopy = 10009, kPaste = 10010,
-                    kDelete = 10011, kSwap = 10039, kCrop = 10106, kSelectAll = 10012,
-                    kSetSelection = 10056, kDateTime = 10024, kInsertByte = 10057,
-                    kWordWrap = 10031, kReadOnly = 10061, kFileNameCapture = 10084,
-                    kClipboardCapture = 10085;
+inline constexpr Id kUndo = 10007, kCut = 10008, kCopy = 10009, kPaste = 10010, kDelete = 10011,
+                    kSwap = 10039, kCrop = 10106, kSelectAll = 10012, kSetSelection = 10056,
+                    kDateTime = 10024, kInsertByte = 10057, kWordWrap = 10031, kReadOnly = 10061,
+                    kFileNameCapture = 10084, kClipboardCapture = 10085;
 // Search
 inline constexpr Id kFind = 10013, kFindNext = 10014, kReplace = 10015, kFindClipboard = 10037,
                     kPatch = 10046, kGoToLine = 10045, kGoToOffset = 10053, kFileSurf = 10062,
@@ -28,9 +26,9 @@ inline constexpr Id kFind = 10013, kFindNext = 10014, kReplace = 10015, kFindCli
 inline constexpr Id kLowerCase = 10025, kUpperCase = 10026, kFill = 10028, kTrimSpaces = 10107,
                     kUnwrapLines = 10103, kTabsToSpaces = 10105, kWipeNonAscii = 10094,
                     kLineEnds = 10104, kDeleteBlankLines = 10072, kSortLines = 10109,
-                    kReverse = 10033, kShuffle = 10034, kRot13 = 10073, kFlip = 10029,
-                    kXor = 10030, kMask = 10032, kRc4 = 10036, kHalvane = 10098, kBinHex = 10042,
-                    kBase64 = 10099, kSha1 = 10040, kCompare = 10041, kFunctionCode = 10044;
+                    kReverse = 10033, kShuffle = 10034, kRot13 = 10073, kFlip = 10029, kXor = 10030,
+                    kMask = 10032, kRc4 = 10036, kHalvane = 10098, kBinHex = 10042, kBase64 = 10099,
+                    kSha1 = 10040, kCompare = 10041, kFunctionCode = 10044;
 // Direct
 inline constexpr Id kDirectSha1 = 10074, kDirectPatch = 10077, kTimeClone = 10088,
                     kTimeCurrent = 10086, kTimeReset = 10087, kNameLower = 10089,

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTime>
 
+#include "app/command_owners.h"
 #include "app/main_window.h"
 #include "app/menus.h"
 #include "clip/clipboard_commands.h"
@@ -15,7 +16,6 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "settings/registry_commands.h"
-#include "app/command_owners.h"
 
 namespace vemlo {
 
@@ -49,37 +49,76 @@ int MainWindow::RunCommand(cmd::Id id) {
     }
     switch (id) {
         // File
-        case kNew: return files_->New();
-        case kOpen: return files_->Open();
-        case kSave: return files_->Save();
-        case kSaveAs: return files_->SaveAs();
-        case kSaveSelection: return files_->SaveSelection();
-        case kInsertFile: return files_->Insert();
-        case kReload: return files_->Reload();
-        case kProperties: return files_->Properties();
-        case kDeleteFile: return files_->Delete();
-        case kRename: return files_->Rename();
-        case kExplore: return files_->Explore();
-        case kFindFiles: return files_->FindFiles();
-        case kFileSurf: return files_->FileSurf();
+        case kNew:
+            return files_->New();
+        case kOpen:
+            return files_->Open();
+        case kSave:
+            return files_->Save();
+        case kSaveAs:
+            return files_->SaveAs();
+        case kSaveSelection:
+            return files_->SaveSelection();
+        case kInsertFile:
+            return files_->Insert();
+        case kReload:
+            return files_->Reload();
+        case kProperties:
+            return files_->Properties();
+        case kDeleteFile:
+            return files_->Delete();
+        case kRename:
+            return files_->Rename();
+        case kExplore:
+            return files_->Explore();
+        case kFindFiles:
+            return files_->FindFiles();
+        case kFileSurf:
+            return files_->FileSurf();
         case kNewVemlo:
             services_.shell.Run(services_.programPath, {});
             return 0;
-        case kExit: close(); return 0;
+        case kExit:
+            close();
+            return 0;
         // Recent, bookmarks, launch
-        case kRecentDisable: recent_->Disable(services_.keys.Held().ctrl); return 0;
-        case kRecentNext: recent_->Step(+1); return 0;
-        case kRecentPrevious: recent_->Step(-1); return 0;
-        case kDefaultLaunch: recent_->DefaultLaunch(); return 0;
-        case kShowPath: recent_->ShowPath(); return 0;
+        case kRecentDisable:
+            recent_->Disable(services_.keys.Held().ctrl);
+            return 0;
+        case kRecentNext:
+            recent_->Step(+1);
+            return 0;
+        case kRecentPrevious:
+            recent_->Step(-1);
+            return 0;
+        case kDefaultLaunch:
+            recent_->DefaultLaunch();
+            return 0;
+        case kShowPath:
+            recent_->ShowPath();
+            return 0;
         // Edit
-        case kUndo: edit_->Undo(); return 0;
-        case kCut: edit_->Cut(); return 0;
-        case kCopy: edit_->Copy(); return 0;
-        case kDelete: edit_->ClearSelection(); return 0;
-        case kPaste: Paste(context_); return 0;
-        case kSelectAll: edit_->SetSelection(0, edit_->Length()); return 0;
-        case kDateTime: InsertDateTime(); return 0;
+        case kUndo:
+            edit_->Undo();
+            return 0;
+        case kCut:
+            edit_->Cut();
+            return 0;
+        case kCopy:
+            edit_->Copy();
+            return 0;
+        case kDelete:
+            edit_->ClearSelection();
+            return 0;
+        case kPaste:
+            Paste(context_);
+            return 0;
+        case kSelectAll:
+            edit_->SetSelection(0, edit_->Length());
+            return 0;
+        case kDateTime:
+            InsertDateTime();
+            return 0;
         case kWordWrap:
             s.wordWrapOff = !s.wordWrapOff;
             ApplyWordWrap();
@@ -90,14 +129,22 @@ int MainWindow::RunCommand(cmd::Id id) {
             UpdateFormatMenu();
             RefreshTitle();
             return 0;
-        case kFileNameCapture: state_.fileNameCapture = !state_.fileNameCapture; return 0;
+        case kFileNameCapture:
+            state_.fileNameCapture = !state_.fileNameCapture;
+            return 0;
         // Options
         case kAssignF4:
             if (ui.ConfirmAreYouSure()) state_.f4Capture = true;
             return 0;
-        case kRegistryBackup: RegistryBackup(context_); return 0;
-        case kRegistryUpdate: RegistryUpdate(context_); return 0;
-        case kRegistryClean: RegistryClean(context_); return 0;
+        case kRegistryBackup:
+            RegistryBackup(context_);
+            return 0;
+        case kRegistryUpdate:
+            RegistryUpdate(context_);
+            return 0;
+        case kRegistryClean:
+            RegistryClean(context_);
+            return 0;
         case kTopmost:
             state_.topmost = !state_.topmost;
             setWindowFlag(Qt::WindowStaysOnTopHint, state_.topmost);
@@ -108,9 +155,15 @@ int MainWindow::RunCommand(cmd::Id id) {
             if (s.sticky) StorePlacement();
             return 0;
         // Help
-        case kWebsite: services_.shell.Open(state_.websiteAddress); return 0;
-        case kCalculator: LaunchHelper(true); return 0;
-        case kCharacterMap: LaunchHelper(false); return 0;
+        case kWebsite:
+            services_.shell.Open(state_.websiteAddress);
+            return 0;
+        case kCalculator:
+            LaunchHelper(true);
+            return 0;
+        case kCharacterMap:
+            LaunchHelper(false);
+            return 0;
         // Items of the menu bar and accelerator-only commands
         case kUp:
             edit_->SetSelection(0, 0);
@@ -120,12 +173,23 @@ int MainWindow::RunCommand(cmd::Id id) {
             edit_->SetSelection(-1, -1);
             PostFocus();
             return 0;
-        case kOpenUrl: OpenUrl(); return 0;
-        case kMinimize: showMinimized(); return 0;
-        case kRepeat: PostCommand(static_cast<cmd::Id>(state_.lastCommand)); return 0;
-        case kRunF4: PostCommand(static_cast<cmd::Id>(s.f4Command)); return 0;
-        case kSwitchWindows: SwitchWindows(); return 0;
-        default: return RunOwnedCommand(context_, id);
+        case kOpenUrl:
+            OpenUrl();
+            return 0;
+        case kMinimize:
+            showMinimized();
+            return 0;
+        case kRepeat:
+            PostCommand(static_cast<cmd::Id>(state_.lastCommand));
+            return 0;
+        case kRunF4:
+            PostCommand(static_cast<cmd::Id>(s.f4Command));
+            return 0;
+        case kSwitchWindows:
+            SwitchWindows();
+            return 0;
+        default:
+            return RunOwnedCommand(context_, id);
     }
 }
 

@@ -15,16 +15,16 @@
 #include <cstring>
 
 #include "app/menus.h"
-#include "platform/accelerators.h"
-#include "res/accelerator_table.h"
 #include "docs/document_io.h"
 #include "docs/file_commands.h"
 #include "docs/recent_lists.h"
+#include "platform/accelerators.h"
 #include "platform/instances.h"
-#include "platform/registry.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "res/accelerator_table.h"
 #include "tools/fonts.h"
 
 namespace vemlo {
@@ -112,7 +112,9 @@ void MainWindow::BuildAccelerators() {
     }
 }
 
-void MainWindow::ApplyWordWrap() { edit_->SetWordWrap(state_.settings.wordWrapOff == 0); }
+void MainWindow::ApplyWordWrap() {
+    edit_->SetWordWrap(state_.settings.wordWrapOff == 0);
+}
 
 void MainWindow::ApplyActiveFont() {
     ++state_.fontApply;
@@ -134,8 +136,9 @@ void MainWindow::StorePlacement() {
     WindowPlacement& p = state_.settings.placement;
     p.length = 44;
     p.flags = 0;
-    p.showCommand = isMaximized() ? kSwShowMaximized : isMinimized() ? kSwShowMinimized
-                                                                     : kSwShowNormal;
+    p.showCommand = isMaximized()   ? kSwShowMaximized
+                    : isMinimized() ? kSwShowMinimized
+                                    : kSwShowNormal;
     const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
     p.normalRect[0] = r.left();
     p.normalRect[1] = r.top();
@@ -177,7 +180,8 @@ bool MainWindow::OnKey(const EditKeyNotice& n) {
             if (!n.ctrl || n.alt) return false;
             PostCommand(cmd::kPaste);
             return true;
-        case EditKeyNotice::Other: return false;
+        case EditKeyNotice::Other:
+            return false;
     }
     return false;
 }
@@ -233,7 +237,9 @@ void MainWindow::ReopenLaunchMenu() {
     });
 }
 
-int MainWindow::SendCommand(cmd::Id id) { return Dispatch(id, false); }
+int MainWindow::SendCommand(cmd::Id id) {
+    return Dispatch(id, false);
+}
 
 void MainWindow::PostCommand(cmd::Id id) {
     QTimer::singleShot(0, this, [this, id] {

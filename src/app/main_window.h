@@ -20,7 +20,7 @@ class RecentLists;
 class MainWindow : public QMainWindow, public Host {
     Q_OBJECT
 
-public:
+  public:
     // Creates the window and its Edit control and applies the settings in `state`.
     MainWindow(Services& services, AppState state);
     ~MainWindow() override;
@@ -61,18 +61,18 @@ public:
     void StorePlacement();
     bool destroyed() const { return destroyed_; }
 
-signals:
+  signals:
     // The window was destroyed (the settings are saved): the program ends.
     void Destroyed();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     void Create();
     void Destroy();
     void BuildAccelerators();

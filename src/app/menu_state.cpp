@@ -77,8 +77,7 @@ void MainWindow::InitMenuPopup(QMenu* popup) {
     if (popup == m.barMenu(0)) {
         m.SetEnabled(popup, kSaveSelection, sel);
         m.SetEnabled(popup, kSave, !ro);
-        for (Id id : {kReload, kRename, kSystemPrint, kProperties})
-            m.SetEnabled(popup, id, named);
+        for (Id id : {kReload, kRename, kSystemPrint, kProperties}) m.SetEnabled(popup, id, named);
         m.SetEnabled(popup, kDeleteFile, named && !ro);
         m.SetEnabled(popup, kInsertFile, !ro);
         m.SetEnabled(popup, kNewVemlo, !s.singleInstance);

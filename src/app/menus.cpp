@@ -7,7 +7,9 @@
 
 namespace vemlo {
 
-QString MenuCaption(const char* caption) { return DecodeText(caption ? caption : ""); }
+QString MenuCaption(const char* caption) {
+    return DecodeText(caption ? caption : "");
+}
 
 MenuSet::MenuSet(QMenuBar* bar, QWidget* owner, std::function<void(cmd::Id)> onCommand)
     : bar_(bar), corner_(new QMenuBar(bar)), onCommand_(std::move(onCommand)) {
@@ -41,7 +43,8 @@ std::size_t MenuSet::Build(QWidget* target, std::span<const MenuEntry> entries, 
     while (i < entries.size()) {
         const MenuEntry& e = entries[i];
         switch (e.kind) {
-            case MenuEntry::End: return i + 1;
+            case MenuEntry::End:
+                return i + 1;
             case MenuEntry::Separator:
                 if (auto* menu = qobject_cast<QMenu*>(target)) menu->addSeparator();
                 ++i;

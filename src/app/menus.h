@@ -15,7 +15,7 @@
 namespace vemlo {
 
 class MenuSet {
-public:
+  public:
     // Builds the menus into the bar; every item chosen calls onCommand with its identifier.
     MenuSet(QMenuBar* bar, QWidget* owner, std::function<void(cmd::Id)> onCommand);
 
@@ -47,7 +47,7 @@ public:
     // Every popup, for connecting their about-to-show signals.
     const std::vector<QMenu*>& popups() const { return popups_; }
 
-private:
+  private:
     std::size_t Build(QWidget* target, std::span<const MenuEntry> entries, std::size_t index,
                       int depth);
     QAction* AddItem(QWidget* target, const MenuEntry& entry);

@@ -59,7 +59,8 @@ std::string CommandLineTail(int argc, char** argv) {
 }
 
 std::string FileArgument(const std::string& tail) {
-    if (!tail.empty() && tail.front() == '"') return tail.size() >= 2 ? tail.substr(1, tail.size() - 2) : "";
+    if (!tail.empty() && tail.front() == '"')
+        return tail.size() >= 2 ? tail.substr(1, tail.size() - 2) : "";
     return tail;
 }
 
@@ -115,8 +116,8 @@ std::unique_ptr<MainWindow> StartMainWindow(Services& services, const std::strin
             if (!LoadDocument(context, full, false)) s.currentFileName.clear();
         }
     } else if (s.settings.openLastFile) {
-        w->recent().OpenRecentSlot(static_cast<cmd::Id>(cmd::kRecentFirst + s.settings.recentCurrent),
-                                   false);
+        w->recent().OpenRecentSlot(
+            static_cast<cmd::Id>(cmd::kRecentFirst + s.settings.recentCurrent), false);
     } else {
         s.settings.recentCurrent = s.settings.recentNextSlot;
         // The original's "C:\" default: the home folder.

@@ -29,7 +29,7 @@ namespace {
 constexpr std::int64_t kLargeFileLimit = 8388608;  // 8 MiB
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() { Close(); }
     Fd(const Fd&) = delete;
@@ -50,7 +50,7 @@ public:
         return r == 0;
     }
 
-private:
+  private:
     int fd_;
 };
 

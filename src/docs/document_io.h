@@ -22,8 +22,8 @@ bool SaveDocument(AppContext& context, const std::string& path, bool selectionOn
 // The memory stream callbacks over `base`, as the Edit control's streams call them.
 int StreamInFromMemory(MemoryStreamState& state, const std::uint8_t* base, char* destination,
                        int wanted, int* got);
-int StreamOutToMemory(MemoryStreamState& state, std::uint8_t* base, const char* source,
-                      int count, int* written);
+int StreamOutToMemory(MemoryStreamState& state, std::uint8_t* base, const char* source, int count,
+                      int* written);
 
 // The bytes streamed in place of the selection (or the whole text).
 void StreamBytesIn(AppContext& context, std::span<const std::uint8_t> bytes, bool selectionOnly);

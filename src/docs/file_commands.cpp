@@ -201,9 +201,9 @@ int FileCommands::Insert() {
 
 int FileCommands::Reload() {
     AppState& s = context_.state;
-    if (s.modified && context_.services.ui.MessageBox("Changes will be lost", kProgramTitle,
-                                                      Buttons::OkCancel,
-                                                      Icon::Information) == kIdCancel)
+    if (s.modified &&
+        context_.services.ui.MessageBox("Changes will be lost", kProgramTitle, Buttons::OkCancel,
+                                        Icon::Information) == kIdCancel)
         return 0;
     if (LoadDocument(context_, s.currentFileName, false)) {
         s.modified = false;
@@ -254,8 +254,8 @@ int FileCommands::Rename() {
     std::string name = s.currentFileName;
     if (!ChooseSaveFile(context_, name, "Rename")) return 0;
     // Never replaces an existing file; a failure changes nothing and is not reported.
-    if (renameat2(AT_FDCWD, s.currentFileName.c_str(), AT_FDCWD, name.c_str(),
-                  RENAME_NOREPLACE) != 0) {
+    if (renameat2(AT_FDCWD, s.currentFileName.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) !=
+        0) {
         // File systems without RENAME_NOREPLACE: a hard link never replaces either.
         if (errno != EINVAL || link(s.currentFileName.c_str(), name.c_str()) != 0 ||
             unlink(s.currentFileName.c_str()) != 0)

@@ -24,16 +24,16 @@ bool SecureDelete(AppContext& context, const std::string& path);
 std::string FilePropertiesText(const std::string& path);
 
 class FileCommands {
-public:
+  public:
     explicit FileCommands(AppContext& context) : context_(context) {}
 
-    int New();       // 1 when the save prompt was cancelled
-    int Open();      // 0
-    int Save();      // 1 when saved
-    int SaveAs();    // 1 when saved (or cancelled with Auto-save on)
+    int New();     // 1 when the save prompt was cancelled
+    int Open();    // 0
+    int Save();    // 1 when saved
+    int SaveAs();  // 1 when saved (or cancelled with Auto-save on)
     int SaveSelection();
     int Insert();
-    int Reload();    // 1 when loading failed
+    int Reload();  // 1 when loading failed
     int Properties();
     int Delete();
     int Rename();
@@ -41,7 +41,7 @@ public:
     int FindFiles();
     int FileSurf();
 
-private:
+  private:
     AppContext& context_;
 };
 

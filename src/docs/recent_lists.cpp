@@ -14,10 +14,14 @@
 namespace vemlo {
 
 namespace {
-std::string ValueName(cmd::Id id) { return std::to_string(id); }
+std::string ValueName(cmd::Id id) {
+    return std::to_string(id);
+}
 
 // A stored path shown as itself: an "&" in it is no mnemonic mark.
-QString Shown(const std::string& path) { return DecodeText(path).replace("&", "&&"); }
+QString Shown(const std::string& path) {
+    return DecodeText(path).replace("&", "&&");
+}
 
 std::string ReadValue(Registry& registry, cmd::Id id) {
     std::string value;
@@ -27,7 +31,9 @@ std::string ReadValue(Registry& registry, cmd::Id id) {
 }
 }  // namespace
 
-std::string RecentLists::Read(cmd::Id id) const { return ReadValue(context_.services.registry, id); }
+std::string RecentLists::Read(cmd::Id id) const {
+    return ReadValue(context_.services.registry, id);
+}
 
 void RecentLists::Write(cmd::Id id, const std::string& value) const {
     (void)context_.services.registry.WriteString(RegistryRoot::CurrentUser, kProgramKey,
@@ -48,7 +54,8 @@ void NoteRecentFile(AppContext& context) {
     if (r.recentNextSlot < 0 || s.secondaryInstance) return;
     Registry& registry = context.services.registry;
     for (int slot = 0; slot < 8; ++slot) {
-        if (ReadValue(registry, static_cast<cmd::Id>(cmd::kRecentFirst + slot)) == s.currentFileName) {
+        if (ReadValue(registry, static_cast<cmd::Id>(cmd::kRecentFirst + slot)) ==
+            s.currentFileName) {
             r.recentCurrent = static_cast<std::int8_t>(slot);
             return;
         }
@@ -81,8 +88,8 @@ void RecentLists::FillRecentMenu(QMenu* menu) {
     const SettingsRecord& r = context_.state.settings;
     if (!context_.state.secondaryInstance) {
         const int index = r.recentNextSlot - 1;
-        MenuSet::SetDefault(menu, static_cast<cmd::Id>(index < 0 ? cmd::kRecentLast
-                                                                  : cmd::kRecentFirst + index));
+        MenuSet::SetDefault(
+            menu, static_cast<cmd::Id>(index < 0 ? cmd::kRecentLast : cmd::kRecentFirst + index));
     }
     MenuSet::SetChecked(menu, cmd::kRecentDisable, r.recentNextSlot < 0);
 }

@@ -18,7 +18,7 @@ void NoteRecentFile(AppContext& context);
 std::string LaunchShortName(const std::string& program);
 
 class RecentLists {
-public:
+  public:
     explicit RecentLists(AppContext& context) : context_(context) {}
 
     void FillRecentMenu(QMenu* menu);
@@ -36,7 +36,7 @@ public:
     void DefaultLaunch();
     void ShowPath();
 
-private:
+  private:
     std::string Read(cmd::Id id) const;
     void Write(cmd::Id id, const std::string& value) const;
     void Delete(cmd::Id id) const;

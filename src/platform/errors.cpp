@@ -42,40 +42,65 @@ constexpr CodeText kTexts[] = {
 };
 }  // namespace
 
-std::uint32_t GetLastError() { return lastError; }
+std::uint32_t GetLastError() {
+    return lastError;
+}
 
-void SetLastError(std::uint32_t code) { lastError = code; }
+void SetLastError(std::uint32_t code) {
+    lastError = code;
+}
 
 std::uint32_t ErrorCodeFromErrno(int err) {
     switch (err) {
-        case 0: return kErrorSuccess;
-        case ENOENT: return kErrorFileNotFound;
-        case ENOTDIR: return kErrorPathNotFound;
+        case 0:
+            return kErrorSuccess;
+        case ENOENT:
+            return kErrorFileNotFound;
+        case ENOTDIR:
+            return kErrorPathNotFound;
         case EMFILE:
-        case ENFILE: return kErrorTooManyOpenFiles;
+        case ENFILE:
+            return kErrorTooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EROFS:
-        case EISDIR: return kErrorAccessDenied;
-        case ENOMEM: return kErrorNotEnoughMemory;
+        case EISDIR:
+            return kErrorAccessDenied;
+        case ENOMEM:
+            return kErrorNotEnoughMemory;
         case EBUSY:
-        case EWOULDBLOCK: return kErrorSharingViolation;
-        case EXDEV: return kErrorNotSameDevice;
-        case EEXIST: return kErrorFileExists;
-        case EINVAL: return kErrorInvalidParameter;
-        case EPIPE: return kErrorBrokenPipe;
+        case EWOULDBLOCK:
+            return kErrorSharingViolation;
+        case EXDEV:
+            return kErrorNotSameDevice;
+        case EEXIST:
+            return kErrorFileExists;
+        case EINVAL:
+            return kErrorInvalidParameter;
+        case EPIPE:
+            return kErrorBrokenPipe;
         case ENOSPC:
-        case EDQUOT: return kErrorDiskFull;
-        case ENOTEMPTY: return kErrorDirNotEmpty;
-        case ENAMETOOLONG: return kErrorFilenameTooLong;
-        case EFBIG: return kErrorFileTooLarge;
-        case EOPNOTSUPP: return kErrorNotSupported;
-        default: return kErrnoFlag | static_cast<std::uint32_t>(err);
+        case EDQUOT:
+            return kErrorDiskFull;
+        case ENOTEMPTY:
+            return kErrorDirNotEmpty;
+        case ENAMETOOLONG:
+            return kErrorFilenameTooLong;
+        case EFBIG:
+            return kErrorFileTooLarge;
+        case EOPNOTSUPP:
+            return kErrorNotSupported;
+        default:
+            return kErrnoFlag | static_cast<std::uint32_t>(err);
     }
 }
 
-void SetLastErrorFromErrno(int err) { lastError = ErrorCodeFromErrno(err); }
-void SetLastErrorFromErrno() { SetLastErrorFromErrno(errno); }
+void SetLastErrorFromErrno(int err) {
+    lastError = ErrorCodeFromErrno(err);
+}
+void SetLastErrorFromErrno() {
+    SetLastErrorFromErrno(errno);
+}
 
 std::string SystemErrorText(std::uint32_t code) {
     for (const auto& t : kTexts)
@@ -87,7 +112,9 @@ std::string SystemErrorText(std::uint32_t code) {
     return "Error " + std::to_string(code) + ".";
 }
 
-void ErrorReporter::ShowLastErrorBox() { ShowInformationBox(SystemErrorText(GetLastError())); }
+void ErrorReporter::ShowLastErrorBox() {
+    ShowInformationBox(SystemErrorText(GetLastError()));
+}
 
 void ErrorReporter::ShowLastErrorBoxWithName(std::string_view name) {
     std::string text = SystemErrorText(GetLastError());

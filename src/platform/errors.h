@@ -53,7 +53,7 @@ std::string SystemErrorText(std::uint32_t code);
 
 // Where failures are reported. The program's Ui is one; vemlo-tool prints to stderr.
 class ErrorReporter {
-public:
+  public:
     virtual ~ErrorReporter() = default;
     // The information box: the text, title "VEMLO", an OK button.
     virtual void ShowInformationBox(std::string_view text) = 0;

@@ -11,19 +11,19 @@ struct Modifiers {
 };
 
 class Keys {
-public:
+  public:
     virtual ~Keys() = default;
     virtual Modifiers Held() const = 0;
 };
 
 // Reads the keyboard state from the window system.
 class QtKeys : public Keys {
-public:
+  public:
     Modifiers Held() const override;
 };
 
 class FakeKeys : public Keys {
-public:
+  public:
     Modifiers Held() const override { return held; }
     Modifiers held;
 };

@@ -84,9 +84,15 @@ static std::string XdgFolder(const char* variable, const char* fallback) {
     return HomeFolder() + fallback;
 }
 
-std::string ConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
-std::string DataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
-std::string ProgramDataFolder() { return DataHome() + "/vemlo"; }
+std::string ConfigHome() {
+    return XdgFolder("XDG_CONFIG_HOME", "/.config");
+}
+std::string DataHome() {
+    return XdgFolder("XDG_DATA_HOME", "/.local/share");
+}
+std::string ProgramDataFolder() {
+    return DataHome() + "/vemlo";
+}
 
 bool MakeFolders(const std::string& path, unsigned mode) {
     if (path.empty()) return false;

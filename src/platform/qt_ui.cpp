@@ -2,8 +2,8 @@
 #include "platform/qt_ui.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -23,23 +23,36 @@ QString FilterPattern(const std::string& pattern) {
 }
 }  // namespace
 
-int QtUi::MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
-                     Icon icon) {
+int QtUi::MessageBox(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) {
     QMessageBox box(BoxOwner());
     box.setWindowTitle(DecodeText(caption));
     box.setText(DecodeText(text));
     box.setTextFormat(Qt::PlainText);
     switch (icon) {
-        case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-        case Icon::Information: box.setIcon(QMessageBox::Information); break;
-        case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        case Icon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        case Icon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case Icon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
         case Icon::Warning:
-        case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Exclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
     }
     switch (buttons) {
-        case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-        case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-        case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case Buttons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case Buttons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case Buttons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
         case Buttons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
@@ -47,18 +60,22 @@ int QtUi::MessageBox(std::string_view text, std::string_view caption, Buttons bu
     box.raise();
     box.activateWindow();
     switch (box.exec()) {
-        case QMessageBox::Ok: return kIdOk;
-        case QMessageBox::Yes: return kIdYes;
-        case QMessageBox::No: return kIdNo;
-        default: return buttons == Buttons::Ok ? kIdOk : kIdCancel;
+        case QMessageBox::Ok:
+            return kIdOk;
+        case QMessageBox::Yes:
+            return kIdYes;
+        case QMessageBox::No:
+            return kIdNo;
+        default:
+            return buttons == Buttons::Ok ? kIdOk : kIdCancel;
     }
 }
 
 bool QtUi::ChooseFile(FileDialogRequest& request) {
     QFileDialog dialog(BoxOwner());
-    dialog.setWindowTitle(request.title.empty() ? (request.save ? QStringLiteral("Save As")
-                                                                : QStringLiteral("Open"))
-                                                : DecodeText(request.title));
+    dialog.setWindowTitle(request.title.empty()
+                              ? (request.save ? QStringLiteral("Save As") : QStringLiteral("Open"))
+                              : DecodeText(request.title));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
@@ -86,7 +103,7 @@ bool QtUi::ChooseFile(FileDialogRequest& request) {
 namespace {
 // A modal progress dialog that stays hidden for the first half second of the work.
 class QtProgress : public Progress {
-public:
+  public:
     explicit QtProgress(std::string_view text)
         : dialog_(DecodeText(text), QStringLiteral("Cancel"), 0, 1000, BoxOwner()) {
         dialog_.setWindowTitle(DecodeText(kProgramTitle));
@@ -107,7 +124,7 @@ public:
         return dialog_.wasCanceled();
     }
 
-private:
+  private:
     QProgressDialog dialog_;
     QElapsedTimer timer_;
     qint64 next_ = 0;
@@ -118,7 +135,11 @@ std::unique_ptr<Progress> QtUi::StartProgress(std::string_view text) {
     return std::make_unique<QtProgress>(text);
 }
 
-void QtUi::PushWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-void QtUi::PopWaitCursor() { QApplication::restoreOverrideCursor(); }
+void QtUi::PushWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+void QtUi::PopWaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
 
 }  // namespace vemlo

@@ -6,7 +6,7 @@
 namespace vemlo {
 
 class QtUi : public Ui {
-public:
+  public:
     int MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
                    Icon icon) override;
     bool ChooseFile(FileDialogRequest& request) override;

@@ -3,7 +3,9 @@
 
 namespace vemlo {
 
-void ScriptedUi::Answer(int button) { answers_.push_back({Shown::Box, button, std::nullopt}); }
+void ScriptedUi::Answer(int button) {
+    answers_.push_back({Shown::Box, button, std::nullopt});
+}
 
 void ScriptedUi::AnswerFile(std::optional<std::string> path) {
     answers_.push_back({Shown::File, 0, std::move(path)});
@@ -43,21 +45,22 @@ bool ScriptedUi::ChooseFile(FileDialogRequest& request) {
     if (!q || !q->path) return false;
     request.fileName = *q->path;
     auto slash = request.fileName.rfind('/');
-    request.endDirectory = slash == std::string::npos ? request.initialDirectory
-                                                      : request.fileName.substr(0, slash ? slash : 1);
+    request.endDirectory = slash == std::string::npos
+                               ? request.initialDirectory
+                               : request.fileName.substr(0, slash ? slash : 1);
     return true;
 }
 
 namespace {
 class ScriptedProgress : public Progress {
-public:
+  public:
     explicit ScriptedProgress(ScriptedUi& ui) : ui_(ui) {}
     bool Step(std::int64_t, std::int64_t) override {
         ++ui_.progressSteps;
         return ui_.stopProgressAtStep > 0 && ui_.progressSteps >= ui_.stopProgressAtStep;
     }
 
-private:
+  private:
     ScriptedUi& ui_;
 };
 }  // namespace

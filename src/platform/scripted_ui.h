@@ -12,7 +12,7 @@
 namespace vemlo {
 
 class ScriptedUi : public Ui {
-public:
+  public:
     struct Shown {
         enum Kind { Box, File } kind;
         std::string text;     // box text, or the dialog title
@@ -49,7 +49,7 @@ public:
     // Called as each box or dialog is shown, before it is answered.
     std::function<void(const Shown&)> onShow;
 
-private:
+  private:
     struct Queued {
         Shown::Kind kind;
         int button = 0;

@@ -28,7 +28,7 @@ bool QtShell::Run(const std::string& program, const std::vector<std::string>& ar
     if (!QProcess::startDetached(DecodeFileName(program), list)) {
         const bool named = program.find('/') != std::string::npos;
         SetLastError(named && access(program.c_str(), F_OK) == 0 ? kErrorAccessDenied
-                                                                  : kErrorFileNotFound);
+                                                                 : kErrorFileNotFound);
         return false;
     }
     SetLastError(kErrorSuccess);

@@ -9,7 +9,7 @@
 namespace vemlo {
 
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
     // Opens a document, folder or address with the desktop's handler. False (and the last
     // error) when the handler could not be started.
@@ -21,7 +21,7 @@ public:
 
 // Starts programs with QProcess.
 class QtShell : public Shell {
-public:
+  public:
     bool Open(const std::string& target) override;
     bool Run(const std::string& program, const std::vector<std::string>& args) override;
 };

@@ -18,7 +18,8 @@ bool LocaleIsUtf8() {
 
 QString DecodeText(std::string_view bytes) {
     const auto n = static_cast<qsizetype>(bytes.size());
-    return LocaleIsUtf8() ? QString::fromUtf8(bytes.data(), n) : QString::fromLatin1(bytes.data(), n);
+    return LocaleIsUtf8() ? QString::fromUtf8(bytes.data(), n)
+                          : QString::fromLatin1(bytes.data(), n);
 }
 
 std::string EncodeText(const QString& text) {

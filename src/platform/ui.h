@@ -37,14 +37,14 @@ struct FileDialogRequest {
 // A progress window for long work; it appears only once the work has taken about half a
 // second, and offers Cancel (and Escape).
 class Progress {
-public:
+  public:
     virtual ~Progress() = default;
     // Tells how far the work is; true when the user asked to stop.
     virtual bool Step(std::int64_t done, std::int64_t total) = 0;
 };
 
 class Ui : public ErrorReporter {
-public:
+  public:
     // A modal message box owned by the focused window; returns a DialogAnswer.
     virtual int MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
                            Icon icon) = 0;
@@ -69,13 +69,13 @@ public:
 
 // Shows the wait cursor for its lifetime; the previous cursor comes back on every path.
 class WaitCursor {
-public:
+  public:
     explicit WaitCursor(Ui& ui) : ui_(ui) { ui_.PushWaitCursor(); }
     ~WaitCursor() { ui_.PopWaitCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 
-private:
+  private:
     Ui& ui_;
 };
 

@@ -3,6 +3,7 @@
 
 namespace vemlo {
 
+// clang-format off
 namespace {
 using R = AcceleratorRow;
 constexpr std::uint16_t F(int n) { return static_cast<std::uint16_t>(kVkF1 + n - 1); }
@@ -55,7 +56,10 @@ constexpr R kAccel1[] = {
 };
 static_assert(sizeof(kAccel1) / sizeof(kAccel1[0]) == 44);
 }  // namespace
+// clang-format on
 
-std::span<const AcceleratorRow> Accel1() { return kAccel1; }
+std::span<const AcceleratorRow> Accel1() {
+    return kAccel1;
+}
 
 }  // namespace vemlo

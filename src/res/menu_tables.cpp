@@ -3,6 +3,7 @@
 
 namespace vemlo {
 
+// clang-format off
 namespace {
 using E = MenuEntry;
 constexpr E P(const char* caption) { return {E::Popup, 0, caption, 0}; }
@@ -123,8 +124,13 @@ constexpr E kMenu2[] = {
     End,
 };
 }  // namespace
+// clang-format on
 
-std::span<const MenuEntry> Menu1() { return kMenu1; }
-std::span<const MenuEntry> Menu2() { return kMenu2; }
+std::span<const MenuEntry> Menu1() {
+    return kMenu1;
+}
+std::span<const MenuEntry> Menu2() {
+    return kMenu2;
+}
 
 }  // namespace vemlo

@@ -52,8 +52,12 @@ std::string ExecQuoted(const std::string& path) {
 }
 }  // namespace
 
-std::string BackupFilePath() { return ProgramDataFolder() + "/vemlo.reg"; }
-std::string DesktopEntryPath() { return DataHome() + "/applications/vemlo.desktop"; }
+std::string BackupFilePath() {
+    return ProgramDataFolder() + "/vemlo.reg";
+}
+std::string DesktopEntryPath() {
+    return DataHome() + "/applications/vemlo.desktop";
+}
 
 std::string OpenCommandFor(const std::string& programPath) {
     return "\"" + programPath + "\" \"%1\"";
@@ -64,7 +68,9 @@ std::string DesktopEntryFor(const std::string& programPath) {
            "Type=Application\n"
            "Name=Vemlo\n"
            "Comment=Text editor and file processor\n"
-           "Exec=" + ExecQuoted(programPath) + " %f\n"
+           "Exec=" +
+           ExecQuoted(programPath) +
+           " %f\n"
            "Icon=accessories-text-editor\n"
            "Terminal=false\n"
            "MimeType=text/plain;\n"

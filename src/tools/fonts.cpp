@@ -41,8 +41,10 @@ void ApplyCharFormat(EditControl& edit, const CharFormat& format) {
     const QFont font = FontFromCharFormat(format);
     const QByteArray face = font.family().toUtf8();
     const std::uint32_t color = (format.effects & kCfeAutoColor) ? 0 : format.textColor;
-    for (unsigned long style : {static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT), 0ul}) {
-        edit.Call(QsciScintillaBase::SCI_STYLESETFONT, style, reinterpret_cast<long>(face.constData()));
+    for (unsigned long style :
+         {static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT), 0ul}) {
+        edit.Call(QsciScintillaBase::SCI_STYLESETFONT, style,
+                  reinterpret_cast<long>(face.constData()));
         edit.Call(QsciScintillaBase::SCI_STYLESETSIZEFRACTIONAL, style,
                   static_cast<long>(font.pointSizeF() * 100));
         edit.Call(QsciScintillaBase::SCI_STYLESETBOLD, style, font.bold());

@@ -8,7 +8,7 @@ namespace vemlo::test {
 namespace {
 
 class InstanceAppTest : public AppTest {
-protected:
+  protected:
     void StoreRecord(bool singleInstance) {
         SettingsRecord r{};
         r.f4Command = cmd::kHelpTopics;

@@ -10,8 +10,8 @@
 #include "app/menus.h"
 #include "app/startup.h"
 #include "docs/file_commands.h"
-#include "settings/registry_commands.h"
 #include "platform/paths.h"
+#include "settings/registry_commands.h"
 #include "support/app_fixture.h"
 
 namespace vemlo::test {
@@ -23,7 +23,9 @@ QStringList BarTitles(QMenuBar* bar) {
     return titles;
 }
 
-QString StatusText(MainWindow& w) { return w.menus().FindAnywhere(cmd::kStatusItem)->text(); }
+QString StatusText(MainWindow& w) {
+    return w.menus().FindAnywhere(cmd::kStatusItem)->text();
+}
 
 std::string Lines(int count, int width) {
     std::string text;
@@ -94,7 +96,8 @@ TEST_F(ShellTest, FirstExitStoresTheRecordAndTheSecondMarksItLoaded) {
                                      "VEMLO", buffer, &size, &type));
     EXPECT_EQ(type, kRegBinary);
     // f4Command defaults to Help Topics, stored complemented.
-    EXPECT_EQ(static_cast<unsigned char>(~stored[112]) | static_cast<unsigned char>(~stored[113]) << 8,
+    EXPECT_EQ(static_cast<unsigned char>(~stored[112]) | static_cast<unsigned char>(~stored[113])
+                                                             << 8,
               10016);
 
     Start();
@@ -265,24 +268,33 @@ struct MenuRule {
 TEST_F(ShellTest, MenuItemsFollowTheDocumentState) {
     const std::string file = env.WriteFile("a.txt", "hello");
     const MenuRule rules[] = {
-        {0, cmd::kReload, false, false, false, false}, {0, cmd::kReload, true, false, false, true},
-        {0, cmd::kRename, false, false, false, false}, {0, cmd::kProperties, true, false, false, true},
+        {0, cmd::kReload, false, false, false, false},
+        {0, cmd::kReload, true, false, false, true},
+        {0, cmd::kRename, false, false, false, false},
+        {0, cmd::kProperties, true, false, false, true},
         {0, cmd::kSystemPrint, false, false, false, false},
-        {0, cmd::kDeleteFile, true, false, false, true}, {0, cmd::kDeleteFile, true, true, false, false},
-        {0, cmd::kSave, false, true, false, false}, {0, cmd::kSave, false, false, false, true},
+        {0, cmd::kDeleteFile, true, false, false, true},
+        {0, cmd::kDeleteFile, true, true, false, false},
+        {0, cmd::kSave, false, true, false, false},
+        {0, cmd::kSave, false, false, false, true},
         {0, cmd::kInsertFile, false, true, false, false},
         {0, cmd::kSaveSelection, false, false, false, false},
         {0, cmd::kSaveSelection, false, false, true, true},
-        {1, cmd::kCut, false, false, false, false}, {1, cmd::kCopy, false, false, true, true},
-        {1, cmd::kCrop, false, false, true, true}, {1, cmd::kDateTime, false, true, false, false},
+        {1, cmd::kCut, false, false, false, false},
+        {1, cmd::kCopy, false, false, true, true},
+        {1, cmd::kCrop, false, false, true, true},
+        {1, cmd::kDateTime, false, true, false, false},
         {1, cmd::kInsertByte, false, false, false, true},
-        {2, cmd::kPatch, false, false, true, true}, {2, cmd::kPatch, false, true, true, false},
-        {2, cmd::kReplace, false, true, false, false}, {4, cmd::kClipAdd, false, false, false, false},
+        {2, cmd::kPatch, false, false, true, true},
+        {2, cmd::kPatch, false, true, true, false},
+        {2, cmd::kReplace, false, true, false, false},
+        {4, cmd::kClipAdd, false, false, false, false},
         {4, cmd::kClipAdd, false, false, true, true},
     };
     for (const MenuRule& r : rules) {
-        SCOPED_TRACE(testing::Message() << "menu " << r.menu << " item " << r.id << " named "
-                                        << r.named << " ro " << r.readOnly << " sel " << r.selection);
+        SCOPED_TRACE(testing::Message()
+                     << "menu " << r.menu << " item " << r.id << " named " << r.named << " ro "
+                     << r.readOnly << " sel " << r.selection);
         Start(r.named ? file : "");
         if (r.selection) {
             Type("abc");
@@ -343,8 +355,8 @@ TEST_F(ShellTest, UpdateRegistersTheOpenCommandAndADesktopEntry) {
     ui.Answer(kIdYes);
     w().Dispatch(cmd::kRegistryUpdate);
     std::string value;
-    ASSERT_TRUE(registry->ReadString(RegistryRoot::ClassesRoot, "VEMLO\\shell\\open\\command", "",
-                                     value));
+    ASSERT_TRUE(
+        registry->ReadString(RegistryRoot::ClassesRoot, "VEMLO\\shell\\open\\command", "", value));
     EXPECT_EQ(value, "\"/opt/vemlo/bin/vemlo\" \"%1\"");
     ASSERT_TRUE(registry->ReadString(RegistryRoot::ClassesRoot,
                                      "Applications\\vemlo.exe\\shell\\open\\command", "", value));
@@ -517,7 +529,8 @@ TEST_F(ShellTest, KeysOfTheAcceleratorTableDispatchAsAccelerators) {
     QTest::keyClick(&edit(), Qt::Key_Z);  // typed into the document
     EXPECT_EQ(edit().TextRange(0, edit().Length()), "zalpha");
     ui.Answer(kIdOk);
-    QTest::keyClick(&edit(), Qt::Key_D, Qt::ControlModifier);  // Reload, after "Changes will be lost"
+    QTest::keyClick(&edit(), Qt::Key_D,
+                    Qt::ControlModifier);  // Reload, after "Changes will be lost"
     EXPECT_EQ(edit().TextRange(0, edit().Length()), "alpha");
     EXPECT_EQ(state().lastCommand, cmd::kReload);
     // Ctrl+Shift+D types the same character as Ctrl+D.

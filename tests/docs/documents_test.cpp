@@ -25,7 +25,7 @@ std::string AllBytesWithLineEnds() {
 }
 
 class DocumentsTest : public AppTest {
-protected:
+  protected:
     std::string Text() { return edit().TextRange(0, edit().Length()); }
     std::string Title() { return w().windowTitle().toStdString(); }
 };
@@ -143,7 +143,8 @@ TEST_F(DocumentsTest, FailedSaveLeavesThePreviousFileIntact) {
     EXPECT_EQ(TempEnv::ReadFile(path), old);
     // No temporary file is left behind.
     int entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(env.work())) entries += e.is_regular_file();
+    for (const auto& e : std::filesystem::directory_iterator(env.work()))
+        entries += e.is_regular_file();
     EXPECT_EQ(entries, 1);
 }
 

@@ -14,12 +14,18 @@ TEST(Errors, ErrnoMapsToTheProgramsCodes) {
     const struct {
         int err;
         std::uint32_t code;
-    } cases[] = {{0, kErrorSuccess},          {ENOENT, kErrorFileNotFound},
-                 {EACCES, kErrorAccessDenied}, {EPERM, kErrorAccessDenied},
-                 {EROFS, kErrorAccessDenied},  {EBUSY, kErrorSharingViolation},
-                 {EWOULDBLOCK, kErrorSharingViolation}, {EEXIST, kErrorFileExists},
-                 {ENOSPC, kErrorDiskFull},     {ENOMEM, kErrorNotEnoughMemory},
-                 {ENAMETOOLONG, kErrorFilenameTooLong}, {EFBIG, kErrorFileTooLarge}};
+    } cases[] = {{0, kErrorSuccess},
+                 {ENOENT, kErrorFileNotFound},
+                 {EACCES, kErrorAccessDenied},
+                 {EPERM, kErrorAccessDenied},
+                 {EROFS, kErrorAccessDenied},
+                 {EBUSY, kErrorSharingViolation},
+                 {EWOULDBLOCK, kErrorSharingViolation},
+                 {EEXIST, kErrorFileExists},
+                 {ENOSPC, kErrorDiskFull},
+                 {ENOMEM, kErrorNotEnoughMemory},
+                 {ENAMETOOLONG, kErrorFilenameTooLong},
+                 {EFBIG, kErrorFileTooLarge}};
     for (const auto& c : cases) {
         SetLastErrorFromErrno(c.err);
         EXPECT_EQ(GetLastError(), c.code) << std::strerror(c.err);
@@ -49,7 +55,7 @@ TEST(Errors, TheLastErrorBelongsToItsThread) {
 }
 
 class RecordingReporter : public ErrorReporter {
-public:
+  public:
     void ShowInformationBox(std::string_view text) override { shown = text; }
     std::string shown;
 };

@@ -22,7 +22,7 @@ TEST(SettingsRecord, SchemaFieldsTileTheRecord) {
 }
 
 class SettingsStore : public ::testing::Test {
-protected:
+  protected:
     std::string Stored() {
         char buffer[400];
         std::uint32_t size = sizeof buffer;

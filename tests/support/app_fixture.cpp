@@ -8,8 +8,8 @@ namespace vemlo::test {
 
 AppTest::AppTest() {
     registry = std::make_unique<Registry>();
-    services = std::make_unique<Services>(Services{ui, keys, *registry, shell, nullptr,
-                                                   "/opt/vemlo/bin/vemlo"});
+    services = std::make_unique<Services>(
+        Services{ui, keys, *registry, shell, nullptr, "/opt/vemlo/bin/vemlo"});
 }
 
 AppTest::~AppTest() {
@@ -58,6 +58,8 @@ void AppTest::StoreString(const std::string& name, const std::string& value) {
                           static_cast<std::uint32_t>(value.size() + 1));
 }
 
-void AppTest::Type(const std::string& bytes) { edit().ReplaceSelection(bytes, true); }
+void AppTest::Type(const std::string& bytes) {
+    edit().ReplaceSelection(bytes, true);
+}
 
 }  // namespace vemlo::test

@@ -18,7 +18,7 @@
 namespace vemlo::test {
 
 class AppTest : public ::testing::Test {
-protected:
+  protected:
     AppTest();
     ~AppTest() override;
 

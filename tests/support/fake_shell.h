@@ -10,7 +10,7 @@
 namespace vemlo::test {
 
 class FakeShell : public Shell {
-public:
+  public:
     struct Call {
         std::string program;  // "open" for Open
         std::vector<std::string> args;

@@ -21,9 +21,9 @@ TempEnv::TempEnv() {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd)) oldCwd_ = cwd;
     const std::pair<const char*, std::string> vars[] = {{"HOME", home()},
-                                                         {"XDG_CONFIG_HOME", configHome()},
-                                                         {"XDG_DATA_HOME", dataHome()},
-                                                         {"XDG_RUNTIME_DIR", runtimeDir()}};
+                                                        {"XDG_CONFIG_HOME", configHome()},
+                                                        {"XDG_DATA_HOME", dataHome()},
+                                                        {"XDG_RUNTIME_DIR", runtimeDir()}};
     for (const auto& [name, value] : vars) {
         const char* old = std::getenv(name);
         saved_.emplace_back(name, old ? old : std::string("\x01"));

@@ -7,13 +7,13 @@
 namespace vemlo::test {
 
 class TempEnv {
-public:
+  public:
     TempEnv();
     ~TempEnv();
     TempEnv(const TempEnv&) = delete;
     TempEnv& operator=(const TempEnv&) = delete;
 
-    const std::string& root() const { return root_; }   // the temporary folder itself
+    const std::string& root() const { return root_; }  // the temporary folder itself
     std::string home() const { return root_ + "/home"; }
     std::string configHome() const { return root_ + "/config"; }
     std::string dataHome() const { return root_ + "/data"; }
@@ -25,7 +25,7 @@ public:
     std::string WriteFile(const std::string& name, const std::string& bytes) const;
     static std::string ReadFile(const std::string& path);
 
-private:
+  private:
     std::string root_;
     std::string oldCwd_;
     std::vector<std::pair<std::string, std::string>> saved_;
