@@ -37,7 +37,10 @@ int MainWindow::RunCommand(cmd::Id id) {
     using namespace cmd;
     SettingsRecord& s = state_.settings;
     Ui& ui = services_.ui;
-    if (id >= kRecentFirst && id <= kRecentLast) return recent_->RecentItem(id);
+    if (id >= kRecentFirst && id <= kRecentLast) {
+        recent_->RecentItem(id);
+        return 0;
+    }
     if (id >= kBookmarkFirst && id <= kBookmarkLast) {
         recent_->UseBookmark(id, services_.keys.Held().ctrl);
         return 0;
