@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTest>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +146,34 @@ int main(int argc, char** argv) {
         return Result{s, PeakKilobytes() - before};
     });
 
+    // Typing at the end of the loaded document, through the window (title, status and all).
+    // With word wrap on (the first start's setting) each key also waits for a slice of the
+    // component's background wrapping, which goes on until the whole text is wrapped.
+    auto typingAtEnd = [&](bool wrap) {
+        return InChild([&] {
+            int c = 1;
+            char name[] = "bench";
+            char* v[] = {name};
+            Program p(c, v);
+            int code = 0;
+            auto w = vemlo::StartMainWindow(p.services, path, &code);
+            w->edit().setFocus();
+            if (!wrap) w->Dispatch(vemlo::cmd::kWordWrap);
+            w->Dispatch(vemlo::cmd::kDn);
+            p.app.processEvents();
+            constexpr int kKeys = 100;
+            const auto t0 = Clock::now();
+            for (int i = 0; i < kKeys; ++i) {
+                QTest::keyClick(&w->edit(), static_cast<Qt::Key>(Qt::Key_A + i % 26));
+                p.app.processEvents();
+            }
+            const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+            return Result{s / kKeys, 0};
+        });
+    };
+    const Result typingWrapped = typingAtEnd(true);
+    const Result typing = typingAtEnd(false);
+
     // Saving it back, against cp of the same file.
     const Result save = InChild([&] {
         int c = 1;
@@ -173,6 +202,10 @@ int main(int argc, char** argv) {
         "load peak memory      %7.1f MB above the empty editor  ratio %.2f of the file (goal <= "
         "1.3)\n",
         load.extraKilobytes / 1024.0, load.extraKilobytes / 1024.0 / mb);
+    std::printf("typing at its end     %7.3f ms a key, through the window (goal < 20)\n",
+                typing.seconds * 1000);
+    std::printf("  ... with word wrap  %7.3f ms a key, while the text is still being wrapped\n",
+                typingWrapped.seconds * 1000);
     std::printf("SaveDocument          %7.3f s\n", save.seconds);
     std::printf("cp + sync             %7.3f s   ratio %.2f (goal <= 1.5)\n", cp,
                 save.seconds / cp);
