@@ -205,6 +205,12 @@ bool SaveDocument(AppContext& context, const std::string& path, bool selectionOn
         Report(context, path, false);
         return false;
     }
+    // A file we may not write stays as it is, though a rename could replace it.
+    if (exists && access(target.c_str(), W_OK) != 0) {
+        SetLastErrorFromErrno();
+        Report(context, path, false);
+        return false;
+    }
     timespec created{};
     bool haveCreated = false;
     if (exists) {

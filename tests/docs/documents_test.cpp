@@ -1,6 +1,7 @@
 // Loading, saving and the file commands, through the real Main window.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,6 +170,29 @@ TEST_F(DocumentsTest, SaveKeepsPermissionsLinksAndHardLinks) {
     Type("newer ");
     EXPECT_EQ(w().Dispatch(cmd::kSave), 1);
     EXPECT_EQ(TempEnv::ReadFile(hard), "new newer old");
+}
+
+TEST_F(DocumentsTest, AFileWeMayNotWriteIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    const std::string path = env.WriteFile("ro.txt", "old");
+    chmod(path.c_str(), 0444);
+    Start(path);
+    Type("new ");
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 0);
+    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorAccessDenied) + "\n" + path);
+    EXPECT_EQ(TempEnv::ReadFile(path), "old");
+}
+
+TEST_F(DocumentsTest, AFileHeldByADirectOperationIsNotSaved) {
+    const std::string path = env.WriteFile("held.txt", "old");
+    Start(path);
+    Type("new ");
+    const int held = open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 0);
+    close(held);
+    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorSharingViolation) + "\n" + path);
+    EXPECT_EQ(TempEnv::ReadFile(path), "old");
 }
 
 TEST_F(DocumentsTest, ResetFileTimeGivesTheSavedFileItsCreationTime) {
