@@ -46,6 +46,7 @@ struct AppState {
     int insertMode = 1;  // toggled by every Insert key press
     int fontApply = 0;   // nonzero while a font is applied: changes are not edits
     int busy = 0;        // nonzero while a replace-all runs: no status refreshes
+    int streaming = 0;   // nonzero while a file streams in (the progress window runs events)
     bool findDialogOpen = false;
     bool f4Capture = false;  // the next menu command is stored for F4 instead of run
     bool topmost = false;

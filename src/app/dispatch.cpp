@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QTime>
+#include <QTimer>
 
 #include "app/command_owners.h"
 #include "app/main_window.h"
@@ -21,6 +22,11 @@ namespace vemlo {
 
 int MainWindow::Dispatch(cmd::Id id, bool fromAccelerator) {
     if (destroyed_) return 0;
+    if (state_.streaming) {
+        // A command posted before a load began waits until the load is done.
+        QTimer::singleShot(50, this, [this, id, fromAccelerator] { Dispatch(id, fromAccelerator); });
+        return 0;
+    }
     if (state_.f4Capture) {
         if (fromAccelerator) return 0;
         state_.settings.f4Command = id;

@@ -269,6 +269,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::QueryEndSession() {
+    // In the middle of a load the document is incomplete: nothing may save or close it.
+    if (state_.streaming) return false;
     if (state_.modified && SavePrompt() == kIdCancel) return false;
     state_.modified = false;
     return true;

@@ -171,6 +171,7 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
         const std::int64_t total = S_ISREG(st.st_mode) ? st.st_size : -1;
         std::int64_t done = 0;
         context.edit.SetRedraw(false);
+        ++context.state.streaming;
         error = context.edit.StreamIn(
             [&](char* buffer, int wanted, int* got) {
                 // Escape or Cancel stops the load; what was read so far stays.
@@ -182,6 +183,7 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
                 return 0;
             },
             insert, total);
+        --context.state.streaming;
         context.edit.SetRedraw(true);
     }
 

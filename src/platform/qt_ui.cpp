@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -120,14 +121,15 @@ class QtProgress : public Progress {
         const int value = total > 0 ? static_cast<int>(done * 1000 / total) : 0;
         dialog_.setValue(value < 1000 ? value : 999);
         if (timer_.elapsed() >= 500 && !dialog_.isVisible()) dialog_.show();
-        QApplication::processEvents();
-        return dialog_.wasCanceled();
+        QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        return cancelled_ || dialog_.wasCanceled();
     }
 
   private:
     QProgressDialog dialog_;
     QElapsedTimer timer_;
     qint64 next_ = 0;
+    bool cancelled_ = false;
 };
 }  // namespace
 

@@ -57,6 +57,7 @@ class ScriptedProgress : public Progress {
     explicit ScriptedProgress(ScriptedUi& ui) : ui_(ui) {}
     bool Step(std::int64_t, std::int64_t) override {
         ++ui_.progressSteps;
+        if (ui_.onProgressStep) ui_.onProgressStep();
         return ui_.stopProgressAtStep > 0 && ui_.progressSteps >= ui_.stopProgressAtStep;
     }
 

@@ -46,6 +46,8 @@ class ScriptedUi : public Ui {
     // 0 never stops.
     int stopProgressAtStep = 0;
     int progressSteps = 0;
+    // Called at every progress step (what happens while long work runs events).
+    std::function<void()> onProgressStep;
     // Called as each box or dialog is shown, before it is answered.
     std::function<void(const Shown&)> onShow;
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QMenu>
+#include <QTest>
 #include <filesystem>
 
 #include "app/menus.h"
@@ -121,6 +122,29 @@ TEST_F(DocumentsTest, CancelledLoadKeepsThePartReadAndReports) {
     EXPECT_LT(edit().Length(), 8 << 20);
     EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorInvalidFunction) + "\n" + big);
     EXPECT_EQ(CurrentDirectory(), env.work()) << "the folder became current anyway";
+}
+
+TEST_F(DocumentsTest, NothingRunsOnAHalfLoadedDocument) {
+    const std::string big = env.WriteFile("big", std::string(4 << 20, 'z'));
+    Start();
+    Type("unsaved");
+    bool asked = false;
+    bool agreed = true;
+    ui.onProgressStep = [&] {
+        if (asked) return;
+        asked = true;
+        // Another instance asks to end, and a command posted earlier comes due.
+        agreed = w().QueryEndSession();
+        w().Dispatch(cmd::kSelectAll);
+    };
+    state().currentFileName = big;
+    EXPECT_TRUE(LoadDocument(w().context(), big, false));
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(agreed);
+    EXPECT_EQ(edit().GetSelection().end - edit().GetSelection().start, 0);
+    QTest::qWait(100);
+    EXPECT_EQ(edit().GetSelection().end - edit().GetSelection().start, 4 << 20)
+        << "the command ran once the load was done";
 }
 
 TEST_F(DocumentsTest, FailedSaveLeavesThePreviousFileIntact) {
