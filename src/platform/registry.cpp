@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/paths.h"
 
 namespace vemlo {
 
@@ -412,22 +413,7 @@ std::string_view RegistryRootName(RegistryRoot root) {
 
 Registry::Registry(std::string databasePath) : path_(std::move(databasePath)) {}
 
-std::string Registry::DefaultPath() {
-    std::string base;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home && home[0] == '/') {
-            base = home;
-        } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
-            base = pw->pw_dir;
-        }
-        base += "/.config";
-    }
-    return base + "/vemlo/registry.db";
-}
+std::string Registry::DefaultPath() { return ConfigHome() + "/vemlo/registry.db"; }
 
 bool Registry::OpenKey(RegistryRoot root, std::string_view subkey) {
     if (!CheckArguments(subkey)) return false;

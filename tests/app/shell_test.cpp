@@ -390,7 +390,7 @@ TEST_F(ShellTest, BadStoredRecordsFallBackSafely) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         std::string record(c.size, static_cast<char>(0xFF));
-        record[124] = static_cast<char>(0xFE);  // wordWrapOff = 1 where it is stored
+        if (c.size > 124) record[124] = static_cast<char>(0xFE);  // wordWrapOff = 1
         registry->WriteBinary(RegistryRoot::CurrentUser, kProgramKey, "VEMLO", record.data(),
                               static_cast<std::uint32_t>(record.size()));
         Start();
