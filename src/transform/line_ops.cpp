@@ -12,6 +12,7 @@ namespace {
 constexpr std::uint8_t kCr = 0x0D, kLf = 0x0A, kSpace = 0x20, kTab = 0x09;
 
 std::size_t RemoveByte(std::span<std::uint8_t> text, std::uint8_t gone) {
+    if (text.empty()) return 0;
     std::uint8_t* p = text.data();
     std::uint8_t* const end = p + text.size();
     std::uint8_t* first = static_cast<std::uint8_t*>(std::memchr(p, gone, text.size()));

@@ -134,6 +134,7 @@ void Sha1Init(Sha1Context& context, Engine engine) {
 }
 
 void Sha1Update(Sha1Context& context, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;  // an empty span may carry no address at all
     const std::uint8_t* p = bytes.data();
     std::size_t n = bytes.size();
     std::size_t used = context.byteCount % 64;
