@@ -582,6 +582,7 @@ TEST_F(ShellTest, SmallCommands) {
 
 TEST_F(ShellTest, CalculatorIsUnavailableWithoutAProgram) {
     Start();
+    const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", env.work().c_str(), 1);
     w().Dispatch(cmd::kCalculator);
     EXPECT_NE(ui.log.back().text.find("Calculator is unavailable"), std::string::npos);
@@ -589,6 +590,7 @@ TEST_F(ShellTest, CalculatorIsUnavailableWithoutAProgram) {
     chmod(fake.c_str(), 0755);
     w().Dispatch(cmd::kCalculator);
     EXPECT_EQ(shell.calls.back().program, fake);
+    setenv("PATH", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+// Starting programs: argument vectors, failures as last errors, the PATH search.
+#include "platform/shell.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdlib>
+
+#include "platform/errors.h"
+#include "support/temp_env.h"
+
+namespace vemlo {
+namespace {
+
+TEST(Shell, RunPassesEachArgumentAsItIs) {
+    test::TempEnv env;
+    const std::string script =
+        env.WriteFile("record.sh", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.out\"\n");
+    chmod(script.c_str(), 0755);
+    QtShell shell;
+    // Blanks, quotes and shell characters stay inside their argument.
+    ASSERT_TRUE(shell.Run(script, {"a b", "\"q\"", "$(touch pwned)", ";"}));
+    QElapsedTimer t;
+    t.start();
+    while (!test::TempEnv::ReadFile(script + ".out").ends_with(";|") && t.elapsed() < 5000)
+        usleep(10000);
+    EXPECT_EQ(test::TempEnv::ReadFile(script + ".out"), "a b|\"q\"|$(touch pwned)|;|");
+    EXPECT_FALSE(access((env.work() + "/pwned").c_str(), F_OK) == 0);
+}
+
+TEST(Shell, FailuresLeaveTheirErrorCode) {
+    test::TempEnv env;
+    QtShell shell;
+    EXPECT_FALSE(shell.Run(env.work() + "/missing", {}));
+    EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+    const std::string plain = env.WriteFile("plain", "not a program");
+    chmod(plain.c_str(), 0644);
+    EXPECT_FALSE(shell.Run(plain, {}));
+    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+}
+
+TEST(Shell, FindProgramOnPathTakesTheFirstFound) {
+    test::TempEnv env;
+    const std::string second = env.WriteFile("second", "");
+    chmod(second.c_str(), 0755);
+    const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (env.root() + ":" + env.work()).c_str(), 1);
+    EXPECT_EQ(FindProgramOnPath({"first", "second"}), second);
+    EXPECT_EQ(FindProgramOnPath({"none"}), "");
+    setenv("PATH", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace vemlo
