@@ -1,18 +1,15 @@
 // Main window: creation, the Edit control's notices, drops, closing and destruction.
 #include "app/main_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <cstring>
 
 #include "app/menus.h"
 #include "docs/document_io.h"
