@@ -18,6 +18,9 @@ class MenuSet {
   public:
     // Builds the menus into the bar; every item chosen calls onCommand with its identifier.
     MenuSet(QMenuBar* bar, QWidget* owner, std::function<void(cmd::Id)> onCommand);
+    // The menus belong to their Qt parents; a copy would share them.
+    MenuSet(const MenuSet&) = delete;
+    MenuSet& operator=(const MenuSet&) = delete;
 
     QMenuBar* bar() const { return bar_; }
     QMenuBar* corner() const { return corner_; }
