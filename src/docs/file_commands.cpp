@@ -17,6 +17,7 @@
 #include "docs/document_io.h"
 #include "docs/recent_lists.h"
 #include "platform/edit_control.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
@@ -249,18 +250,55 @@ int FileCommands::Delete() {
     return 0;
 }
 
+bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // File systems without RENAME_NOREPLACE: a hard link never replaces either.
+    if (errno == EINVAL) return link(from.c_str(), to.c_str()) == 0 && unlink(from.c_str()) == 0;
+    if (errno != EXDEV) return false;
+    // Onto another file system: a copy made as a new file (never over one), then the original
+    // goes. A copy that fails part-way is removed again.
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (in >= 0) close(in);
+        return false;
+    }
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    bool ok = true;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!WriteFully(out, buffer.data(), static_cast<std::size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = ok && futimens(out, times) == 0 && fsync(out) == 0;
+    ok = close(out) == 0 && ok;
+    close(in);
+    if (!ok || unlink(from.c_str()) != 0) {
+        unlink(to.c_str());
+        return false;
+    }
+    return true;
+}
+
 int FileCommands::Rename() {
     AppState& s = context_.state;
     std::string name = s.currentFileName;
     if (!ChooseSaveFile(context_, name, "Rename")) return 0;
     // Never replaces an existing file; a failure changes nothing and is not reported.
-    if (renameat2(AT_FDCWD, s.currentFileName.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) !=
-        0) {
-        // File systems without RENAME_NOREPLACE: a hard link never replaces either.
-        if (errno != EINVAL || link(s.currentFileName.c_str(), name.c_str()) != 0 ||
-            unlink(s.currentFileName.c_str()) != 0)
-            return 0;
-    }
+    if (!MoveFileNoReplace(s.currentFileName, name)) return 0;
     s.currentFileName = name;
     context_.host.RefreshTitle();
     return 0;

@@ -20,6 +20,8 @@ bool ChooseSaveFile(AppContext& context, std::string& name, const std::string& t
 bool SurfNextFile(std::string& path);
 // Overwrites the file with 0xAA and then 0x55, each flushed, and deletes it.
 bool SecureDelete(AppContext& context, const std::string& path);
+// Moves a file to a new name, also onto another file system, never replacing a file there.
+bool MoveFileNoReplace(const std::string& from, const std::string& to);
 // The text of the Properties box for a file.
 std::string FilePropertiesText(const std::string& path);
 

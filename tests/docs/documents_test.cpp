@@ -375,6 +375,28 @@ TEST_F(DocumentsTest, RenameNeverReplaces) {
     EXPECT_EQ(ui.log.back().text, "Rename");
 }
 
+TEST_F(DocumentsTest, RenameMovesOntoAnotherFileSystem) {
+    struct stat work, shm;
+    if (stat(env.work().c_str(), &work) != 0 || stat("/dev/shm", &shm) != 0 ||
+        work.st_dev == shm.st_dev || access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "needs /dev/shm on another file system";
+    const std::string a = env.WriteFile("a.txt", std::string(3 << 20, 'm'));
+    chmod(a.c_str(), 0640);
+    const std::string there = "/dev/shm/vemlo-test-" + std::to_string(getpid()) + ".txt";
+    EXPECT_TRUE(MoveFileNoReplace(a, there));
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_EQ(TempEnv::ReadFile(there), std::string(3 << 20, 'm'));
+    struct stat st;
+    stat(there.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // Back again is refused where a file of that name exists, and nothing changes.
+    env.WriteFile("a.txt", "other");
+    EXPECT_FALSE(MoveFileNoReplace(there, a));
+    EXPECT_EQ(TempEnv::ReadFile(a), "other");
+    EXPECT_TRUE(FileExists(there));
+    unlink(there.c_str());
+}
+
 TEST_F(DocumentsTest, DialogsShareFiltersAndLeaveTheFolderWhereTheUserEnded) {
     const std::string sub = env.work() + "/sub";
     mkdir(sub.c_str(), 0700);
