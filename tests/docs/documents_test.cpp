@@ -223,6 +223,8 @@ TEST_F(DocumentsTest, ResetFileTimeGivesTheSavedFileItsCreationTime) {
     const std::string path = env.WriteFile("t.txt", "x");
     const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
     utimensat(AT_FDCWD, path.c_str(), past, 0);
+    struct statx before;
+    ASSERT_EQ(statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &before), 0);
     Start(path);
     state().settings.resetFileTime = 1;
     Type("y");
@@ -230,7 +232,12 @@ TEST_F(DocumentsTest, ResetFileTimeGivesTheSavedFileItsCreationTime) {
     struct stat st;
     stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mtim.tv_sec, st.st_atim.tv_sec);
-    EXPECT_NE(st.st_mtim.tv_sec, 1000000000) << "the creation time, not the old modification time";
+    if (before.stx_mask & STATX_BTIME) {
+        EXPECT_EQ(st.st_mtim.tv_sec, before.stx_btime.tv_sec)
+            << "the creation time of the file as it was, not its old modification time";
+    } else {  // a file system without creation times: the modification time stands in
+        EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    }
 }
 
 TEST_F(DocumentsTest, CommandResultsNamesAndFlags) {
