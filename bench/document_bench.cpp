@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -77,16 +79,40 @@ std::string MakeText(std::size_t bytes) {
     return text;
 }
 
+// The program as a start gives it, with the tail on its command line, in this process.
 struct Program {
-    Program(int& argc, char** argv)
-        : app(argc, argv), registry(), services{ui, keys, registry, shell, nullptr, "vemlo"} {}
+    explicit Program(const std::string& tail)
+        : app(argc, argv), services{ui, keys, registry, shell, nullptr, "vemlo"} {
+        int code = 0;
+        window = vemlo::StartMainWindow(services, tail, &code);
+        app.processEvents();
+    }
+    int argc = 1;
+    char name[6] = "bench";
+    char* argv[2] = {name, nullptr};
     QApplication app;
     vemlo::ScriptedUi ui;
     vemlo::FakeKeys keys;
     vemlo::Registry registry;
     vemlo::QtShell shell;
     vemlo::Services services;
+    std::unique_ptr<vemlo::MainWindow> window;
 };
+
+// Runs a program to its end; true when it exited with 0.
+bool RunProgram(std::vector<std::string> args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
 
 }  // namespace
 
@@ -128,13 +154,8 @@ int main(int argc, char** argv) {
 
     // Our load: the Open path of the Main window, to a window ready for input.
     const Result load = InChild([&] {
-        int c = 1;
-        char name[] = "bench";
-        char* v[] = {name};
-        Program p(c, v);
-        int code = 0;
-        auto w = vemlo::StartMainWindow(p.services, "", &code);
-        p.app.processEvents();
+        Program p("");
+        auto& w = p.window;
         const long before = CurrentKilobytes();
         const auto t0 = Clock::now();
         w->state().currentFileName = path;
@@ -151,12 +172,8 @@ int main(int argc, char** argv) {
     // component's background wrapping, which goes on until the whole text is wrapped.
     auto typingAtEnd = [&](bool wrap) {
         return InChild([&] {
-            int c = 1;
-            char name[] = "bench";
-            char* v[] = {name};
-            Program p(c, v);
-            int code = 0;
-            auto w = vemlo::StartMainWindow(p.services, path, &code);
+            Program p(path);
+            auto& w = p.window;
             w->edit().setFocus();
             if (!wrap) w->Dispatch(vemlo::cmd::kWordWrap);
             w->Dispatch(vemlo::cmd::kDn);
@@ -176,21 +193,15 @@ int main(int argc, char** argv) {
 
     // Saving it back, against cp of the same file.
     const Result save = InChild([&] {
-        int c = 1;
-        char name[] = "bench";
-        char* v[] = {name};
-        Program p(c, v);
-        int code = 0;
-        auto w = vemlo::StartMainWindow(p.services, path, &code);
-        p.app.processEvents();
+        Program p(path);
+        auto& w = p.window;
         const auto t0 = Clock::now();
         vemlo::SaveDocument(w->context(), copy, false);
         return Result{std::chrono::duration<double>(Clock::now() - t0).count(), 0};
     });
     unlink(copy.c_str());
     const auto c0 = Clock::now();
-    const std::string command = "cp '" + path + "' '" + copy + "' && sync '" + copy + "'";
-    if (std::system(command.c_str()) != 0) return 1;
+    if (!RunProgram({"cp", path, copy}) || !RunProgram({"sync", copy})) return 1;
     const double cp = std::chrono::duration<double>(Clock::now() - c0).count();
 
     const double mb = static_cast<double>(megabytes);
