@@ -1,5 +1,8 @@
 // Two Main windows with their own instance sockets: the single-instance rule and the
 // secondary instance that stores nothing.
+#include <QElapsedTimer>
+#include <QProcess>
+
 #include "app/startup.h"
 #include "platform/instances.h"
 #include "support/app_fixture.h"
@@ -49,6 +52,30 @@ TEST_F(InstanceAppTest, CancelAtTheRunningInstancesPromptEndsTheNewStart) {
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(w().destroyed());
     EXPECT_TRUE(state().modified);
+    ASSERT_FALSE(ui.log.empty());
+    EXPECT_EQ(ui.log.back().text, "Save changes...");
+}
+
+TEST_F(InstanceAppTest, TheProgramStartedAgainEndsWithOneWhenThePromptIsCancelled) {
+    StoreRecord(true);
+    services->instances = &firstInstances;
+    ASSERT_TRUE(Start());
+    Type("unsaved");
+    ui.Answer(kIdCancel);
+    QProcess program;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(e);
+    program.start(VEMLO_BINARY, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // This window answers while the new start waits for it.
+    QElapsedTimer t;
+    t.start();
+    while (program.state() != QProcess::NotRunning && t.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(program.state(), QProcess::NotRunning);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_FALSE(w().destroyed());
     ASSERT_FALSE(ui.log.empty());
     EXPECT_EQ(ui.log.back().text, "Save changes...");
 }
