@@ -21,10 +21,10 @@
 #include "app/startup.h"
 #include "docs/document_io.h"
 #include "platform/edit_control.h"
-#include "platform/keys.h"
 #include "platform/registry.h"
-#include "platform/scripted_ui.h"
 #include "platform/shell.h"
+#include "support/fake_keys.h"
+#include "support/scripted_ui.h"
 
 namespace {
 

@@ -1,12 +1,33 @@
-// Commands whose owners live outside the shell's own switch: the one place they are routed.
+// The parts of the program for one Main window, and the table of who runs each command.
 #pragma once
 
-#include "app/app_state.h"
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/command_table.h"
 
 namespace vemlo {
 
-// Runs a command of the Format, Direct, Search, Clipboard, Printing and Tools parts; an
-// identifier no part knows does nothing. Returns the command's result (0).
-int RunOwnedCommand(AppContext& context, cmd::Id id);
+class Documents;
+
+// Every part, built for one window; each adds the commands it owns to the table.
+class Parts {
+  public:
+    explicit Parts(AppContext& context);
+    ~Parts();
+    Parts(const Parts&) = delete;
+    Parts& operator=(const Parts&) = delete;
+
+    void AddCommands(CommandTable& table);
+    Documents& documents() { return *documents_; }
+
+  private:
+    AppContext& context_;
+    std::unique_ptr<Documents> documents_;
+};
+
+// The owner of the commands whose part is not built yet: they do nothing.
+inline constexpr std::string_view kNotBuiltYet = "not built yet";
+void AddNotBuiltYet(CommandTable& table);
 
 }  // namespace vemlo

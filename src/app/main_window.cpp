@@ -13,8 +13,7 @@
 
 #include "app/menus.h"
 #include "docs/document_io.h"
-#include "docs/file_commands.h"
-#include "docs/recent_lists.h"
+#include "docs/documents.h"
 #include "platform/accelerators.h"
 #include "platform/instances.h"
 #include "platform/paths.h"
@@ -39,12 +38,21 @@ MainWindow::MainWindow(Services& services, AppState state)
     setAcceptDrops(true);
     setCentralWidget(edit_);
     menus_ = std::make_unique<MenuSet>(menuBar(), this, [this](cmd::Id id) { Dispatch(id); });
-    files_ = std::make_unique<FileCommands>(context_);
-    recent_ = std::make_unique<RecentLists>(context_);
+    parts_ = std::make_unique<Parts>(context_);
+    AddOwnCommands();
+    parts_->AddCommands(commands_);
     Create();
 }
 
 MainWindow::~MainWindow() = default;
+
+FileCommands& MainWindow::files() {
+    return parts_->documents().files();
+}
+
+RecentLists& MainWindow::recent() {
+    return parts_->documents().recent();
+}
 
 // What the window does when it is created: the control's setup and the settings applied.
 void MainWindow::Create() {

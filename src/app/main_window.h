@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/commands.h"
+#include "app/command_owners.h"
+#include "core/app_state.h"
+#include "core/command_table.h"
+#include "core/commands.h"
 #include "platform/edit_control.h"
 
 namespace vemlo {
@@ -16,6 +18,7 @@ namespace vemlo {
 class MenuSet;
 class FileCommands;
 class RecentLists;
+struct MenuItemUpdate;
 
 class MainWindow : public QMainWindow, public Host {
     Q_OBJECT
@@ -29,8 +32,14 @@ class MainWindow : public QMainWindow, public Host {
     EditControl& edit() { return *edit_; }
     MenuSet& menus() { return *menus_; }
     AppContext& context() { return context_; }
-    FileCommands& files() { return *files_; }
-    RecentLists& recent() { return *recent_; }
+    Parts& parts() { return *parts_; }
+    const CommandTable& commands() const { return commands_; }
+    FileCommands& files();
+    RecentLists& recent();
+    // The Assign-F4 capture: the next menu command is stored for F4 instead of run.
+    bool f4Capture() const { return f4Capture_; }
+    // The latest command other than Repeat, which F2 runs again.
+    cmd::Id lastCommand() const { return lastCommand_; }
 
     // Every command goes through here: menu items, accelerators (fromAccelerator) and the
     // commands the program sends or posts to itself. Returns the command's result.
@@ -83,19 +92,19 @@ class MainWindow : public QMainWindow, public Host {
     void OnChanged();
     void OnSelectionChanged(std::int64_t start, std::int64_t end);
     void OnSetFocus();
-    int RunCommand(cmd::Id id);
-    void InsertDateTime();
+    void AddOwnCommands();
     void SwitchWindows();
-    void LaunchHelper(bool calculator);
-    void OpenUrl();
+    void ApplyMenuUpdates(QMenu* popup, const std::vector<MenuItemUpdate>& updates);
 
     Services& services_;
     AppState state_;
     EditControl* edit_ = nullptr;
     std::unique_ptr<MenuSet> menus_;
     AppContext context_;
-    std::unique_ptr<FileCommands> files_;
-    std::unique_ptr<RecentLists> recent_;
+    std::unique_ptr<Parts> parts_;
+    CommandTable commands_;
+    bool f4Capture_ = false;
+    cmd::Id lastCommand_ = cmd::kHelpTopics;
     bool destroyed_ = false;
 };
 

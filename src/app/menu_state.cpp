@@ -5,7 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/menus.h"
-#include "docs/recent_lists.h"
+#include "docs/documents.h"
 #include "platform/clipboard.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -111,15 +111,34 @@ void MainWindow::InitMenuPopup(QMenu* popup) {
     if (popup == m.barMenu(5)) {
         m.SetChecked(popup, kFont1, s.activeFont == 0);
         m.SetChecked(popup, kFont2, s.activeFont != 0);
-        m.SetEnabled(popup, kAssignF4, !state_.f4Capture);
+        m.SetEnabled(popup, kAssignF4, !f4Capture_);
         m.SetChecked(popup, kTopmost, state_.topmost);
         m.SetChecked(popup, kSticky, s.sticky != 0);
         m.SetEnabled(popup, kRegistryClean, !state_.secondaryInstance);
     }
     if (popup == m.barMenu(6)) m.SetDefault(popup, kWebsite);
-    if (popup == m.launchMenu()) recent_->FillLaunchMenu(popup);
-    if (popup == m.recentMenu()) recent_->FillRecentMenu(popup);
-    if (popup == m.bookmarkMenu()) recent_->FillBookmarkMenu(popup);
+    if (popup == m.launchMenu()) ApplyMenuUpdates(popup, recent().LaunchMenu());
+    if (popup == m.recentMenu()) ApplyMenuUpdates(popup, recent().RecentMenu());
+    if (popup == m.bookmarkMenu()) ApplyMenuUpdates(popup, recent().BookmarkMenu());
+}
+
+void MainWindow::ApplyMenuUpdates(QMenu* popup, const std::vector<MenuItemUpdate>& updates) {
+    for (const MenuItemUpdate& u : updates) {
+        switch (u.kind) {
+            case MenuItemUpdate::Text:
+                MenuSet::SetText(popup, u.id, DecodeText(u.text));
+                break;
+            case MenuItemUpdate::Enabled:
+                MenuSet::SetEnabled(popup, u.id, u.on);
+                break;
+            case MenuItemUpdate::Checked:
+                MenuSet::SetChecked(popup, u.id, u.on);
+                break;
+            case MenuItemUpdate::Default:
+                MenuSet::SetDefault(popup, u.id);
+                break;
+        }
+    }
 }
 
 }  // namespace vemlo

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "app/commands.h"
+#include "core/commands.h"
 #include "res/menu_tables.h"
 
 namespace vemlo {

@@ -136,7 +136,6 @@ std::unique_ptr<MainWindow> StartMainWindow(Services& services, const std::strin
     w->PostFocus();
     s.clipfilePath = ProgramDataFolder() + "/vemlo.clf";
     s.websiteAddress = WebsiteAddress();
-    InitFileDialogs(s);
     s.scratchPath.clear();
     return window;
 }

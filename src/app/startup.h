@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 namespace vemlo {
 

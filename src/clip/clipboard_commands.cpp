@@ -1,4 +1,4 @@
-// Paste.
+// The clipboard commands.
 #include "clip/clipboard_commands.h"
 
 #include "platform/clipboard.h"
@@ -15,6 +15,16 @@ void Paste(AppContext& context) {
     edit.ReplaceSelection(bytes, true);
     if (context.state.settings.preselectPaste)
         edit.SetSelection(before.start, before.end + (edit.Length() - oldLength));
+}
+
+void AddClipboardCommands(CommandTable& table, AppContext& context) {
+    constexpr std::string_view kOwner = "clipboard";
+    table.Add(kOwner, cmd::kPaste, [&context](cmd::Id) {
+        Paste(context);
+        return 0;
+    });
+    // The right-click menu's preview of the clipboard text: always grayed, nothing to run.
+    table.Add(kOwner, cmd::kClipPreview, [](cmd::Id) { return 0; });
 }
 
 }  // namespace vemlo

@@ -316,8 +316,7 @@ int StreamOutToMemory(MemoryStreamState& state, std::uint8_t* base, const char* 
 }
 
 void StreamBytesIn(AppContext& context, std::span<const std::uint8_t> bytes, bool selectionOnly) {
-    MemoryStreamState& state = context.state.memoryStream;
-    state = {static_cast<std::int64_t>(bytes.size()), 0};
+    MemoryStreamState state{static_cast<std::int64_t>(bytes.size()), 0};
     context.edit.StreamIn(
         [&](char* destination, int wanted, int* got) {
             return StreamInFromMemory(state, bytes.data(), destination, wanted, got);
@@ -327,8 +326,7 @@ void StreamBytesIn(AppContext& context, std::span<const std::uint8_t> bytes, boo
 
 std::int64_t StreamBytesOut(AppContext& context, std::span<std::uint8_t> buffer,
                             bool selectionOnly) {
-    MemoryStreamState& state = context.state.memoryStream;
-    state = {static_cast<std::int64_t>(buffer.size()), 0};
+    MemoryStreamState state{static_cast<std::int64_t>(buffer.size()), 0};
     context.edit.StreamOut(
         [&](const char* source, int count, int* written) {
             return StreamOutToMemory(state, buffer.data(), source, count, written);

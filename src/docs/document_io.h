@@ -7,11 +7,18 @@
 #include <span>
 #include <string>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 namespace vemlo {
 
 class EditControl;
+
+// A memory stream's position: bytes still to hand over (in) or room left (out), and bytes
+// already taken from or put into the buffer. Each stream call has its own.
+struct MemoryStreamState {
+    std::int64_t remaining = 0;
+    std::int64_t offset = 0;
+};
 
 // Loads a file as the whole document (insert false) or over the selection (insert true).
 // True when the whole file was read in. Reports its failures unless they are suppressed.

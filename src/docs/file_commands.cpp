@@ -24,16 +24,16 @@
 
 namespace vemlo {
 
-void InitFileDialogs(AppState& state) {
+void InitFileDialogs(FileDialogRecord& record) {
     // "*.*" means every name; on Linux programs carry no extension, so "Programs" lists every
     // file too.
-    state.fileDialog.filters = {{"All Files", "*.*"}, {"Text", "*.txt"}, {"Programs", "*"}};
-    state.fileDialog.filterIndex = 0;
+    record.filters = {{"All Files", "*.*"}, {"Text", "*.txt"}, {"Programs", "*"}};
+    record.filterIndex = 0;
 }
 
 namespace {
-bool ChooseFile(AppContext& context, std::string& name, const std::string& title, bool save) {
-    FileDialogRecord& record = context.state.fileDialog;
+bool ChooseFile(AppContext& context, FileDialogRecord& record, std::string& name,
+                const std::string& title, bool save) {
     FileDialogRequest request;
     request.save = save;
     request.title = title;
@@ -60,12 +60,14 @@ std::string TimeText(const timespec& t) {
 }
 }  // namespace
 
-bool ChooseOpenFile(AppContext& context, std::string& name, const std::string& title) {
-    return ChooseFile(context, name, title, false);
+bool ChooseOpenFile(AppContext& context, FileDialogRecord& record, std::string& name,
+                    const std::string& title) {
+    return ChooseFile(context, record, name, title, false);
 }
 
-bool ChooseSaveFile(AppContext& context, std::string& name, const std::string& title) {
-    return ChooseFile(context, name, title, true);
+bool ChooseSaveFile(AppContext& context, FileDialogRecord& record, std::string& name,
+                    const std::string& title) {
+    return ChooseFile(context, record, name, title, true);
 }
 
 bool SurfNextFile(std::string& path) {
@@ -157,7 +159,7 @@ int FileCommands::New() {
 int FileCommands::Open() {
     AppState& s = context_.state;
     if (s.modified && context_.host.SavePrompt() == kIdCancel) return 0;
-    if (!ChooseOpenFile(context_, s.currentFileName)) return 0;
+    if (!ChooseOpenFile(context_, dialogs_, s.currentFileName)) return 0;
     context_.edit.ClearAll();
     if (!LoadDocument(context_, s.currentFileName, false)) s.currentFileName.clear();
     s.modified = false;
@@ -176,7 +178,7 @@ int FileCommands::Save() {
 
 int FileCommands::SaveAs() {
     AppState& s = context_.state;
-    if (!ChooseSaveFile(context_, s.currentFileName)) return s.settings.autoSave ? 1 : 0;
+    if (!ChooseSaveFile(context_, dialogs_, s.currentFileName)) return s.settings.autoSave ? 1 : 0;
     context_.host.RefreshTitle();
     if (!SaveDocument(context_, s.currentFileName, false)) return 0;
     s.modified = false;
@@ -187,7 +189,7 @@ int FileCommands::SaveAs() {
 
 int FileCommands::SaveSelection() {
     std::string name;
-    if (ChooseSaveFile(context_, name)) SaveDocument(context_, name, true);
+    if (ChooseSaveFile(context_, dialogs_, name)) SaveDocument(context_, name, true);
     return 0;
 }
 
@@ -195,7 +197,7 @@ int FileCommands::Insert() {
     const auto sel = context_.edit.GetSelection();
     const std::int64_t before = context_.edit.Length();
     std::string name;
-    if (ChooseOpenFile(context_, name) && LoadDocument(context_, name, true))
+    if (ChooseOpenFile(context_, dialogs_, name) && LoadDocument(context_, name, true))
         context_.edit.SetSelection(sel.start, sel.end + (context_.edit.Length() - before));
     return 0;
 }
@@ -296,7 +298,7 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to) {
 int FileCommands::Rename() {
     AppState& s = context_.state;
     std::string name = s.currentFileName;
-    if (!ChooseSaveFile(context_, name, "Rename")) return 0;
+    if (!ChooseSaveFile(context_, dialogs_, name, "Rename")) return 0;
     // Never replaces an existing file; a failure changes nothing and is not reported.
     if (!MoveFileNoReplace(s.currentFileName, name)) return 0;
     s.currentFileName = name;

@@ -3,17 +3,27 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 namespace vemlo {
 
+// The description shared by every Open and Save As dialog.
+struct FileDialogRecord {
+    std::vector<std::pair<std::string, std::string>> filters;  // label, pattern
+    int filterIndex = 0;  // 1-based; 0 = the first pair; the user's choice is kept
+};
+
 // Prepares the shared dialog description (its filters).
-void InitFileDialogs(AppState& state);
+void InitFileDialogs(FileDialogRecord& record);
 // The Open and Save As dialogs over a name buffer (in: the initial name; out: the choice).
 // The current folder follows the folder the user ended in.
-bool ChooseOpenFile(AppContext& context, std::string& name, const std::string& title = {});
-bool ChooseSaveFile(AppContext& context, std::string& name, const std::string& title = {});
+bool ChooseOpenFile(AppContext& context, FileDialogRecord& record, std::string& name,
+                    const std::string& title = {});
+bool ChooseSaveFile(AppContext& context, FileDialogRecord& record, std::string& name,
+                    const std::string& title = {});
 
 // The file after the one named in the buffer among the current folder's files, in name
 // order, wrapping to the first; false (buffer unchanged) with fewer than two files.
@@ -27,7 +37,8 @@ std::string FilePropertiesText(const std::string& path);
 
 class FileCommands {
   public:
-    explicit FileCommands(AppContext& context) : context_(context) {}
+    FileCommands(AppContext& context, FileDialogRecord& dialogs)
+        : context_(context), dialogs_(dialogs) {}
 
     int New();     // 1 when the save prompt was cancelled
     int Open();    // 0
@@ -45,6 +56,7 @@ class FileCommands {
 
   private:
     AppContext& context_;
+    FileDialogRecord& dialogs_;
 };
 
 }  // namespace vemlo

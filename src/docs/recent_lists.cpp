@@ -3,12 +3,10 @@
 
 #include <cctype>
 
-#include "app/menus.h"
 #include "docs/file_commands.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
-#include "platform/text.h"
 #include "platform/ui.h"
 
 namespace vemlo {
@@ -19,8 +17,13 @@ std::string ValueName(cmd::Id id) {
 }
 
 // A stored path shown as itself: an "&" in it is no mnemonic mark.
-QString Shown(const std::string& path) {
-    return DecodeText(path).replace("&", "&&");
+std::string Shown(const std::string& path) {
+    std::string shown;
+    for (char c : path) {
+        if (c == '&') shown += '&';
+        shown += c;
+    }
+    return shown;
 }
 
 std::string ReadValue(Registry& registry, cmd::Id id) {
@@ -79,38 +82,50 @@ std::string LaunchShortName(const std::string& program) {
     return name;
 }
 
-void RecentLists::FillRecentMenu(QMenu* menu) {
+MenuUpdates RecentLists::RecentMenu() const {
+    MenuUpdates updates;
     for (int slot = 0; slot < 8; ++slot) {
         const auto id = static_cast<cmd::Id>(cmd::kRecentFirst + slot);
         const std::string path = Read(id);
-        MenuSet::SetText(menu, id, path.empty() ? QStringLiteral(">") : Shown(path));
+        updates.push_back({MenuItemUpdate::Text, id, path.empty() ? ">" : Shown(path)});
     }
     const SettingsRecord& r = context_.state.settings;
     if (!context_.state.secondaryInstance) {
         const int index = r.recentNextSlot - 1;
-        MenuSet::SetDefault(
-            menu, static_cast<cmd::Id>(index < 0 ? cmd::kRecentLast : cmd::kRecentFirst + index));
+        updates.push_back(
+            {MenuItemUpdate::Default,
+             static_cast<cmd::Id>(index < 0 ? cmd::kRecentLast : cmd::kRecentFirst + index)});
     }
-    MenuSet::SetChecked(menu, cmd::kRecentDisable, r.recentNextSlot < 0);
+    updates.push_back({MenuItemUpdate::Checked, cmd::kRecentDisable, {}, r.recentNextSlot < 0});
+    return updates;
 }
 
-void RecentLists::FillBookmarkMenu(QMenu* menu) {
+MenuUpdates RecentLists::BookmarkMenu() const {
+    MenuUpdates updates;
     for (int i = 1; i <= 8; ++i) {
         const auto id = static_cast<cmd::Id>(cmd::kBookmarkFirst + i - 1);
-        MenuSet::SetText(menu, id, QString("Alt+&%1  ").arg(i) + Shown(Read(id)));
+        updates.push_back(
+            {MenuItemUpdate::Text, id, "Alt+&" + std::to_string(i) + "  " + Shown(Read(id))});
     }
+    return updates;
 }
 
-void RecentLists::FillLaunchMenu(QMenu* menu) {
+MenuUpdates RecentLists::LaunchMenu() const {
+    MenuUpdates updates;
     const bool showPath = context_.state.settings.showLaunchPath != 0;
     for (int i = 1; i <= 8; ++i) {
         const auto id = static_cast<cmd::Id>(cmd::kLaunchFirst + i - 1);
         const std::string program = Read(id);
         const std::string shown = program.empty() || showPath ? program : LaunchShortName(program);
-        MenuSet::SetText(menu, id, QString("&%1  ").arg(i) + Shown(shown));
+        updates.push_back(
+            {MenuItemUpdate::Text, id, "&" + std::to_string(i) + "  " + Shown(shown)});
     }
-    MenuSet::SetChecked(menu, cmd::kShowPath, showPath);
-    MenuSet::SetEnabled(menu, cmd::kDefaultLaunch, !context_.state.currentFileName.empty());
+    updates.push_back({MenuItemUpdate::Checked, cmd::kShowPath, {}, showPath});
+    updates.push_back({MenuItemUpdate::Enabled,
+                       cmd::kDefaultLaunch,
+                       {},
+                       !context_.state.currentFileName.empty()});
+    return updates;
 }
 
 int RecentLists::OpenRecentSlot(cmd::Id id, bool erase) {
@@ -172,13 +187,13 @@ void RecentLists::UseBookmark(cmd::Id id, bool ctrl) {
 void RecentLists::UseLaunchItem(cmd::Id id, bool ctrl, bool shift) {
     AppState& s = context_.state;
     if (ctrl) {
-        s.fileDialog.filterIndex = 3;
+        dialogs_.filterIndex = 3;
         std::string program;
-        if (ChooseOpenFile(context_, program))
+        if (ChooseOpenFile(context_, dialogs_, program))
             Write(id, program);
         else
             Delete(id);
-        s.fileDialog.filterIndex = 0;
+        dialogs_.filterIndex = 0;
         return;
     }
     const std::string program = Read(id);

@@ -2,12 +2,14 @@
 // names kept as registry values named after their menu items.
 #pragma once
 
-#include <QMenu>
 #include <string>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
+#include "core/command_table.h"
 
 namespace vemlo {
+
+struct FileDialogRecord;
 
 // After a full load or Save As: makes the document's folder current and records the
 // document in the recent list (the first instance only, while the list is enabled).
@@ -19,11 +21,13 @@ std::string LaunchShortName(const std::string& program);
 
 class RecentLists {
   public:
-    explicit RecentLists(AppContext& context) : context_(context) {}
+    RecentLists(AppContext& context, FileDialogRecord& dialogs)
+        : context_(context), dialogs_(dialogs) {}
 
-    void FillRecentMenu(QMenu* menu);
-    void FillBookmarkMenu(QMenu* menu);
-    void FillLaunchMenu(QMenu* menu);
+    // The captions and marks of the three menus as they open.
+    MenuUpdates RecentMenu() const;
+    MenuUpdates BookmarkMenu() const;
+    MenuUpdates LaunchMenu() const;
 
     // 1 when the user cancelled (the New before it), else 0.
     int OpenRecentSlot(cmd::Id id, bool erase);
@@ -42,6 +46,7 @@ class RecentLists {
     void Delete(cmd::Id id) const;
 
     AppContext& context_;
+    FileDialogRecord& dialogs_;
 };
 
 }  // namespace vemlo

@@ -1,5 +1,5 @@
 // Ctrl, Shift and Alt as held at the moment a command runs (the modifier variants of
-// commands are chosen this way). Tests set them through FakeKeys.
+// commands are chosen this way).
 #pragma once
 
 namespace vemlo {
@@ -20,12 +20,6 @@ class Keys {
 class QtKeys : public Keys {
   public:
     Modifiers Held() const override;
-};
-
-class FakeKeys : public Keys {
-  public:
-    Modifiers Held() const override { return held; }
-    Modifiers held;
 };
 
 }  // namespace vemlo

@@ -72,6 +72,18 @@ int QtUi::MessageBox(std::string_view text, std::string_view caption, Buttons bu
     }
 }
 
+bool QtUi::Run(Dialog& dialog) {
+    return dialog.Exec(BoxOwner());
+}
+
+void QtUi::Open(ModelessDialog& dialog) {
+    dialog.Show(BoxOwner());
+}
+
+void QtUi::Close(ModelessDialog& dialog) {
+    dialog.Hide();
+}
+
 bool QtUi::ChooseFile(FileDialogRequest& request) {
     QFileDialog dialog(BoxOwner());
     dialog.setWindowTitle(request.title.empty()

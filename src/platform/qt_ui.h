@@ -11,6 +11,9 @@ class QtUi : public Ui {
                    Icon icon) override;
     bool ChooseFile(FileDialogRequest& request) override;
     std::unique_ptr<Progress> StartProgress(std::string_view text) override;
+    bool Run(Dialog& dialog) override;
+    void Open(ModelessDialog& dialog) override;
+    void Close(ModelessDialog& dialog) override;
     void PushWaitCursor() override;
     void PopWaitCursor() override;
 };

@@ -11,6 +11,8 @@
 
 #include "platform/errors.h"
 
+class QWidget;
+
 namespace vemlo {
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -43,6 +45,28 @@ class Progress {
     virtual bool Step(std::int64_t done, std::int64_t total) = 0;
 };
 
+// A dialog of the program: a model whose fields are plain data (the caller fills them and
+// reads the answers) and whose rules are tested without a display, with the view that shows
+// it. Ui::Run shows it modally; in tests ScriptedUi answers it through the model instead.
+class Dialog {
+  public:
+    virtual ~Dialog() = default;
+    // The kind's name, as tests and logs name it ("Argument box", "Small box", ...).
+    virtual std::string_view Kind() const = 0;
+    // Builds the real dialog over the model and runs it; true when the user confirmed.
+    virtual bool Exec(QWidget* owner) = 0;
+};
+
+// A dialog that stays open beside the window (find and replace): Open shows it and returns
+// at once; the dialog reports through its model; Close takes it down.
+class ModelessDialog {
+  public:
+    virtual ~ModelessDialog() = default;
+    virtual std::string_view Kind() const = 0;
+    virtual void Show(QWidget* owner) = 0;
+    virtual void Hide() = 0;
+};
+
 class Ui : public ErrorReporter {
   public:
     // A modal message box owned by the focused window; returns a DialogAnswer.
@@ -53,6 +77,12 @@ class Ui : public ErrorReporter {
 
     // Starts a progress window for work described by the text.
     virtual std::unique_ptr<Progress> StartProgress(std::string_view text) = 0;
+
+    // Every dialog of the program's own, and the system's font, colour, print and page
+    // dialogs, each behind a model of its kind.
+    virtual bool Run(Dialog& dialog) = 0;
+    virtual void Open(ModelessDialog& dialog) = 0;
+    virtual void Close(ModelessDialog& dialog) = 0;
 
     virtual void PushWaitCursor() = 0;
     virtual void PopWaitCursor() = 0;

@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "app/menus.h"
+#include "app/registry_commands.h"
 #include "app/startup.h"
 #include "docs/file_commands.h"
 #include "platform/paths.h"
-#include "settings/registry_commands.h"
 #include "support/app_fixture.h"
 
 namespace vemlo::test {
@@ -122,13 +122,13 @@ TEST_F(ShellTest, AssignF4IgnoresAcceleratorsAndStoresTheNextMenuCommand) {
     Start();
     ui.Answer(kIdYes);
     w().Dispatch(cmd::kAssignF4);
-    ASSERT_TRUE(state().f4Capture);
+    ASSERT_TRUE(w().f4Capture());
     const int boxes = static_cast<int>(ui.log.size());
     w().Dispatch(cmd::kWordWrap, /*fromAccelerator=*/true);
-    EXPECT_TRUE(state().f4Capture);
+    EXPECT_TRUE(w().f4Capture());
     EXPECT_EQ(state().settings.wordWrapOff, 0);
     w().Dispatch(cmd::kWordWrap);
-    EXPECT_FALSE(state().f4Capture);
+    EXPECT_FALSE(w().f4Capture());
     EXPECT_EQ(state().settings.wordWrapOff, 0) << "a captured command is not run";
     EXPECT_EQ(state().settings.f4Command, cmd::kWordWrap);
     ASSERT_EQ(static_cast<int>(ui.log.size()), boxes + 1);
@@ -142,13 +142,13 @@ TEST_F(ShellTest, AssignF4AnsweredNoCapturesNothing) {
     Start();
     ui.Answer(kIdNo);
     w().Dispatch(cmd::kAssignF4);
-    EXPECT_FALSE(state().f4Capture);
+    EXPECT_FALSE(w().f4Capture());
     EXPECT_EQ(ui.log.back().text, "Are you sure...");
 }
 
 TEST_F(ShellTest, RepeatRunsTheLastCommandButNeverItself) {
     Start();
-    EXPECT_EQ(state().lastCommand, cmd::kHelpTopics);
+    EXPECT_EQ(w().lastCommand(), cmd::kHelpTopics);
     w().Dispatch(cmd::kWordWrap);
     w().Dispatch(cmd::kRepeat, true);
     Pump();
@@ -156,10 +156,10 @@ TEST_F(ShellTest, RepeatRunsTheLastCommandButNeverItself) {
     w().Dispatch(cmd::kRepeat, true);
     Pump();
     EXPECT_EQ(state().settings.wordWrapOff, 1);
-    EXPECT_EQ(state().lastCommand, cmd::kWordWrap);
+    EXPECT_EQ(w().lastCommand(), cmd::kWordWrap);
     // A status-item click counts as a command too.
     w().Dispatch(cmd::kStatusItem);
-    EXPECT_EQ(state().lastCommand, cmd::kStatusItem);
+    EXPECT_EQ(w().lastCommand(), cmd::kStatusItem);
 }
 
 TEST_F(ShellTest, CtrlAAndCtrlVArePostedAsCommands) {
@@ -169,13 +169,13 @@ TEST_F(ShellTest, CtrlAAndCtrlVArePostedAsCommands) {
     EXPECT_TRUE(edit().keyFilter(a));
     Pump();
     EXPECT_EQ(edit().GetSelection().end - edit().GetSelection().start, 3);
-    EXPECT_EQ(state().lastCommand, cmd::kSelectAll);
+    EXPECT_EQ(w().lastCommand(), cmd::kSelectAll);
     EditKeyNotice altGr{EditKeyNotice::A, true, false, true};
     EXPECT_FALSE(edit().keyFilter(altGr));
     EditKeyNotice v{EditKeyNotice::V, true, false, false};
     EXPECT_TRUE(edit().keyFilter(v));
     Pump();
-    EXPECT_EQ(state().lastCommand, cmd::kPaste);
+    EXPECT_EQ(w().lastCommand(), cmd::kPaste);
 }
 
 TEST_F(ShellTest, SpaceInReadOnlyModeIsKeptFromTheControl) {
@@ -202,11 +202,11 @@ TEST_F(ShellTest, MouseFilterShortcuts) {
     EditMouseNotice shiftRight{EditMouseNotice::RightUp, false, true, {}};
     EXPECT_TRUE(edit().mouseFilter(shiftRight));
     Pump();
-    EXPECT_EQ(state().lastCommand, cmd::kSwitchWindows);
+    EXPECT_EQ(w().lastCommand(), cmd::kSwitchWindows);
     EditMouseNotice ctrlRight{EditMouseNotice::RightUp, true, false, {}};
     EXPECT_TRUE(edit().mouseFilter(ctrlRight));
     Pump();
-    EXPECT_EQ(state().lastCommand, cmd::kPaste);
+    EXPECT_EQ(w().lastCommand(), cmd::kPaste);
     EditMouseNotice both{EditMouseNotice::RightUp, true, true, {}};
     EXPECT_FALSE(edit().mouseFilter(both));  // the right-click menu
     w().menus().rightClickMenu()->hide();
@@ -532,19 +532,19 @@ TEST_F(ShellTest, KeysOfTheAcceleratorTableDispatchAsAccelerators) {
     QTest::keyClick(&edit(), Qt::Key_D,
                     Qt::ControlModifier);  // Reload, after "Changes will be lost"
     EXPECT_EQ(edit().TextRange(0, edit().Length()), "alpha");
-    EXPECT_EQ(state().lastCommand, cmd::kReload);
+    EXPECT_EQ(w().lastCommand(), cmd::kReload);
     // Ctrl+Shift+D types the same character as Ctrl+D.
     QTest::keyClick(&edit(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(state().lastCommand, cmd::kReload);
+    EXPECT_EQ(w().lastCommand(), cmd::kReload);
     ui.AnswerFile(std::nullopt);
     QTest::keyClick(&edit(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(ui.Idle());
-    EXPECT_EQ(state().lastCommand, cmd::kInsertFile) << "the key row wins over the character row";
+    EXPECT_EQ(w().lastCommand(), cmd::kInsertFile) << "the key row wins over the character row";
     // In capture mode a key does nothing at all.
     ui.Answer(kIdYes);
     w().Dispatch(cmd::kAssignF4);
     QTest::keyClick(&edit(), Qt::Key_F9);
-    EXPECT_TRUE(state().f4Capture);
+    EXPECT_TRUE(w().f4Capture());
     EXPECT_EQ(state().currentFileName, a);
     w().Dispatch(cmd::kFileSurf);
     EXPECT_EQ(state().settings.f4Command, cmd::kFileSurf);

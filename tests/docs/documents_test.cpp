@@ -1,4 +1,6 @@
 // Loading, saving and the file commands, through the real Main window.
+#include "docs/documents.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -13,7 +15,6 @@
 #include "app/menus.h"
 #include "docs/document_io.h"
 #include "docs/file_commands.h"
-#include "docs/recent_lists.h"
 #include "platform/paths.h"
 #include "support/app_fixture.h"
 
@@ -562,7 +563,7 @@ TEST_F(DocumentsTest, LaunchMenu) {
     ui.AnswerFile(std::nullopt);
     w().Dispatch(20001);
     EXPECT_TRUE(StoredString("20001").empty());
-    EXPECT_EQ(state().fileDialog.filterIndex, 0);
+    EXPECT_EQ(w().parts().documents().dialogs().filterIndex, 0);
     keys.held = {};
     w().Dispatch(20002);  // unset: explore the folder
     Pump();

@@ -12,6 +12,12 @@ AppTest::AppTest() {
         Services{ui, keys, *registry, shell, nullptr, "/opt/vemlo/bin/vemlo"});
 }
 
+void AppTest::TearDown() {
+    EXPECT_TRUE(ui.unanswered.empty())
+        << "dialogs nobody answered: " << ::testing::PrintToString(ui.unanswered);
+    EXPECT_TRUE(ui.Idle()) << ui.PendingAnswers() << " queued answer(s) never used";
+}
+
 AppTest::~AppTest() {
     if (window && !window->destroyed()) {
         window->state().modified = false;

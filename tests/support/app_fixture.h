@@ -9,10 +9,10 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "platform/keys.h"
 #include "platform/registry.h"
-#include "platform/scripted_ui.h"
+#include "support/fake_keys.h"
 #include "support/fake_shell.h"
+#include "support/scripted_ui.h"
 #include "support/temp_env.h"
 
 namespace vemlo::test {
@@ -21,6 +21,9 @@ class AppTest : public ::testing::Test {
   protected:
     AppTest();
     ~AppTest() override;
+    // Fails the test when a dialog came that the test did not answer, or an answer it
+    // queued was never used.
+    void TearDown() override;
 
     // Starts the program as if with this command-line tail; returns the window (or none,
     // with exitCode set).

@@ -1,5 +1,5 @@
 // Registry backup, shell registration and cleaning.
-#include "settings/registry_commands.h"
+#include "app/registry_commands.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -111,6 +111,22 @@ void RegistryClean(AppContext& context) {
     if (!context.services.ui.ConfirmAreYouSure()) return;
     (void)context.services.registry.DeleteKey(RegistryRoot::CurrentUser, kProgramKey);
     context.state.secondaryInstance = true;
+}
+
+void AddRegistryCommands(CommandTable& table, AppContext& context) {
+    constexpr std::string_view kOwner = "registry";
+    table.Add(kOwner, cmd::kRegistryBackup, [&context](cmd::Id) {
+        RegistryBackup(context);
+        return 0;
+    });
+    table.Add(kOwner, cmd::kRegistryUpdate, [&context](cmd::Id) {
+        RegistryUpdate(context);
+        return 0;
+    });
+    table.Add(kOwner, cmd::kRegistryClean, [&context](cmd::Id) {
+        RegistryClean(context);
+        return 0;
+    });
 }
 
 }  // namespace vemlo

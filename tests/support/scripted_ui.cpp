@@ -1,14 +1,14 @@
 // Scripted answers for tests.
-#include "platform/scripted_ui.h"
+#include "support/scripted_ui.h"
 
 namespace vemlo {
 
 void ScriptedUi::Answer(int button) {
-    answers_.push_back({Shown::Box, button, std::nullopt});
+    answers_.push_back({Shown::Box, button, std::nullopt, {}});
 }
 
 void ScriptedUi::AnswerFile(std::optional<std::string> path) {
-    answers_.push_back({Shown::File, 0, std::move(path)});
+    answers_.push_back({Shown::File, 0, std::move(path), {}});
 }
 
 std::optional<ScriptedUi::Queued> ScriptedUi::Next(Shown::Kind kind, const std::string& what) {
@@ -49,6 +49,34 @@ bool ScriptedUi::ChooseFile(FileDialogRequest& request) {
                                ? request.initialDirectory
                                : request.fileName.substr(0, slash ? slash : 1);
     return true;
+}
+
+bool ScriptedUi::Run(Dialog& dialog) {
+    Shown s{Shown::Modal, std::string(dialog.Kind()), "", Buttons::Ok, Icon::None, {}};
+    log.push_back(s);
+    if (onShow) onShow(s);
+    if (answers_.empty() || answers_.front().kind != Shown::Modal) {
+        unanswered.push_back("dialog: " + s.text);
+        return false;
+    }
+    const std::optional<bool> answer = answers_.front().dialog(dialog);
+    if (!answer) {
+        unanswered.push_back("dialog of another kind: " + s.text);
+        return false;
+    }
+    answers_.pop_front();
+    return *answer;
+}
+
+void ScriptedUi::Open(ModelessDialog& dialog) {
+    Shown s{Shown::Modeless, std::string(dialog.Kind()), "", Buttons::Ok, Icon::None, {}};
+    log.push_back(s);
+    if (onShow) onShow(s);
+    openDialogs.push_back(&dialog);
+}
+
+void ScriptedUi::Close(ModelessDialog& dialog) {
+    std::erase(openDialogs, &dialog);
 }
 
 namespace {

@@ -3,9 +3,13 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
+#include "core/command_table.h"
 
 namespace vemlo {
+
+// Backup, Update and Clean as commands.
+void AddRegistryCommands(CommandTable& table, AppContext& context);
 
 // Exports the program's key to <data home>/vemlo/vemlo.reg in the registry editor's format.
 void RegistryBackup(AppContext& context);

@@ -14,8 +14,8 @@ namespace vemlo {
 class ScriptedUi : public Ui {
   public:
     struct Shown {
-        enum Kind { Box, File } kind;
-        std::string text;     // box text, or the dialog title
+        enum Kind { Box, File, Modal, Modeless } kind;
+        std::string text;     // box text, the file dialog's title, or the dialog's kind
         std::string caption;  // box caption
         Buttons buttons = Buttons::Ok;
         Icon icon = Icon::None;
@@ -26,18 +26,41 @@ class ScriptedUi : public Ui {
     void Answer(int button);
     // Queue the next file dialog's answer: a name confirms, nullopt cancels.
     void AnswerFile(std::optional<std::string> path);
+    // Queue the answer to the next dialog of type D: the function fills the model as the user
+    // would and returns true to confirm, false to cancel. A dialog of another type is a fault.
+    template <class D>
+    void AnswerDialog(std::function<bool(D&)> answer) {
+        Queued q{Shown::Modal, 0, std::nullopt, {}};
+        q.dialog = [answer = std::move(answer)](Dialog& d) -> std::optional<bool> {
+            D* typed = dynamic_cast<D*>(&d);
+            if (!typed) return std::nullopt;
+            return answer(*typed);
+        };
+        answers_.push_back(std::move(q));
+    }
+    // Queue a cancel (Esc) of the next dialog of type D.
+    template <class D>
+    void CancelDialog() {
+        AnswerDialog<D>([](D&) { return false; });
+    }
 
     int MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
                    Icon icon) override;
     bool ChooseFile(FileDialogRequest& request) override;
     std::unique_ptr<Progress> StartProgress(std::string_view text) override;
+    bool Run(Dialog& dialog) override;
+    void Open(ModelessDialog& dialog) override;
+    void Close(ModelessDialog& dialog) override;
     void PushWaitCursor() override { ++waitDepth; }
     void PopWaitCursor() override { --waitDepth; }
 
     // Texts of the boxes shown so far, in order.
     std::vector<std::string> BoxTexts() const;
     bool Idle() const { return answers_.empty(); }
+    std::size_t PendingAnswers() const { return answers_.size(); }
 
+    // The modeless dialogs open now, for the test to drive through their models.
+    std::vector<ModelessDialog*> openDialogs;
     std::vector<Shown> log;
     // Dialogs that came without a queued answer of their kind (a test fault).
     std::vector<std::string> unanswered;
@@ -56,6 +79,7 @@ class ScriptedUi : public Ui {
         Shown::Kind kind;
         int button = 0;
         std::optional<std::string> path;
+        std::function<std::optional<bool>(Dialog&)> dialog;
     };
     std::optional<Queued> Next(Shown::Kind kind, const std::string& what);
     std::deque<Queued> answers_;

@@ -1,5 +1,6 @@
-// The application state: what the program knows about its document and its own modes,
-// owned by the Main window and handed to the parts that work on it.
+// What the parts share: the application state (what the program knows about its document and
+// its own modes, owned by the Main window), the services, what a part may ask of the window,
+// and the context that carries them all.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/commands.h"
+#include "core/commands.h"
 #include "settings/settings_record.h"
 
 namespace vemlo {
@@ -18,19 +19,6 @@ class Keys;
 class Registry;
 class Shell;
 class Ui;
-
-// The one memory stream's position: bytes still to hand over (in) or room left (out), and
-// bytes already taken from or put into the buffer. Streams never nest.
-struct MemoryStreamState {
-    std::int64_t remaining = 0;
-    std::int64_t offset = 0;
-};
-
-// The description shared by every Open and Save As dialog.
-struct FileDialogRecord {
-    std::vector<std::pair<std::string, std::string>> filters;  // label, pattern
-    int filterIndex = 0;  // 1-based; 0 = the first pair; the user's choice is kept
-};
 
 struct AppState {
     SettingsRecord settings{};
@@ -48,14 +36,10 @@ struct AppState {
     int busy = 0;        // nonzero while a replace-all runs: no status refreshes
     int streaming = 0;   // nonzero while a file streams in (the progress window runs events)
     bool findDialogOpen = false;
-    bool f4Capture = false;  // the next menu command is stored for F4 instead of run
     bool topmost = false;
-    cmd::Id lastCommand = cmd::kHelpTopics;
     std::string scratchPath;
     std::string clipfilePath;
     std::string websiteAddress;
-    MemoryStreamState memoryStream;
-    FileDialogRecord fileDialog;
 };
 
 // The services the program reaches the system through; tests pass fakes.

@@ -1,0 +1,78 @@
+#include "app/shell_commands.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+
+#include "platform/edit_control.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+namespace vemlo {
+
+namespace {
+// The locale's short date and time, one blank between, as one undoable insertion.
+void InsertDateTime(EditControl& edit) {
+    const QLocale locale = QLocale::system();
+    const QString text = locale.toString(QDate::currentDate(), QLocale::ShortFormat) + " " +
+                         locale.toString(QTime::currentTime(), QLocale::ShortFormat);
+    edit.ReplaceSelection(EncodeText(text), true);
+}
+
+void LaunchHelper(AppContext& context, bool calculator) {
+    const std::string program =
+        calculator ? FindProgramOnPath({"gnome-calculator", "kcalc", "mate-calc", "galculator",
+                                        "qalculate-gtk", "xcalc"})
+                   : FindProgramOnPath({"gnome-characters", "gucharmap", "kcharselect"});
+    Ui& ui = context.services.ui;
+    if (program.empty()) {
+        ui.ShowInformationBox(calculator ? "Calculator is unavailable: no calculator program "
+                                           "was found on this system."
+                                         : "Character Map is unavailable: no character map "
+                                           "program was found on this system.");
+        return;
+    }
+    if (!context.services.shell.Run(program, {})) ui.ShowLastErrorBox();
+}
+
+void OpenUrl(AppContext& context) {
+    const auto sel = context.edit.GetSelection();
+    if (sel.end - sel.start >= 260) {
+        SetLastError(kErrorInvalidFunction);
+        context.services.ui.ShowLastErrorBox();
+        return;
+    }
+    context.services.shell.Open(context.edit.SelectedText());
+}
+
+// A command that returns 0 (every command without a result of its own).
+template <class F>
+CommandTable::Handler Zero(F f) {
+    return [f](cmd::Id) {
+        f();
+        return 0;
+    };
+}
+}  // namespace
+
+void AddShellCommands(CommandTable& table, AppContext& c) {
+    using namespace cmd;
+    constexpr std::string_view kOwner = "shell";
+    EditControl& edit = c.edit;
+    table.Add(kOwner, kUndo, Zero([&edit] { edit.Undo(); }));
+    table.Add(kOwner, kCut, Zero([&edit] { edit.Cut(); }));
+    table.Add(kOwner, kCopy, Zero([&edit] { edit.Copy(); }));
+    table.Add(kOwner, kDelete, Zero([&edit] { edit.ClearSelection(); }));
+    table.Add(kOwner, kSelectAll, Zero([&edit] { edit.SetSelection(0, edit.Length()); }));
+    table.Add(kOwner, kDateTime, Zero([&edit] { InsertDateTime(edit); }));
+    table.Add(kOwner, kFileNameCapture,
+              Zero([&c] { c.state.fileNameCapture = !c.state.fileNameCapture; }));
+    table.Add(kOwner, kNewVemlo, Zero([&c] { c.services.shell.Run(c.services.programPath, {}); }));
+    table.Add(kOwner, kWebsite, Zero([&c] { c.services.shell.Open(c.state.websiteAddress); }));
+    table.Add(kOwner, kCalculator, Zero([&c] { LaunchHelper(c, true); }));
+    table.Add(kOwner, kCharacterMap, Zero([&c] { LaunchHelper(c, false); }));
+    table.Add(kOwner, kOpenUrl, Zero([&c] { OpenUrl(c); }));
+}
+
+}  // namespace vemlo

@@ -1,0 +1,124 @@
+// The Qt views of the Argument box and the Small box: sizes in dialog units of the fixed
+// font at 10 points, the fields cut at their limits, the box placed at the pointer.
+#include <QCursor>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/prompts.h"
+#include "platform/text.h"
+#include "transform/wipe.h"
+
+namespace vemlo {
+
+namespace {
+QFont PromptFont() {
+    QFont font("Courier", 10);
+    font.setStyleHint(QFont::TypeWriter);
+    if (!QFontInfo(font).fixedPitch()) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSize(10);
+    }
+    return font;
+}
+
+// Dialog units: a quarter of the average character width, an eighth of the character height.
+struct DialogUnits {
+    explicit DialogUnits(const QFont& font) {
+        const QFontMetrics m(font);
+        x = m.averageCharWidth();
+        y = m.height();
+    }
+    QRect Rect(int left, int top, int width, int height) const {
+        return QRect(left * x / 4, top * y / 8, width * x / 4, height * y / 8);
+    }
+    QSize Size(int width, int height) const { return QSize(width * x / 4, height * y / 8); }
+    int x, y;
+};
+
+QLineEdit* Field(QWidget* parent, const QFont& font, int limit) {
+    auto* field = new QLineEdit(parent);
+    field->setFont(font);
+    field->setMaxLength(limit);
+    field->setFrame(true);
+    return field;
+}
+
+void WipeField(QLineEdit* field) {
+    // Overwrite what Qt shows before the field goes: it may have held a passphrase.
+    field->setText(QString(field->text().size(), QChar(' ')));
+    field->clear();
+}
+}  // namespace
+
+void PlaceAtCursor(QWidget* dialog) {
+    dialog->move(QCursor::pos());
+    dialog->show();
+}
+
+bool ArgumentBox::Exec(QWidget* owner) {
+    const QFont font = PromptFont();
+    const DialogUnits du(font);
+    QDialog dialog(owner, Qt::Dialog | Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint);
+    dialog.setObjectName("argbox");
+    dialog.setFont(font);
+    dialog.setWindowTitle(DecodeText(record().caption));
+    dialog.setFixedSize(du.Size(157, 28));
+    QLineEdit* fields[2] = {Field(&dialog, font, kArgumentLimit),
+                            Field(&dialog, font, kArgumentLimit)};
+    fields[0]->setObjectName("field101");
+    fields[1]->setObjectName("field102");
+    fields[0]->setGeometry(du.Rect(1, 1, 140, 12));
+    fields[1]->setGeometry(du.Rect(1, 15, 140, 12));
+    auto* ok = new QPushButton("OK", &dialog);
+    ok->setGeometry(du.Rect(143, 1, 13, 25));
+    ok->setDefault(true);
+    ok->setAutoDefault(true);
+    for (int i = 0; i < 2; ++i) {
+        fields[i]->setText(DecodeText(field(i)));
+        if (masked(i)) fields[i]->setEchoMode(QLineEdit::Password);
+        fields[i]->setReadOnly(readOnly(i));
+    }
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    fields[0]->selectAll();
+    fields[0]->setFocus();
+    PlaceAtCursor(&dialog);
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    if (confirmed) {
+        for (int i = 0; i < 2; ++i) {
+            std::string bytes = EncodeText(fields[i]->text());
+            SetField(i, bytes);
+            WipeBytes(bytes.data(), bytes.size());
+        }
+        Confirm();
+    }
+    for (QLineEdit* f : fields) WipeField(f);
+    return confirmed;
+}
+
+bool SmallBox::Exec(QWidget* owner) {
+    const QFont font = PromptFont();
+    const DialogUnits du(font);
+    QDialog dialog(owner, Qt::Dialog | Qt::FramelessWindowHint);
+    dialog.setObjectName("smallbox");
+    dialog.setFont(font);
+    dialog.setFixedSize(du.Size(50, 14));
+    QLineEdit* field = Field(&dialog, font, kSmallBoxLimit);
+    field->setObjectName("field106");
+    field->setGeometry(du.Rect(1, 1, 48, 12));
+    QObject::connect(field, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
+    field->setFocus();
+    PlaceAtCursor(&dialog);
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    if (confirmed) {
+        SetField(EncodeText(field->text()));
+        Confirm();
+    }
+    return confirmed;
+}
+
+}  // namespace vemlo
