@@ -72,4 +72,15 @@ bool AskUntilValid(Ui& ui, const std::function<bool()>& show, const std::functio
     }
 }
 
+bool PassphrasePrompt(Ui& ui, bool hideCaption, PromptRecord& record) {
+    record = PromptRecord{};
+    if (!hideCaption) record.caption = "Enter passphrase twice [Esc,Tab,Ent]";
+    record.firstStyle = record.secondStyle = kEsPassword;
+    const bool ok = AskUntilValid(
+        ui, [&] { return ShowArgumentBox(ui, record); },
+        [&] { return !record.First().empty() && record.First() == record.Second(); });
+    if (!ok) record.WipeAnswers();
+    return ok;
+}
+
 }  // namespace vemlo

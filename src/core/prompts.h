@@ -86,4 +86,10 @@ void PlaceAtCursor(QWidget* dialog);
 // otherwise report ERROR_INVALID_PARAMETER (87) and show the prompt again.
 bool AskUntilValid(Ui& ui, const std::function<bool()>& show, const std::function<bool()>& valid);
 
+// The passphrase of Rc4 and Halvane, entered twice in masked fields (caption "Enter
+// passphrase twice [Esc,Tab,Ent]" unless the window caption is hidden); an empty or a
+// differing pair is re-asked. True with the passphrase (1 to 32 bytes) in `record.First()`;
+// the caller wipes the record (WipeAnswers) when it has keyed its cipher.
+bool PassphrasePrompt(Ui& ui, bool hideCaption, PromptRecord& record);
+
 }  // namespace vemlo
