@@ -120,7 +120,7 @@ std::unique_ptr<MainWindow> StartMainWindow(Services& services, const std::strin
             static_cast<cmd::Id>(cmd::kRecentFirst + s.settings.recentCurrent), false);
     } else {
         s.settings.recentCurrent = s.settings.recentNextSlot;
-        // The original's "C:\" default: the home folder.
+        // Without a stored last folder, the home folder.
         s.scratchPath = HomeFolder();
         if (s.settings.useLastDirectory) {
             std::string stored;

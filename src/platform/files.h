@@ -10,7 +10,7 @@
 namespace vemlo {
 
 // Opens an existing regular file for reading (and writing when writable) and takes an
-// exclusive lock on it (flock LOCK_EX | LOCK_NB), the stand-in for an unshared open: another
+// exclusive lock on it (flock LOCK_EX | LOCK_NB), so that the open is unshared: another
 // program holding the lock makes this fail with kErrorSharingViolation. A folder gives
 // kErrorAccessDenied, any other kind of file kErrorInvalidData. Returns the descriptor
 // (close-on-exec) or -1.

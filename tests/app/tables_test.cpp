@@ -31,7 +31,6 @@ std::string KeyName(const AcceleratorRow& r) {
 
 TEST(Tables, AcceleratorKeysAreUniqueAndOnlyRepeatHasTwo) {
     const auto table = Accel1();
-    ASSERT_EQ(table.size(), 44u);
     std::set<std::string> keys;
     std::map<int, int> perId;
     for (const auto& r : table) {

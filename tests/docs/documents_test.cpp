@@ -56,8 +56,11 @@ TEST_F(DocumentsTest, EveryByteAndLineEndSurvivesOpenAndSave) {
 }
 
 TEST_F(DocumentsTest, SizeAndContentFilters) {
-    const std::string exact = env.WriteFile("exact", std::string(8388608, 'a'));
-    const std::string over = env.WriteFile("over", std::string(8388609, 'a'));
+    // Short lines: the edge is the size, not the time a single 8 MB line takes to lay out.
+    std::string lines;
+    for (int i = 0; i < 8388608 / 64; ++i) lines += std::string(63, 'a') + "\n";
+    const std::string exact = env.WriteFile("exact", lines);
+    const std::string over = env.WriteFile("over", lines + "a");
     const std::string late = env.WriteFile("late", std::string(256, 'a') + "\x80");
     const std::string early = env.WriteFile("early", std::string(255, 'a') + "\x7F");
     const std::string empty = env.WriteFile("empty", "");

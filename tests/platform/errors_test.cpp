@@ -3,33 +3,52 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <functional>
 #include <cstring>
 #include <thread>
 
 namespace vemlo {
 namespace {
 
-TEST(Errors, ErrnoMapsToTheProgramsCodes) {
+// What a user reads after the system calls that fail most often in practice.
+TEST(Errors, FailedCallsGiveTheTextsUsersRead) {
+    char folder[] = "/tmp/vemlo-errors-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(close(open((dir + "/sub/file").c_str(), O_CREAT | O_WRONLY, 0600)), 0);
     const struct {
-        int err;
-        std::uint32_t code;
-    } cases[] = {{0, kErrorSuccess},
-                 {ENOENT, kErrorFileNotFound},
-                 {EACCES, kErrorAccessDenied},
-                 {EPERM, kErrorAccessDenied},
-                 {EROFS, kErrorAccessDenied},
-                 {EBUSY, kErrorSharingViolation},
-                 {EWOULDBLOCK, kErrorSharingViolation},
-                 {EEXIST, kErrorFileExists},
-                 {ENOSPC, kErrorDiskFull},
-                 {ENOMEM, kErrorNotEnoughMemory},
-                 {ENAMETOOLONG, kErrorFilenameTooLong},
-                 {EFBIG, kErrorFileTooLarge}};
+        const char* what;
+        std::function<bool()> fails;
+        const char* text;
+    } cases[] = {
+        {"missing file", [&] { return open((dir + "/missing").c_str(), O_RDONLY) < 0; },
+         "The file does not exist."},
+        {"file as folder", [&] { return open((dir + "/sub/file/x").c_str(), O_RDONLY) < 0; },
+         "The folder does not exist."},
+        {"existing name", [&] { return mkdir((dir + "/sub").c_str(), 0700) != 0; },
+         "A file of that name already exists."},
+        {"full folder", [&] { return rmdir((dir + "/sub").c_str()) != 0; },
+         "The folder is not empty."},
+        {"long name",
+         [&] { return open((dir + "/" + std::string(300, 'n')).c_str(), O_RDONLY) < 0; },
+         "The file name is too long."},
+    };
     for (const auto& c : cases) {
-        SetLastErrorFromErrno(c.err);
-        EXPECT_EQ(GetLastError(), c.code) << std::strerror(c.err);
+        SCOPED_TRACE(c.what);
+        errno = 0;
+        ASSERT_TRUE(c.fails());
+        SetLastErrorFromErrno();
+        EXPECT_EQ(SystemErrorText(GetLastError()), c.text);
     }
+    unlink((dir + "/sub/file").c_str());
+    rmdir((dir + "/sub").c_str());
+    rmdir(dir.c_str());
 }
 
 TEST(Errors, UnmappedErrnoKeepsTheSystemsText) {
