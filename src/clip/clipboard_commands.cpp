@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include "clip/clipfile.h"
 #include "platform/clipboard.h"
@@ -103,8 +104,11 @@ void ClipboardTools::ToggleCapture() {
 // delete its selection.
 void ClipboardTools::OnClipboardChanged() {
     if (!ClipboardHasText()) {
-        // An image, or the owner has gone: nothing to insert.
-        lastSeenValid_ = false;
+        // Nothing to insert. Data of another kind (an image) is a change: the same text
+        // after it is new again. An emptied clipboard (its owner went) is not: a clipboard
+        // manager may bring the same text back.
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        if (mime && !mime->formats().isEmpty()) lastSeenValid_ = false;
         return;
     }
     std::string text = ClipboardBytes();
