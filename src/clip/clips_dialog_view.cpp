@@ -44,7 +44,10 @@ bool ClipsDialog::Exec(QWidget* owner) {
     auto* list = new ClipList(&dialog);
     list->setObjectName("list444");
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A line longer than the list is cut at its edge, as the list has no horizontal bar.
     list->setTextElideMode(Qt::ElideRight);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (int i = 0; i < count(); ++i) list->addItem(DecodeText(ListLine(i)));
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);
