@@ -26,7 +26,10 @@ QMimeData* ImageData() {
 
 class ClipboardToolsTest : public AppTest {
   protected:
-    void SetUp() override { ASSERT_TRUE(Start()); }
+    void SetUp() override {
+        QGuiApplication::clipboard()->clear();
+        ASSERT_TRUE(Start());
+    }
     std::string Text() { return edit().TextRange(0, edit().Length()); }
     void SetText(const std::string& bytes) {
         edit().ClearAll();
@@ -212,40 +215,32 @@ TEST_F(ClipboardToolsTest, CaptureTakesOurOwnCutCopySwapAndCrop) {
     w().Dispatch(cmd::kClipboardCapture);
     EXPECT_EQ(Text(), "aXbY\r\n");
 
-    // The same selection copied twice: two copies, two insertions, each in place of the
-    // selection that is still there.
-    edit().SetSelection(1, 2);
-    w().Dispatch(cmd::kCopy);
-    Pump();
-    EXPECT_EQ(Text(), "aX\r\nbY\r\n");
-    edit().SetSelection(1, 2);
-    w().Dispatch(cmd::kCopy);
-    Pump();
-    EXPECT_EQ(Text(), "aX\r\n\r\nbY\r\n");
-
-    // Cut deletes first; its text goes in at the caret afterwards.
-    SetText("aXb");
-    edit().SetSelection(1, 2);
-    w().Dispatch(cmd::kCut);
-    Pump();
-    EXPECT_EQ(Text(), "aX\r\nb");
-
-    // Swap: the former selection comes back at the caret, before the pasted text.
-    SetText("aXb");
-    SetClipboardBytes("Y");
-    Pump();
-    SetText("aXb");
-    edit().SetSelection(1, 2);
-    w().Dispatch(cmd::kSwap);
-    Pump();
-    EXPECT_EQ(Text(), "aX\r\nYb");
-
-    // Crop: the document is the selection, then the selection once more.
-    SetText("aXb");
-    edit().SetSelection(1, 2);
-    w().Dispatch(cmd::kCrop);
-    Pump();
-    EXPECT_EQ(Text(), "XX\r\n");
+    // Each command's change of the clipboard goes in once the command is done (Cut has
+    // deleted its selection by then), in place of any selection still there. The same
+    // selection copied twice is two changes.
+    struct Case {
+        cmd::Id command;
+        bool again;  // on the text the case before left, else on aXb with Y on the clipboard
+        std::string expected;
+    } cases[] = {
+        {cmd::kCopy, false, "aX\r\nb"},
+        {cmd::kCopy, true, "aX\r\n\r\nb"},
+        {cmd::kCut, false, "aX\r\nb"},
+        {cmd::kSwap, false, "aX\r\nYb"},  // the former selection at the caret, before Y
+        {cmd::kCrop, false, "XX\r\n"},    // the document is the selection, then once more
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        if (!c.again) {
+            SetClipboardBytes("Y");
+            Pump();
+            SetText("aXb");
+        }
+        edit().SetSelection(1, 2);
+        w().Dispatch(c.command);
+        Pump();
+        EXPECT_EQ(Text(), c.expected);
+    }
 }
 
 TEST_F(ClipboardToolsTest, CaptureInsertsNothingReadOnlyOrWithoutText) {
