@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 
 #include "clip/clipfile.h"
 #include "platform/clipboard.h"
@@ -124,6 +125,11 @@ void ClipboardTools::OnClipboardChanged() {
 }
 
 void ClipboardTools::InsertCaptured() {
+    if (context_.state.streaming) {
+        // A file is streaming in: the text waits until the document is whole.
+        QTimer::singleShot(50, &receiver_, [this] { InsertCaptured(); });
+        return;
+    }
     while (!pending_.empty()) {
         const std::string text = std::move(pending_.front());
         pending_.pop_front();

@@ -6,7 +6,10 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <QTest>
+
 #include "app/menus.h"
+#include "docs/document_io.h"
 #include "platform/clipboard.h"
 #include "support/app_fixture.h"
 
@@ -271,6 +274,26 @@ TEST_F(ClipboardToolsTest, CaptureInsertsNothingReadOnlyOrWithoutText) {
     ForeignCopy("text");
     Pump();
     EXPECT_EQ(Text(), "doctext\r\ntext\r\n");
+}
+
+TEST_F(ClipboardToolsTest, CaptureWaitsForAFileStreamingIn) {
+    const std::string big(4 << 20, 'z');
+    const std::string path = env.WriteFile("big", big);
+    w().Dispatch(cmd::kClipboardCapture);
+    bool copied = false;
+    ui.onProgressStep = [&copied] {
+        if (copied) return;
+        copied = true;
+        ForeignCopy("during");
+        Pump();
+    };
+    state().currentFileName = path;
+    ASSERT_TRUE(LoadDocument(w().context(), path, false));
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(Text(), big) << "nothing went into the half-loaded document";
+    QTest::qWait(150);
+    EXPECT_EQ(Text().size(), big.size() + 8);
+    EXPECT_EQ(Text().substr(0, 8), "during\r\n");
 }
 
 TEST_F(ClipboardToolsTest, CaptureEndsWithTheWindow) {
