@@ -68,7 +68,7 @@ void MainWindow::InitMenuPopup(QMenu* popup) {
     const bool rightClick = popup == m.rightClickMenu();
 
     if (rightClick) {
-        m.SetText(popup, kClipPreview, DecodeText(ClipPreviewCaption()));
+        m.SetText(popup, kClipPreview, ClipPreviewCaption());
         m.SetEnabled(popup, kClipPreview, false);
         m.SetEnabled(popup, kOpenUrl, sel);
     }

@@ -9,6 +9,7 @@
 #include "clip/clipfile.h"
 #include "platform/clipboard.h"
 #include "platform/edit_control.h"
+#include "platform/text.h"
 
 namespace vemlo {
 
@@ -145,15 +146,22 @@ void ClipboardTools::Capture(const std::string& text) {
     edit.ReplaceSelection(s.settings.captureSpacing ? "\r\n\r\n" : "\r\n", false);
 }
 
-std::string ClipPreviewCaption() {
+QString ClipPreviewCaption() {
     if (!ClipboardHasText()) return {};
-    const std::string text = ClipboardBytes().substr(0, kClipPreviewLimit);
-    std::string caption;
-    for (char c : text) {
-        if (c == '&')
+    // Enough bytes for 15 characters in any locale (UTF-8 takes at most four a character).
+    const std::string bytes = ClipboardBytes().substr(0, 4 * kClipPreviewLimit);
+    const QString text = DecodeText(bytes);
+    QString caption;
+    std::size_t shown = 0;
+    for (auto it = text.begin(); it != text.end() && shown < kClipPreviewLimit; ++it, ++shown) {
+        if (*it == '&') {
             caption += "&&";
-        else
-            caption += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+        } else if (it->unicode() < 0x20) {
+            caption += ' ';
+        } else {
+            caption += *it;
+            if (it->isHighSurrogate() && it + 1 != text.end()) caption += *++it;
+        }
     }
     return caption;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <deque>
 #include <string>
 
@@ -12,7 +13,8 @@
 
 namespace vemlo {
 
-// The most of the clipboard text that Find Clipboard takes and that the preview shows.
+// The most of the clipboard text that Find Clipboard takes (bytes) and that the preview
+// shows (characters).
 inline constexpr std::size_t kFindClipboardLimit = 78, kClipPreviewLimit = 15;
 
 // The clipboard part of one Main window: its commands and the state they keep for the run
@@ -59,8 +61,9 @@ class ClipboardTools {
 };
 
 // The caption of the right-click menu's grayed preview item: the clipboard text's first 15
-// bytes, "&" doubled so it shows as itself, TAB, line breaks and other control bytes as
-// blanks (a TAB would start the shortcut column); empty without text on the clipboard.
-std::string ClipPreviewCaption();
+// characters as the locale shows them, "&" doubled so it shows as itself, TAB, line breaks
+// and other control characters as blanks (a TAB would start the shortcut column); empty
+// without text on the clipboard.
+QString ClipPreviewCaption();
 
 }  // namespace vemlo

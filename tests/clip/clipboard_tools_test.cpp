@@ -11,6 +11,7 @@
 #include "app/menus.h"
 #include "docs/document_io.h"
 #include "platform/clipboard.h"
+#include "platform/text.h"
 #include "support/app_fixture.h"
 
 namespace vemlo::test {
@@ -160,7 +161,9 @@ TEST_F(ClipboardToolsTest, FindClipboardTakesTheFirst78BytesAndPostsFind) {
     EXPECT_EQ(w().lastCommand(), cmd::kFindClipboard);
 }
 
-TEST_F(ClipboardToolsTest, PreviewShowsFifteenBytesAsText) {
+TEST_F(ClipboardToolsTest, PreviewShowsFifteenCharactersAsText) {
+    std::string accents;
+    for (int i = 0; i < 17; ++i) accents += "\xC3\xA9";
     struct Case {
         std::string clip;
         QString shown;  // as the item's text (Qt's "&&" is one "&")
@@ -170,6 +173,9 @@ TEST_F(ClipboardToolsTest, PreviewShowsFifteenBytesAsText) {
         {"a\tb\r\nc", "a b  c"},
         {"&&&&&&&&&&&&&&&&&&", QString(30, '&')},
         {"", ""},
+        // Characters, not bytes: 17 two-byte letters show as 15 in a UTF-8 locale.
+        {accents, LocaleIsUtf8() ? QString(15, QChar(0xE9))
+                                 : QString::fromLatin1(accents.substr(0, 15).c_str())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip);
