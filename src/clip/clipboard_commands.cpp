@@ -122,7 +122,8 @@ void ClipboardTools::OnClipboardChanged() {
     if (context_.state.readOnly) return;
     pending_.push_back(std::move(text));
     if (pending_.size() == 1)
-        QMetaObject::invokeMethod(&receiver_, [this] { InsertCaptured(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &receiver_, [this] { InsertCaptured(); }, Qt::QueuedConnection);
 }
 
 void ClipboardTools::InsertCaptured() {

@@ -87,8 +87,7 @@ void AddToClipfile(AppContext& context) {
     edit.Call(QsciScintillaBase::SCI_HIDESELECTION, 1);
     QObject::connect(
         &edit, &EditControl::SelectionChanged, &edit,
-        [&edit] { edit.Call(QsciScintillaBase::SCI_HIDESELECTION, 0); },
-        Qt::SingleShotConnection);
+        [&edit] { edit.Call(QsciScintillaBase::SCI_HIDESELECTION, 0); }, Qt::SingleShotConnection);
 }
 
 void OpenClipfile(AppContext& context) {

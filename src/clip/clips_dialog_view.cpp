@@ -69,8 +69,7 @@ bool ClipsDialog::Exec(QWidget* owner) {
     QObject::connect(&dialog, &QWidget::customContextMenuRequested, &dialog,
                      [this] { RightClick(); });
     list->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(list, &QWidget::customContextMenuRequested, &dialog,
-                     [this] { RightClick(); });
+    QObject::connect(list, &QWidget::customContextMenuRequested, &dialog, [this] { RightClick(); });
     list->setFocus(Qt::OtherFocusReason);
     return dialog.exec() == QDialog::Accepted;
 }

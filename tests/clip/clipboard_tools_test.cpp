@@ -1,14 +1,12 @@
 // Paste, Swap, Crop, Find Clipboard, the right-click preview and Clipboard Capture, through the
 // real Main window (offscreen: the clipboard is this process's own).
-#include "clip/clipboard_commands.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-
 #include <QTest>
 
 #include "app/menus.h"
+#include "clip/clipboard_commands.h"
 #include "docs/document_io.h"
 #include "platform/clipboard.h"
 #include "platform/text.h"

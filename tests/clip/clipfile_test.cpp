@@ -2,13 +2,14 @@
 // real Main window.
 #include "clip/clipfile.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
+#include "app/menus.h"
 #include "clip/clips_dialog.h"
 #include "platform/clipboard.h"
 #include "platform/paths.h"
@@ -28,9 +29,9 @@ TEST(SplitClips, ClipsEndAtCrLfCrAndTheBreaksAfterAreSkipped) {
         V clips;
     } cases[] = {
         {"abc\r\n\r\nde\r\n\r\n", V{"abc", "de"}},
-        {"one\r\n\r\ntwo\r\n\r\n", V{"one", "two"}},  // a clip holding an empty line
-        {"abc\r\n\r\nlast", V{"abc"}},                 // no separator after the last
-        {"a\nb\r\nc\r\n\r\n", V{"a\nb\r\nc"}},         // single line breaks stay in the clip
+        {"one\r\n\r\ntwo\r\n\r\n", V{"one", "two"}},      // a clip holding an empty line
+        {"abc\r\n\r\nlast", V{"abc"}},                    // no separator after the last
+        {"a\nb\r\nc\r\n\r\n", V{"a\nb\r\nc"}},            // single line breaks stay in the clip
         {"a\r\n\r\n\r\n\r\n\n\rb\r\n\r\n", V{"a", "b"}},  // a run of breaks is one gap
         {"ab\r\n\rcd\r\n\r\n", V{"ab", "cd"}},            // CR LF CR is enough to end a clip
         {"a\r\n\rb", V{"a"}},                             // the shortest file with a clip
@@ -137,6 +138,18 @@ TEST_F(ClipfileTest, AddWithoutASelectionWritesNothing) {
     Add(2, 2);
     EXPECT_FALSE(FileExists(Path()));
     EXPECT_TRUE(ui.log.empty());
+}
+
+TEST_F(ClipfileTest, AddIsGrayedWithoutASelection) {
+    QMenu* direct = w().menus().barMenu(4);
+    SetText("text");
+    for (const bool selected : {false, true, false}) {
+        edit().SetSelection(selected ? 1 : 2, 2);
+        w().InitMenuPopup(direct);
+        QAction* add = MenuSet::Find(direct, cmd::kClipAdd);
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add->isEnabled(), selected);
+    }
 }
 
 TEST_F(ClipfileTest, WhatTheListShows) {
