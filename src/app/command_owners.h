@@ -21,7 +21,6 @@ class Parts {
 
     void AddCommands(CommandTable& table);
     Documents& documents() { return *documents_; }
-    ClipboardTools& clipboard() { return *clipboard_; }
 
   private:
     AppContext& context_;
