@@ -9,7 +9,9 @@
 namespace vemlo {
 
 Parts::Parts(AppContext& context)
-    : context_(context), documents_(std::make_unique<Documents>(context)) {}
+    : context_(context),
+      documents_(std::make_unique<Documents>(context)),
+      clipboard_(std::make_unique<ClipboardTools>(context)) {}
 
 Parts::~Parts() = default;
 
@@ -17,7 +19,7 @@ void Parts::AddCommands(CommandTable& table) {
     AddShellCommands(table, context_);
     AddRegistryCommands(table, context_);
     documents_->AddCommands(table);
-    AddClipboardCommands(table, context_);
+    clipboard_->AddCommands(table);
     AddNotBuiltYet(table);
 }
 
@@ -46,12 +48,6 @@ void AddNotBuiltYet(CommandTable& table) {
         {kDirectSha1, kDirectPatch, kDirectFlip, kDirectRc4, kDirectHalvane, kTimeClone,
          kTimeCurrent, kTimeReset, kNameLower, kNameUpper, kNamePrefix, kNameCutPrefix, kNameRot13},
         nothing);
-
-    // Clipboard tools and the Clipfile.
-    table.Add(kNotBuiltYet,
-              {kSwap, kCrop, kFindClipboard, kClipboardCapture, kClipAdd, kClipOpen, kClipInsert,
-               kClipSelect},
-              nothing);
 
     // Fonts, background, Preferences, printing.
     table.Add(kNotBuiltYet,

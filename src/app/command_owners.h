@@ -8,6 +8,7 @@
 
 namespace vemlo {
 
+class ClipboardTools;
 class Documents;
 
 // Every part, built for one window; each adds the commands it owns to the table.
@@ -24,6 +25,7 @@ class Parts {
   private:
     AppContext& context_;
     std::unique_ptr<Documents> documents_;
+    std::unique_ptr<ClipboardTools> clipboard_;
 };
 
 // The owner of the commands whose part is not built yet: they do nothing.

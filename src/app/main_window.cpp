@@ -297,7 +297,12 @@ void MainWindow::Destroy() {
         }
         SaveSettings(services_.registry, s);
     }
-    if (state_.clipboardCapture) Dispatch(cmd::kClipboardCapture);
+    if (state_.clipboardCapture) {
+        // Run directly: Dispatch refuses a window that is going (and F4 capture or F2's
+        // memory have no say here).
+        int result = 0;
+        commands_.Run(cmd::kClipboardCapture, &result);
+    }
     hide();
     emit Destroyed();
 }

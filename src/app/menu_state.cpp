@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/menus.h"
+#include "clip/clipboard_commands.h"
 #include "docs/documents.h"
 #include "platform/clipboard.h"
 #include "platform/text.h"
@@ -67,10 +68,7 @@ void MainWindow::InitMenuPopup(QMenu* popup) {
     const bool rightClick = popup == m.rightClickMenu();
 
     if (rightClick) {
-        const std::string clip = ClipboardBytes();
-        // An "&" in clipboard text is shown as itself, not as a mnemonic mark.
-        m.SetText(popup, kClipPreview,
-                  DecodeText(std::string_view(clip).substr(0, 15)).replace("&", "&&"));
+        m.SetText(popup, kClipPreview, ClipPreviewCaption());
         m.SetEnabled(popup, kClipPreview, false);
         m.SetEnabled(popup, kOpenUrl, sel);
     }

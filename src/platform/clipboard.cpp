@@ -15,6 +15,8 @@ namespace {
 const QString kBytesFormat = QStringLiteral("application/x-vemlo-bytes");
 const QString kPlainFormat = QStringLiteral("text/plain");
 const QString kUtf8Format = QStringLiteral("text/plain;charset=utf-8");
+// The name of the mime data this process puts on the clipboard.
+const QString kOwnCopyName = QStringLiteral("vemlo-own-copy");
 
 QByteArray ToByteArray(std::string_view bytes) {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -44,7 +46,14 @@ bool BytesFromMimeData(const QMimeData* mime, std::string* bytes) {
 }
 
 void SetClipboardBytes(std::string_view bytes) {
-    QGuiApplication::clipboard()->setMimeData(MimeDataForBytes(bytes), QClipboard::Clipboard);
+    QMimeData* mime = MimeDataForBytes(bytes);
+    mime->setObjectName(kOwnCopyName);
+    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+}
+
+bool ClipboardHoldsOwnCopy() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    return mime && mime->objectName() == kOwnCopyName;
 }
 
 std::string ClipboardBytes() {

@@ -16,6 +16,9 @@ void SetClipboardBytes(std::string_view bytes);
 // else its text encoded per locale; empty when it holds no text.
 std::string ClipboardBytes();
 bool ClipboardHasText();
+// True while the clipboard holds a copy this process made (not another program's, nor
+// another instance's).
+bool ClipboardHoldsOwnCopy();
 
 // The mime data of our copies and drags, and the bytes back out of any mime data (false
 // when it holds no text). The clipboard calls and the Edit control's drags share them.

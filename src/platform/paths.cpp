@@ -103,7 +103,12 @@ bool MakeFolders(const std::string& path, unsigned mode) {
         SetLastErrorFromErrno();
         return false;
     }
-    return IsDirectory(path);
+    if (!IsDirectory(path)) {
+        // The name is taken by a file.
+        SetLastErrorFromErrno(ENOTDIR);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vemlo

@@ -25,6 +25,7 @@ TEST(Clipboard, OurBytesComeBackExactly) {
          {AllBytes(), std::string("\0\0", 2), std::string("a\r\nb\n\rc\0d", 9), std::string()}) {
         SetClipboardBytes(bytes);
         EXPECT_EQ(ClipboardBytes(), bytes);
+        EXPECT_TRUE(ClipboardHoldsOwnCopy());
         const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
         ASSERT_NE(mime, nullptr);
         EXPECT_EQ(mime->data("text/plain"),
@@ -44,6 +45,7 @@ TEST(Clipboard, ForeignTextIsEncodedPerLocale) {
     QGuiApplication::clipboard()->setText(QString::fromUtf8("na\xC3\xAFve\r\nline"));
     EXPECT_EQ(ClipboardBytes(), EncodeText(QString::fromUtf8("na\xC3\xAFve\r\nline")));
     EXPECT_TRUE(ClipboardHasText());
+    EXPECT_FALSE(ClipboardHoldsOwnCopy());
 }
 
 TEST(Clipboard, NoTextMeansEmptyAndHasTextFalse) {

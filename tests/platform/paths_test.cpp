@@ -58,6 +58,9 @@ TEST(Paths, MakeFoldersCreatesParentsAndReportsFailure) {
     EXPECT_TRUE(IsDirectory(deep));
     const std::string file = env.WriteFile("plain", "x");
     EXPECT_FALSE(MakeFolders(file + "/below", 0700));
+    SetLastError(kErrorSuccess);
+    EXPECT_FALSE(MakeFolders(file, 0700)) << "a file of that name";
+    EXPECT_EQ(GetLastError(), kErrorPathNotFound);
     EXPECT_FALSE(SetCurrentDirectory(env.work() + "/missing"));
     EXPECT_EQ(GetLastError(), kErrorFileNotFound);
 }
