@@ -5,6 +5,7 @@
 #include "app/shell_commands.h"
 #include "clip/clipboard_commands.h"
 #include "docs/documents.h"
+#include "tools/tool_commands.h"
 
 namespace vemlo {
 
@@ -18,6 +19,7 @@ void Parts::AddCommands(CommandTable& table) {
     AddRegistryCommands(table, context_);
     documents_->AddCommands(table);
     AddClipboardCommands(table, context_);
+    AddToolCommands(table, context_);
     AddNotBuiltYet(table);
 }
 
@@ -58,9 +60,6 @@ void AddNotBuiltYet(CommandTable& table) {
               {kFont1, kFont2, kToggleFont, kBackground, kPreferences, kPrint, kSystemPrint,
                kPageSetup, kPrintView},
               nothing);
-
-    // Help, About, Tasks, Disk Use.
-    table.Add(kNotBuiltYet, {kHelpTopics, kAbout, kTasks, kDiskUse}, nothing);
 }
 
 }  // namespace vemlo
