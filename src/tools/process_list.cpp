@@ -49,8 +49,11 @@ std::string FileNamePart(std::string_view path) {
 struct StatFields {
     std::string comm;
     char state = 0;
+    std::uint64_t flags = 0;
     std::uint64_t startTime = 0;
 };
+
+constexpr std::uint64_t kKernelThread = 0x00200000;  // PF_KTHREAD
 
 bool ReadStat(std::uint32_t pid, StatFields* fields) {
     const std::string stat = ReadSmallFile("/proc/" + std::to_string(pid) + "/stat");
@@ -62,11 +65,12 @@ bool ReadStat(std::uint32_t pid, StatFields* fields) {
     std::size_t pos = close + 2;
     if (pos >= stat.size()) return false;
     fields->state = stat[pos];
-    // starttime is field 22; the state is field 3.
+    // The state is field 3, the flags field 9, starttime field 22.
     for (int field = 3; field < 22; ++field) {
         pos = stat.find(' ', pos);
         if (pos == std::string::npos) return false;
         ++pos;
+        if (field + 1 == 9) fields->flags = std::strtoull(stat.c_str() + pos, nullptr, 10);
     }
     fields->startTime = std::strtoull(stat.c_str() + pos, nullptr, 10);
     return true;
@@ -115,6 +119,8 @@ std::vector<ProcessEntry> SnapshotProcesses() {
     for (std::uint32_t pid : pids) {
         StatFields fields;
         if (!ReadStat(pid, &fields) || fields.state == 'Z' || fields.state == 'X') continue;
+        // The kernel's own threads run no program: there is nothing to name or to end.
+        if (fields.flags & kKernelThread) continue;
         list.push_back({NameFor(pid, fields.comm), pid, fields.startTime});
     }
     return list;

@@ -13,8 +13,8 @@ struct ProcessEntry {
     std::uint64_t startTime = 0;  // in clock ticks since boot: tells a reused id apart
 };
 
-// Every running process in the order of its id; processes that have ended but not been
-// reaped yet are left out. A /proc that cannot be read gives an empty list.
+// Every running program's process in the order of its id; the kernel's own threads and
+// processes that have ended but not been reaped yet are left out. A /proc that cannot be read gives an empty list.
 std::vector<ProcessEntry> SnapshotProcesses();
 
 // The name shown for a process: the file name of its executable when we may read it,

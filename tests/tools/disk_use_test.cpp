@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <filesystem>
 #include <map>
 
@@ -248,6 +252,39 @@ TEST_F(DiskUseTest, TheCommandScansTheCurrentFolderAndCanBeCancelled) {
     EXPECT_EQ(w().Dispatch(cmd::kDiskUse), 0);
     EXPECT_TRUE(ui.log.empty());
     EXPECT_EQ(ui.waitDepth, 0);
+}
+
+TEST_F(DiskUseTest, TheWindowShowsTheRootExpandedWithItsFoldersInOrder) {
+    WriteSized(Make("big") + "/f", 2u << 20);
+    WriteSized(Make("small/inner") + "/f", 1u << 20);
+    Start();
+    DiskUseDialog d(DiskScan::Run(root));
+    std::vector<std::string> rows;
+    bool innerShown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Disk Use");
+        auto* tree = dialog->findChild<QTreeView*>("tree105");
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(dialog->focusWidget(), tree);
+        const QModelIndex top = tree->model()->index(0, 0, {});
+        EXPECT_TRUE(tree->isExpanded(top));
+        rows.push_back(top.data().toString().toStdString());
+        for (int r = 0; r < tree->model()->rowCount(top); ++r)
+            rows.push_back(tree->model()->index(r, 0, top).data().toString().toStdString());
+        // Expanding "small" shows its folder, whose parent is "small" again.
+        const QModelIndex small = tree->model()->index(0, 0, top);
+        tree->expand(small);
+        const QModelIndex inner = tree->model()->index(0, 0, small);
+        innerShown = inner.data().toString().endsWith("/small/inner") &&
+                     tree->model()->parent(inner) == small;
+        QTest::keyClick(tree, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(d.Exec(&w()));
+    EXPECT_EQ(rows, (std::vector<std::string>{"0003MB - " + root, "0001MB - " + root + "/small",
+                                              "0002MB - " + root + "/big"}));
+    EXPECT_TRUE(innerShown);
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/edit_control.h"
@@ -58,6 +62,9 @@ TEST_F(TasksTest, ListsThisProcessAndAChildThenEndsTheChild) {
             return false;
         }
         EXPECT_EQ(sleeper->name, "sleep");
+        // The kernel's threads are not programs: kthreadd (id 2, where we can see it) is not
+        // listed.
+        if (ProcessName(2) == "kthreadd") EXPECT_EQ(Find(list, 2), nullptr);
         const auto index = static_cast<std::size_t>(sleeper - list.data());
         EXPECT_TRUE(d.EndTask(index));
         int status = 0;
@@ -118,6 +125,51 @@ TEST_F(TasksTest, EnterWritesEveryNameWithCrLfOverTheSelection) {
     ASSERT_TRUE(edit().IsReadOnly());
     d.WriteNames();
     EXPECT_EQ(Text(), before);
+}
+
+TEST_F(TasksTest, TheWindowEndsADoubleClickedTaskAndWritesTheNamesOnEnter) {
+    StartChild();
+    Start();
+    TasksDialog d(w().context());
+    d.Fill();
+    bool ended = false;
+    int shown = -1;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle().toStdString(), kTasksTitle);
+        auto* list = dialog->findChild<QListWidget*>("list104");
+        ASSERT_NE(list, nullptr);
+        shown = list->count();
+        EXPECT_EQ(shown, static_cast<int>(d.entries().size()));
+        const ProcessEntry* sleeper = Find(d.entries(), child);
+        ASSERT_NE(sleeper, nullptr);
+        const int row = static_cast<int>(sleeper - d.entries().data());
+        EXPECT_EQ(list->item(row)->text(), "sleep");
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        list->scrollToItem(list->item(row));
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        int status = 0;
+        for (int i = 0; i < 200 && !ended; ++i, usleep(10000))
+            ended = waitpid(child, &status, WNOHANG) == child && WIFSIGNALED(status);
+        if (ended) child = -1;
+        // The list is taken again half a second later.
+        QTest::qWait(700);
+        bool listed = false;
+        for (int i = 0; i < list->count(); ++i)
+            listed = listed || list->item(i)->data(Qt::UserRole).toUInt() == sleeper->pid;
+        EXPECT_FALSE(listed);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTest::keyClick(list, Qt::Key_Escape);
+    });
+    d.Exec(&w());
+    EXPECT_GT(shown, 1);
+    EXPECT_TRUE(ended);
+    std::string names;
+    for (const ProcessEntry& e : d.entries()) names += e.name + "\r\n";
+    EXPECT_EQ(Text(), names);
 }
 
 }  // namespace
