@@ -3,6 +3,8 @@
 #include "tools/disk_use.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "platform/paths.h"
@@ -48,16 +51,16 @@ std::map<std::string, std::uint64_t> Shown(const DiskTree& tree) {
     return shown;
 }
 
-// Scans as a user without special rights: root reads every folder, whatever its mode, so
-// under root the scan runs in a child that has become "nobody".
-std::map<std::string, std::uint64_t> ScanWithoutPrivilege(const std::string& root) {
-    if (geteuid() != 0) return Shown(DiskScan::Run(root));
+// Scans in a child process that first runs `prepare` (false: the child cannot, exit 2), and
+// reads what it shows back through a pipe.
+std::map<std::string, std::uint64_t> ScanInChild(const std::string& root,
+                                                 const std::function<bool()>& prepare) {
     int pipes[2];
     EXPECT_EQ(pipe(pipes), 0);
     const pid_t child = fork();
     if (child == 0) {
         close(pipes[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        if (!prepare()) _exit(2);
         std::string out;
         for (const auto& [path, units] : Shown(DiskScan::Run(root)))
             out += path + '\0' + std::to_string(units) + '\0';
@@ -80,6 +83,13 @@ std::map<std::string, std::uint64_t> ScanWithoutPrivilege(const std::string& roo
         pos = b + 1;
     }
     return shown;
+}
+
+// Scans as a user without special rights: root reads every folder, whatever its mode, so
+// under root the scan runs in a child that has become "nobody".
+std::map<std::string, std::uint64_t> ScanWithoutPrivilege(const std::string& root) {
+    if (geteuid() != 0) return Shown(DiskScan::Run(root));
+    return ScanInChild(root, [] { return setgid(65534) == 0 && setuid(65534) == 0; });
 }
 
 class DiskUseTest : public AppTest {
@@ -149,6 +159,22 @@ TEST_F(DiskUseTest, CountsAndSkipsAsTheRulesSay) {
     // The root adds up its folders; links and unlisted folders add nothing.
     EXPECT_EQ(shown.at("."), sum);
     EXPECT_EQ(shown.size(), 9u);
+}
+
+TEST_F(DiskUseTest, TheScanStaysOnItsFileSystem) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    WriteSized(Make("here") + "/f", 1u << 20);
+    const std::string mounted = Make("mounted");
+    const std::string file = mounted + "/f";
+    // A file system of its own, in a mount namespace of the child's own.
+    const auto shown = ScanInChild(root, [&] {
+        if (unshare(CLONE_NEWNS) != 0) return false;
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+        if (mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=4m") != 0) return false;
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+        return fd >= 0 && ftruncate(fd, 2u << 20) == 0 && close(fd) == 0;
+    });
+    EXPECT_EQ(shown, (std::map<std::string, std::uint64_t>{{".", 4096}, {"here", 4096}}));
 }
 
 TEST_F(DiskUseTest, CaptionsAndTheOrderOnExpansion) {
