@@ -57,7 +57,10 @@ QString RunText(const RtfDocument& rtf, const RtfRun& run) {
 
 QTextCharFormat CharFormatOf(const RtfDocument& rtf, const RtfCharFormat& f) {
     QTextCharFormat format;
-    if (const RtfFont* font = rtf.Font(f.font)) {
+    // A symbol font's signs are mapped to Unicode (RunText) and shown in the text's font.
+    const RtfFont* font = rtf.Font(f.font);
+    if (font && font->charset == 2) font = rtf.Font(0);
+    if (font) {
         QFont qfont(QString::fromLatin1(font->name.c_str()));
         qfont.setStyleHint(font->family == "swiss"    ? QFont::SansSerif
                            : font->family == "roman"  ? QFont::Serif
