@@ -33,7 +33,8 @@ class AboutView : public QWidget {
         if (main) {
             // What lies beneath: the Main window's picture under this one.
             QPainter p(&canvas_);
-            p.drawPixmap(0, 0, main->grab(QRect(main->mapFromGlobal(place.topLeft()), place.size())));
+            p.drawPixmap(0, 0,
+                         main->grab(QRect(main->mapFromGlobal(place.topLeft()), place.size())));
             create();
             if (main->windowHandle()) windowHandle()->setTransientParent(main->windowHandle());
         }
@@ -85,7 +86,7 @@ class AboutView : public QWidget {
     void mouseMoveEvent(QMouseEvent* e) override {
         if (model_)
             model_->PointerMoved(static_cast<std::int16_t>(e->position().x()),
-                            static_cast<std::int16_t>(e->position().y()));
+                                 static_cast<std::int16_t>(e->position().y()));
     }
     void keyPressEvent(QKeyEvent*) override { PostClose(); }
     void mouseReleaseEvent(QMouseEvent* e) override {

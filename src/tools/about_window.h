@@ -44,8 +44,8 @@ struct AboutRectangle {
 
 // The next rectangle for a client area of width x height: a coordinate of the point that is
 // 0 is drawn at random instead, each separately. None while the area is empty.
-std::optional<AboutRectangle> NextAboutRectangle(AboutGenerator& generator, int x, int y,
-                                                 int width, int height);
+std::optional<AboutRectangle> NextAboutRectangle(AboutGenerator& generator, int x, int y, int width,
+                                                 int height);
 
 // Half the Main window's width and height (truncated), centred on its window rectangle.
 QRect AboutPlacement(const QRect& mainWindow);

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -18,13 +18,13 @@ namespace vemlo {
 
 // One folder of the tree. Children of a folder are contiguous, in the file system's order.
 struct DiskFolder {
-    std::uint64_t units = 0;        // 256-byte units of its files, then of everything below
-    std::uint64_t nameOffset = 0;   // into DiskTree::names
-    std::uint32_t parent = 0;       // the root is its own parent
+    std::uint64_t units = 0;       // 256-byte units of its files, then of everything below
+    std::uint64_t nameOffset = 0;  // into DiskTree::names
+    std::uint32_t parent = 0;      // the root is its own parent
     std::uint32_t firstChild = 0;
     std::uint32_t childCount = 0;
     std::uint16_t nameLength = 0;
-    bool removed = false;           // could not be listed: not shown, counts 0
+    bool removed = false;  // could not be listed: not shown, counts 0
 };
 
 // The result of a scan. Folder 0 is the root, named by the scanned path itself.

@@ -32,12 +32,20 @@ qreal Pixels(int twips) {
 // The few signs the symbol font gives, in Unicode.
 char32_t SymbolToUnicode(unsigned char byte) {
     switch (byte) {
-        case 0xB7: return 0x2022;  // bullet
-        case 0xD3: case 0xE3: return 0x00A9;  // copyright
-        case 0xD2: case 0xE2: return 0x00AE;  // registered
-        case 0xAE: return 0x2192;  // arrow right
-        case 0xB4: return 0x00D7;  // multiplication sign
-        default: return byte;
+        case 0xB7:
+            return 0x2022;  // bullet
+        case 0xD3:
+        case 0xE3:
+            return 0x00A9;  // copyright
+        case 0xD2:
+        case 0xE2:
+            return 0x00AE;  // registered
+        case 0xAE:
+            return 0x2192;  // arrow right
+        case 0xB4:
+            return 0x00D7;  // multiplication sign
+        default:
+            return byte;
     }
 }
 
@@ -48,8 +56,8 @@ QString RunText(const RtfDocument& rtf, const RtfRun& run) {
     for (char c : run.text) {
         const auto b = static_cast<unsigned char>(c);
         const char32_t u = c == '\n' ? char32_t(0x2028)  // a line break inside the paragraph
-                           : symbol ? SymbolToUnicode(b)
-                                    : Cp1252ToUnicode(b);
+                           : symbol  ? SymbolToUnicode(b)
+                                     : Cp1252ToUnicode(b);
         text += QString::fromUcs4(&u, 1);
     }
     return text;
@@ -132,15 +140,16 @@ std::unique_ptr<QTextDocument> BuildRichText(const RtfDocument& rtf) {
         } else {
             cursor.insertBlock(block, blockChars);
         }
-        for (const RtfRun& run : p.runs) cursor.insertText(RunText(rtf, run), CharFormatOf(rtf, run.format));
+        for (const RtfRun& run : p.runs)
+            cursor.insertText(RunText(rtf, run), CharFormatOf(rtf, run.format));
     }
     return document;
 }
 
 std::unique_ptr<QDialog> HelpWindow::MakeView(QWidget* owner) const {
-    auto dialog = std::make_unique<QDialog>(
-        owner, Qt::Dialog | Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    auto dialog =
+        std::make_unique<QDialog>(owner, Qt::Dialog | Qt::Tool | Qt::WindowTitleHint |
+                                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dialog->setObjectName("helpwindow");
     dialog->setWindowTitle(QString());
     const QFont font = ToolDialogFont();

@@ -35,7 +35,8 @@ std::string ReadSmallFile(const std::string& path) {
     if (fd < 0) return text;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
     close(fd);
     return text;
 }
@@ -112,7 +113,8 @@ std::vector<ProcessEntry> SnapshotProcesses() {
     while (const dirent* entry = readdir(proc)) {
         char* end = nullptr;
         const unsigned long pid = std::strtoul(entry->d_name, &end, 10);
-        if (end != entry->d_name && *end == 0 && pid > 0) pids.push_back(static_cast<std::uint32_t>(pid));
+        if (end != entry->d_name && *end == 0 && pid > 0)
+            pids.push_back(static_cast<std::uint32_t>(pid));
     }
     closedir(proc);
     std::sort(pids.begin(), pids.end());

@@ -8,13 +8,14 @@
 namespace vemlo {
 
 struct ProcessEntry {
-    std::string name;             // the executable's file name (bytes, at most 259)
+    std::string name;  // the executable's file name (bytes, at most 259)
     std::uint32_t pid = 0;
     std::uint64_t startTime = 0;  // in clock ticks since boot: tells a reused id apart
 };
 
 // Every running program's process in the order of its id; the kernel's own threads and
-// processes that have ended but not been reaped yet are left out. A /proc that cannot be read gives an empty list.
+// processes that have ended but not been reaped yet are left out. A /proc that cannot be read gives
+// an empty list.
 std::vector<ProcessEntry> SnapshotProcesses();
 
 // The name shown for a process: the file name of its executable when we may read it,

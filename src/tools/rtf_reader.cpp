@@ -23,10 +23,22 @@ struct GroupState {
 };
 
 // Destinations whose groups hold nothing we show.
-constexpr std::array<std::string_view, 16> kSkippedDestinations = {
-    "info",   "stylesheet", "pict",       "header",  "footer",    "object",
-    "fldinst", "listtable", "listoverridetable", "rsidtbl", "xmlnstbl", "themedata",
-    "colorschememapping", "latentstyles", "datastore", "generator"};
+constexpr std::array<std::string_view, 16> kSkippedDestinations = {"info",
+                                                                   "stylesheet",
+                                                                   "pict",
+                                                                   "header",
+                                                                   "footer",
+                                                                   "object",
+                                                                   "fldinst",
+                                                                   "listtable",
+                                                                   "listoverridetable",
+                                                                   "rsidtbl",
+                                                                   "xmlnstbl",
+                                                                   "themedata",
+                                                                   "colorschememapping",
+                                                                   "latentstyles",
+                                                                   "datastore",
+                                                                   "generator"};
 
 // Words that stand for one character of code page 1252.
 struct CharacterWord {
@@ -143,7 +155,8 @@ class Reader {
         const std::string_view word = in_.substr(start, pos_ - start);
         bool hasValue = false;
         int value = 0;
-        if (pos_ < in_.size() && (in_[pos_] == '-' || std::isdigit(static_cast<unsigned char>(in_[pos_])))) {
+        if (pos_ < in_.size() &&
+            (in_[pos_] == '-' || std::isdigit(static_cast<unsigned char>(in_[pos_])))) {
             const std::size_t digits = pos_;
             if (in_[pos_] == '-') ++pos_;
             while (pos_ < in_.size() && std::isdigit(static_cast<unsigned char>(in_[pos_]))) ++pos_;

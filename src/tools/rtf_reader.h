@@ -29,7 +29,7 @@ struct RtfRun {
 struct RtfParagraph {
     int leftIndent = 0;  // twips
     int rightIndent = 0;
-    int firstIndent = 0;  // of the first line, against leftIndent (may be negative)
+    int firstIndent = 0;    // of the first line, against leftIndent (may be negative)
     std::vector<int> tabs;  // tab stops, twips from the left margin
     std::vector<RtfRun> runs;
     std::string Text() const;

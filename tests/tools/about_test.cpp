@@ -1,13 +1,12 @@
 // The About window: its generator, the rectangles it draws, its placement, and its life
 // over the Main window.
-#include "tools/about_window.h"
-
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 
 #include "platform/qt_ui.h"
 #include "support/app_fixture.h"
+#include "tools/about_window.h"
 
 namespace vemlo::test {
 namespace {

@@ -71,7 +71,8 @@ std::map<std::string, std::uint64_t> ScanInChild(const std::string& root,
     std::string in;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(pipes[0], buffer, sizeof buffer)) > 0) in.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(pipes[0], buffer, sizeof buffer)) > 0)
+        in.append(buffer, static_cast<std::size_t>(n));
     close(pipes[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -179,8 +180,11 @@ TEST_F(DiskUseTest, TheScanStaysOnItsFileSystem) {
 
 TEST_F(DiskUseTest, CaptionsAndTheOrderOnExpansion) {
     for (const auto& [name, size] : std::vector<std::pair<std::string, std::uint64_t>>{
-             {"b_middle", 3u << 20}, {"B_one", 1u << 20}, {"a_one", 1u << 20},
-             {"c_tiny", 10}, {"z_large", std::uint64_t{10000} << 20}})
+             {"b_middle", 3u << 20},
+             {"B_one", 1u << 20},
+             {"a_one", 1u << 20},
+             {"c_tiny", 10},
+             {"z_large", std::uint64_t{10000} << 20}})
         WriteSized(Make(name) + "/f", size);
     WriteSized(Make("b_middle/deep/er") + "/f", 1u << 20);
     DiskUseDialog dialog(DiskScan::Run(root));
@@ -238,7 +242,8 @@ TEST_F(DiskUseTest, RootOfTheScan) {
     EXPECT_EQ(DiskUseRoot(sub, true), sub);
     // The whole file system: the top folder of the same device.
     const std::string top = DiskUseRoot(sub, false);
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     ASSERT_EQ(stat(sub.c_str(), &a), 0);
     ASSERT_EQ(stat(top.c_str(), &b), 0);
     EXPECT_EQ(a.st_dev, b.st_dev);
@@ -268,8 +273,7 @@ TEST_F(DiskUseTest, TheCommandScansTheCurrentFolderAndCanBeCancelled) {
         return false;
     });
     EXPECT_EQ(w().Dispatch(cmd::kDiskUse), 0);
-    EXPECT_EQ(captions,
-              (std::vector<std::string>{"0002MB - " + root, "0002MB - " + root + "/x"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"0002MB - " + root, "0002MB - " + root + "/x"}));
     EXPECT_EQ(ui.waitDepth, 0);
 
     // Cancel in the progress window: no dialog.

@@ -1,6 +1,4 @@
 // Help Topics: the help document as the window shows it, and the library-size warning.
-#include "tools/help_window.h"
-
 #include <QDialog>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -10,6 +8,7 @@
 #include "platform/paths.h"
 #include "res/help_document.h"
 #include "support/app_fixture.h"
+#include "tools/help_window.h"
 
 namespace vemlo::test {
 namespace {
@@ -24,7 +23,8 @@ TEST_F(HelpTest, TheDocumentHasItsTitleSectionsAndLook) {
     EXPECT_EQ(d.Font(0)->name, "Arial");
     EXPECT_EQ(d.Font(0)->family, "swiss");
     ASSERT_GE(d.colors.size(), 5u);
-    const std::tuple<int, int, int> colors[] = {{128, 0, 0}, {0, 0, 128}, {128, 0, 128}, {0, 0, 255}};
+    const std::tuple<int, int, int> colors[] = {
+        {128, 0, 0}, {0, 0, 128}, {128, 0, 128}, {0, 0, 255}};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(std::make_tuple(int(d.colors[i + 1].red), int(d.colors[i + 1].green),
                                   int(d.colors[i + 1].blue)),
@@ -33,8 +33,8 @@ TEST_F(HelpTest, TheDocumentHasItsTitleSectionsAndLook) {
     EXPECT_EQ((std::tuple{title.leftIndent, title.rightIndent, title.tabs}),
               (std::tuple{284, 546, std::vector<int>{5538, 7810}}));
     // Every section, in order, as a bold heading.
-    const char* sections[] = {"FORMAT FUNCTIONS", "CLIPBOARD", "MENU BAR", "NOTES",
-                              "TIPS", "INSTALL/REMOVE", "UPDATE", "DISCLAIMER"};
+    const char* sections[] = {"FORMAT FUNCTIONS", "CLIPBOARD", "MENU BAR",  "NOTES", "TIPS",
+                              "INSTALL/REMOVE",   "UPDATE",    "DISCLAIMER"};
     std::size_t next = 0;
     for (const RtfParagraph& p : d.paragraphs)
         if (next < std::size(sections) && p.Text() == sections[next]) {
@@ -45,11 +45,14 @@ TEST_F(HelpTest, TheDocumentHasItsTitleSectionsAndLook) {
     // Every Format command has its line.
     std::string all;
     for (const RtfParagraph& p : d.paragraphs) all += p.Text() + "\n";
-    for (const char* command : {"Lower Case", "Upper Case", "Fill", "Trim Spaces", "Unwrap Lines",
-                                "Tabs to Spaces", "Wipe Non-ASCII", "UNIX/MAC-DOS",
-                                "Delete Blank Lines", "Sort Lines", "Reverse", "Shuffle", "Rot13",
-                                "Flip", "Xor", "Mask", "Rc4", "Halvane", "Bin/Hex", "Base64",
-                                "Sha1", "Compare"})
+    for (const char* command : {"Lower Case",     "Upper Case",   "Fill",
+                                "Trim Spaces",    "Unwrap Lines", "Tabs to Spaces",
+                                "Wipe Non-ASCII", "UNIX/MAC-DOS", "Delete Blank Lines",
+                                "Sort Lines",     "Reverse",      "Shuffle",
+                                "Rot13",          "Flip",         "Xor",
+                                "Mask",           "Rc4",          "Halvane",
+                                "Bin/Hex",        "Base64",       "Sha1",
+                                "Compare"})
         EXPECT_NE(all.find(command), std::string::npos) << command;
 }
 

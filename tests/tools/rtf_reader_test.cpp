@@ -99,7 +99,9 @@ TEST(RtfReaderTest, EachControlWordItSupports) {
         {"{\\rtf1{\\*\\generator Someone;}{\\info{\\title T}}{\\stylesheet{s}}x\r\ny}",
          [](const RtfDocument& d) { EXPECT_EQ(Texts(d), std::vector<std::string>{"xy"}); }},
         {R"({\rtf1 \emdash\bullet\ldblquote})",
-         [](const RtfDocument& d) { EXPECT_EQ(Texts(d), std::vector<std::string>{"\x97\x95\x93"}); }},
+         [](const RtfDocument& d) {
+             EXPECT_EQ(Texts(d), std::vector<std::string>{"\x97\x95\x93"});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rtf);
@@ -133,8 +135,8 @@ TEST(RtfReaderTest, CodePage1252) {
     struct Case {
         unsigned char byte;
         char32_t unicode;
-    } cases[] = {{'A', U'A'}, {0x80, 0x20AC}, {0x95, 0x2022}, {0x9F, 0x0178},
-                 {0x81, 0x81},  {0xA0, 0xA0},   {0xE9, 0xE9},  {0xFF, 0xFF}};
+    } cases[] = {{'A', U'A'},  {0x80, 0x20AC}, {0x95, 0x2022}, {0x9F, 0x0178},
+                 {0x81, 0x81}, {0xA0, 0xA0},   {0xE9, 0xE9},   {0xFF, 0xFF}};
     for (const Case& c : cases) EXPECT_EQ(Cp1252ToUnicode(c.byte), c.unicode) << int(c.byte);
 }
 
