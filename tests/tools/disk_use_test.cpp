@@ -160,6 +160,15 @@ TEST_F(DiskUseTest, CountsAndSkipsAsTheRulesSay) {
     // The root adds up its folders; links and unlisted folders add nothing.
     EXPECT_EQ(shown.at("."), sum);
     EXPECT_EQ(shown.size(), 9u);
+    // 4096 files of 256 bytes make one whole MiB.
+    const DiskTree tree = DiskScan::Run(root);
+    bool found = false;
+    for (std::uint32_t f = 1; f < tree.folders.size(); ++f)
+        if (tree.Name(f) == "one_mb") {
+            EXPECT_EQ(tree.Caption(f), "0001MB - " + mb);
+            found = true;
+        }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(DiskUseTest, TheScanStaysOnItsFileSystem) {
