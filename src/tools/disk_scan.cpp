@@ -129,8 +129,9 @@ void DiskScan::Work() {
     for (;;) {
         workReady_.wait(lock, [this] { return cancelled_ || !queue_.empty() || busy_ == 0; });
         if (cancelled_ || queue_.empty()) break;
-        Task task = std::move(queue_.front());
-        queue_.pop_front();
+        // Deepest first: few folders wait at once, so few paths are held.
+        Task task = std::move(queue_.back());
+        queue_.pop_back();
         ++busy_;
         lock.unlock();
         ListFolder(task);

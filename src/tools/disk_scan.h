@@ -7,7 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -91,7 +90,7 @@ class DiskScan {
     DiskTree tree_;
     std::mutex mutex_;
     std::condition_variable workReady_, finished_;
-    std::deque<Task> queue_;
+    std::vector<Task> queue_;  // folders waiting to be listed
     unsigned busy_ = 0;
     bool done_ = false;
     std::atomic<bool> cancelled_{false};
