@@ -5,6 +5,7 @@
 #include "app/shell_commands.h"
 #include "clip/clipboard_commands.h"
 #include "docs/documents.h"
+#include "tools/tool_commands.h"
 
 namespace vemlo {
 
@@ -20,6 +21,7 @@ void Parts::AddCommands(CommandTable& table) {
     AddRegistryCommands(table, context_);
     documents_->AddCommands(table);
     clipboard_->AddCommands(table);
+    AddToolCommands(table, context_);
     AddNotBuiltYet(table);
 }
 
@@ -54,9 +56,6 @@ void AddNotBuiltYet(CommandTable& table) {
               {kFont1, kFont2, kToggleFont, kBackground, kPreferences, kPrint, kSystemPrint,
                kPageSetup, kPrintView},
               nothing);
-
-    // Help, About, Tasks, Disk Use.
-    table.Add(kNotBuiltYet, {kHelpTopics, kAbout, kTasks, kDiskUse}, nothing);
 }
 
 }  // namespace vemlo
