@@ -5,6 +5,9 @@
 #include "app/shell_commands.h"
 #include "clip/clipboard_commands.h"
 #include "docs/documents.h"
+#include "prefs/preferences.h"
+#include "print/print_commands.h"
+#include "tools/font_commands.h"
 
 namespace vemlo {
 
@@ -18,6 +21,9 @@ void Parts::AddCommands(CommandTable& table) {
     AddRegistryCommands(table, context_);
     documents_->AddCommands(table);
     AddClipboardCommands(table, context_);
+    AddFontCommands(table, context_);
+    AddPreferencesCommands(table, context_);
+    AddPrintCommands(table, context_);
     AddNotBuiltYet(table);
 }
 
@@ -51,12 +57,6 @@ void AddNotBuiltYet(CommandTable& table) {
     table.Add(kNotBuiltYet,
               {kSwap, kCrop, kFindClipboard, kClipboardCapture, kClipAdd, kClipOpen, kClipInsert,
                kClipSelect},
-              nothing);
-
-    // Fonts, background, Preferences, printing.
-    table.Add(kNotBuiltYet,
-              {kFont1, kFont2, kToggleFont, kBackground, kPreferences, kPrint, kSystemPrint,
-               kPageSetup, kPrintView},
               nothing);
 
     // Help, About, Tasks, Disk Use.

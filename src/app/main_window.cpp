@@ -122,10 +122,7 @@ void MainWindow::ApplyWordWrap() {
 }
 
 void MainWindow::ApplyActiveFont() {
-    ++state_.fontApply;
-    const SettingsRecord& s = state_.settings;
-    ApplyCharFormat(*edit_, s.activeFont ? s.font2 : s.font1);
-    --state_.fontApply;
+    ApplyFont(context_);
 }
 
 void MainWindow::ShowAtStart(bool usePlacement) {

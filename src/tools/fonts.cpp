@@ -2,11 +2,22 @@
 #include "tools/fonts.h"
 
 #include <QFontDatabase>
+#include <algorithm>
 #include <cstring>
 
+#include "core/app_state.h"
 #include "platform/edit_control.h"
 
 namespace vemlo {
+
+void SetFaceName(CharFormat& format, std::string_view face) {
+    std::size_t n = std::min(face.size(), sizeof format.faceName - 1);
+    // Never end inside a UTF-8 sequence: back up to the start of the cut character.
+    if (n < face.size())
+        while (n > 0 && (static_cast<unsigned char>(face[n]) & 0xC0) == 0x80) --n;
+    std::memset(format.faceName, 0, sizeof format.faceName);
+    std::memcpy(format.faceName, face.data(), n);
+}
 
 CharFormat CharFormatFromFont(const QFont& font) {
     CharFormat f{};
@@ -16,9 +27,10 @@ CharFormat CharFormatFromFont(const QFont& font) {
                 (font.underline() ? kCfeUnderline : 0) | (font.strikeOut() ? kCfeStrikeout : 0);
     const double points = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
     f.height = static_cast<std::int32_t>(points * 20.0 + 0.5);
-    f.pitchAndFamily = font.fixedPitch() || font.styleHint() == QFont::Monospace ? 0x31 : 0x22;
-    const QByteArray family = font.family().toUtf8();
-    std::strncpy(f.faceName, family.constData(), sizeof f.faceName - 1);
+    f.pitchAndFamily = font.fixedPitch() || font.styleHint() == QFont::Monospace
+                           ? kFixedPitchFamily
+                           : kVariablePitchFamily;
+    SetFaceName(f, font.family().toUtf8().toStdString());
     return f;
 }
 
@@ -52,6 +64,13 @@ void ApplyCharFormat(EditControl& edit, const CharFormat& format) {
         edit.Call(QsciScintillaBase::SCI_STYLESETUNDERLINE, style, font.underline());
         edit.Call(QsciScintillaBase::SCI_STYLESETFORE, style, static_cast<long>(color));
     }
+}
+
+void ApplyFont(AppContext& context) {
+    ++context.state.fontApply;
+    const SettingsRecord& s = context.state.settings;
+    ApplyCharFormat(context.edit, s.activeFont ? s.font2 : s.font1);
+    --context.state.fontApply;
 }
 
 void SetEditBackground(EditControl& edit, std::uint32_t color) {
