@@ -4,7 +4,6 @@
 #include <QColorDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
-#include <QFontInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -65,7 +64,7 @@ bool FontDialog::Exec(QWidget* owner) {
     italic = font.italic();
     underline = font.underline();
     strikeOut = font.strikeOut();
-    pitchAndFamily = QFontInfo(font).fixedPitch() ? kFixedPitchFamily : kVariablePitchFamily;
+    pitchAndFamily = PitchAndFamilyOf(font);
     return true;
 }
 

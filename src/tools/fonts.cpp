@@ -2,6 +2,8 @@
 #include "tools/fonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <algorithm>
 #include <cstring>
 
@@ -19,6 +21,14 @@ void SetFaceName(CharFormat& format, std::string_view face) {
     std::memcpy(format.faceName, face.data(), n);
 }
 
+std::uint8_t PitchAndFamilyOf(const QFont& font) {
+    // Measured: the font database does not flag every fixed-pitch face as such.
+    const QFontMetrics m(font);
+    return m.horizontalAdvance(QLatin1Char('i')) == m.horizontalAdvance(QLatin1Char('W'))
+               ? kFixedPitchFamily
+               : kVariablePitchFamily;
+}
+
 CharFormat CharFormatFromFont(const QFont& font) {
     CharFormat f{};
     f.size = sizeof(CharFormat);
@@ -27,10 +37,9 @@ CharFormat CharFormatFromFont(const QFont& font) {
                 (font.underline() ? kCfeUnderline : 0) | (font.strikeOut() ? kCfeStrikeout : 0);
     const double points = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
     f.height = static_cast<std::int32_t>(points * 20.0 + 0.5);
-    f.pitchAndFamily = font.fixedPitch() || font.styleHint() == QFont::Monospace
-                           ? kFixedPitchFamily
-                           : kVariablePitchFamily;
-    SetFaceName(f, font.family().toUtf8().toStdString());
+    f.pitchAndFamily = PitchAndFamilyOf(font);
+    // The face the system resolved (a generic name such as "monospace" names no face).
+    SetFaceName(f, QFontInfo(font).family().toUtf8().toStdString());
     return f;
 }
 

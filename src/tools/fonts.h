@@ -22,6 +22,8 @@ inline constexpr std::uint8_t kFixedPitchFamily = 0x31, kVariablePitchFamily = 0
 // Stores a face name (UTF-8) of at most 31 bytes, zero-terminated; a longer name is cut at
 // a character boundary.
 void SetFaceName(CharFormat& format, std::string_view face);
+// kFixedPitchFamily when every character of the font is as wide as any other.
+std::uint8_t PitchAndFamilyOf(const QFont& font);
 // The description of a Qt font (size 60, every mask bit, colour black, automatic colour).
 CharFormat CharFormatFromFont(const QFont& font);
 QFont FontFromCharFormat(const CharFormat& format);
