@@ -56,6 +56,7 @@ bool PreferencesDialog::Exec(QWidget* owner) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list);
     list->setFocus(Qt::OtherFocusReason);
+    dialog.setWindowModality(Qt::ApplicationModal);
     PlaceAtCursor(&dialog);
     dialog.exec();
     return false;
