@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <cerrno>
+#include <memory>
 
 #include "platform/edit_control.h"
 #include "platform/text.h"
@@ -96,9 +97,21 @@ bool PrintDocument(AppContext& context, PrinterSetup& setup) {
     const QRect area = DeviceRect(layout.rc, metrics);
 
     AutoColorWhilePrinting autoColor(context);
+    // The formatter prints whole lines: a selection is printed from a copy of its bytes, so
+    // that it starts and ends where the selection does.
+    std::unique_ptr<EditControl> copy;
+    if (dialog.selection) {
+        copy = std::make_unique<EditControl>();
+        copy->ReplaceSelection(edit.TextRange(cpMin, cpMax), false);
+        const SettingsRecord& s = context.state.settings;
+        ApplyCharFormat(*copy, s.activeFont ? s.font2 : s.font1);
+        cpMax -= cpMin;
+        cpMin = 0;
+    }
+    EditControl& source = copy ? *copy : edit;
     // Text on the paper's own colour, whatever background the window shows.
-    edit.Call(Base::SCI_SETPRINTCOLOURMODE, Base::SC_PRINT_COLOURONWHITE);
-    edit.Call(Base::SCI_SETPRINTWRAPMODE, Base::SC_WRAP_WORD);
+    source.Call(Base::SCI_SETPRINTCOLOURMODE, Base::SC_PRINT_COLOURONWHITE);
+    source.Call(Base::SCI_SETPRINTWRAPMODE, Base::SC_WRAP_WORD);
 
     PrintCancelBox box;
     ui.Open(box);
@@ -117,7 +130,7 @@ bool PrintDocument(AppContext& context, PrinterSetup& setup) {
             break;
         }
         firstPage = false;
-        const long next = edit.SendScintilla(Base::SCI_FORMATRANGE, 1, &painter, area, cpMin, cpMax);
+        const long next = source.SendScintilla(Base::SCI_FORMATRANGE, 1, &painter, area, cpMin, cpMax);
         // The formatter places nothing on a page too small for the first line: it would
         // return the same position for ever.
         if (next <= cpMin) {
