@@ -59,19 +59,27 @@ QFont FontFromCharFormat(const CharFormat& format) {
 }
 
 void ApplyCharFormat(EditControl& edit, const CharFormat& format) {
+    using Base = QsciScintillaBase;
     const QFont font = FontFromCharFormat(format);
     const QByteArray face = font.family().toUtf8();
     const std::uint32_t color = (format.effects & kCfeAutoColor) ? 0 : format.textColor;
-    for (unsigned long style :
-         {static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT), 0ul}) {
-        edit.Call(QsciScintillaBase::SCI_STYLESETFONT, style,
-                  reinterpret_cast<long>(face.constData()));
-        edit.Call(QsciScintillaBase::SCI_STYLESETSIZEFRACTIONAL, style,
-                  static_cast<long>(font.pointSizeF() * 100));
-        edit.Call(QsciScintillaBase::SCI_STYLESETBOLD, style, font.bold());
-        edit.Call(QsciScintillaBase::SCI_STYLESETITALIC, style, font.italic());
-        edit.Call(QsciScintillaBase::SCI_STYLESETUNDERLINE, style, font.underline());
-        edit.Call(QsciScintillaBase::SCI_STYLESETFORE, style, static_cast<long>(color));
+    // Only what differs is set: every style change makes the component lay out (and, with
+    // word wrap, wrap) the whole text again, which takes seconds for a long document.
+    const auto set = [&edit](unsigned int get, unsigned int put, unsigned long style, long value) {
+        if (edit.Call(get, style) != value) edit.Call(put, style, value);
+    };
+    for (unsigned long style : {static_cast<unsigned long>(Base::STYLE_DEFAULT), 0ul}) {
+        char current[256] = {};
+        if (edit.Call(Base::SCI_STYLEGETFONT, style) < static_cast<long>(sizeof current))
+            edit.Call(Base::SCI_STYLEGETFONT, style, reinterpret_cast<long>(current));
+        if (face != current)
+            edit.Call(Base::SCI_STYLESETFONT, style, reinterpret_cast<long>(face.constData()));
+        set(Base::SCI_STYLEGETSIZEFRACTIONAL, Base::SCI_STYLESETSIZEFRACTIONAL, style,
+            static_cast<long>(font.pointSizeF() * 100));
+        set(Base::SCI_STYLEGETBOLD, Base::SCI_STYLESETBOLD, style, font.bold());
+        set(Base::SCI_STYLEGETITALIC, Base::SCI_STYLESETITALIC, style, font.italic());
+        set(Base::SCI_STYLEGETUNDERLINE, Base::SCI_STYLESETUNDERLINE, style, font.underline());
+        set(Base::SCI_STYLEGETFORE, Base::SCI_STYLESETFORE, style, static_cast<long>(color));
     }
 }
 
