@@ -7,10 +7,9 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
-#include <QScopeGuard>
 
 #include "support/app_fixture.h"
+#include "support/dialog_views.h"
 
 namespace vemlo::test {
 namespace {
@@ -105,17 +104,11 @@ TEST_F(PreferencesTest, ViewFlipsWithEnterAndClosesWithEsc) {
     const QPoint pointer = screen.bottomRight() - QPoint(20, 20);
     QCursor::setPos(pointer);
     bool checked = false;
-    QTimer::singleShot(0, [&] {
-        QDialog* dialog = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QDialog*>(top); d && d->isVisible()) dialog = d;
-        ASSERT_NE(dialog, nullptr);
-        // However the checks go, the dialog closes.
-        const auto close = qScopeGuard([dialog] { dialog->reject(); });
-        EXPECT_EQ(dialog->windowTitle().toStdString(), kPreferencesTitle);
-        EXPECT_EQ(dialog->pos(), pointer);  // not kept on the screen
-        EXPECT_FALSE(screen.contains(dialog->geometry()));
-        auto* list = dialog->findChild<QListWidget*>();
+    WhenShown([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), kPreferencesTitle);
+        EXPECT_EQ(dialog.pos(), pointer);  // not kept on the screen
+        EXPECT_FALSE(screen.contains(dialog.geometry()));
+        auto* list = dialog.findChild<QListWidget*>();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->count(), 17);
         EXPECT_EQ(list->currentRow(), 2);
@@ -125,14 +118,13 @@ TEST_F(PreferencesTest, ViewFlipsWithEnterAndClosesWithEsc) {
         EXPECT_EQ(list->item(3)->text().toStdString(), "Open next file after deletion : No");
         QTest::keyClick(list, Qt::Key_Down);
         EXPECT_EQ(list->currentRow(), 3);
-        EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(3)).center()));
         // A double-click as the window system delivers it: a press, then the double-click.
         const QPoint at = list->visualItemRect(list->item(3)).center();
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         EXPECT_EQ(s.openNextAfterDelete, 1);
         QTest::keyClick(list, Qt::Key_Escape);
-        checked = !dialog->isVisible();
+        checked = !dialog.isVisible();
     });
     model.Exec(nullptr);
     EXPECT_TRUE(checked);

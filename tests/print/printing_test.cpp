@@ -1,4 +1,7 @@
 // Printing through the real Main window to PDF files, read back with pdftotext and pdfinfo.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QPrinter>
 #include <QProcess>
 #include <QTimer>
@@ -242,6 +245,24 @@ TEST_F(PrintingTest, JobThatCannotStartShowsTheLastError) {
     const auto texts = ui.BoxTexts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0], SystemErrorText(kErrorSuccess));
+}
+
+TEST_F(PrintingTest, JobThatCannotBeWrittenReportsAndLeavesNoFile) {
+    Start();
+    SetText(NumberedLines(3000));
+    // A file-size limit makes the output fail part-way.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = 20000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Print();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    const auto texts = ui.BoxTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0], SystemErrorText(kErrorSuccess));
+    EXPECT_FALSE(std::filesystem::exists(Pdf()));
 }
 
 TEST_F(PrintingTest, PrinterAndMarginsOfPageSetup) {
