@@ -15,13 +15,15 @@ namespace vemlo {
 namespace {
 class PreferencesList : public QListWidget {
   public:
-    PreferencesList(QWidget* parent, PreferencesDialog& model) : QListWidget(parent), model_(model) {
+    PreferencesList(QWidget* parent, PreferencesDialog& model)
+        : QListWidget(parent), model_(model) {
         for (const std::string& row : model_.rows()) addItem(DecodeText(row));
         setCurrentRow(model_.selected());
         // A vertical scroll bar always (greyed when all rows fit), no horizontal one.
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        connect(this, &QListWidget::currentRowChanged, this, [this](int row) { model_.Select(row); });
+        connect(this, &QListWidget::currentRowChanged, this,
+                [this](int row) { model_.Select(row); });
         connect(this, &QListWidget::itemDoubleClicked, this, [this] { Flip(); });
     }
 

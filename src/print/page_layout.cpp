@@ -39,8 +39,10 @@ PageLayout LayOutPage(const PrinterMetrics& p, const std::int32_t (&margins)[4])
     layout.rcPage = {0, 0, pageW, pageH};
     layout.rc.left = MarginToTwips(margins[0]);
     layout.rc.top = MarginToTwips(margins[1]);
-    layout.rc.right = Clamp32(std::int64_t{pageW} - 2 * std::int64_t{offX} - MarginToTwips(margins[2]));
-    layout.rc.bottom = Clamp32(std::int64_t{pageH} - 2 * std::int64_t{offY} - MarginToTwips(margins[3]));
+    layout.rc.right =
+        Clamp32(std::int64_t{pageW} - 2 * std::int64_t{offX} - MarginToTwips(margins[2]));
+    layout.rc.bottom =
+        Clamp32(std::int64_t{pageH} - 2 * std::int64_t{offY} - MarginToTwips(margins[3]));
     return layout;
 }
 

@@ -42,7 +42,7 @@ class PrinterWidthWrap {
 }  // namespace
 
 bool PageSetup(AppContext& context, PrinterSetup& setup) {
-    std::int32_t (&margins)[4] = context.state.settings.pageMargins;
+    std::int32_t(&margins)[4] = context.state.settings.pageMargins;
     PageSetupDialog dialog(setup, margins);
     if (!context.services.ui.Run(dialog)) return false;
     std::copy(std::begin(dialog.margins), std::end(dialog.margins), margins);
@@ -52,7 +52,8 @@ bool PageSetup(AppContext& context, PrinterSetup& setup) {
 void PrintView(AppContext& context, PrinterSetup& setup) {
     PrintDialog dialog(setup);
     if (!context.services.ui.Run(dialog)) return;
-    const PageLayout layout = LayOutPage(setup.UsePrintableArea(), context.state.settings.pageMargins);
+    const PageLayout layout =
+        LayOutPage(setup.UsePrintableArea(), context.state.settings.pageMargins);
     PrinterWidthWrap wrap(context, layout.rc.right - layout.rc.left);
     context.services.ui.MessageBox("", kProgramTitle, Buttons::Ok, Icon::None);
 }
@@ -62,7 +63,8 @@ void SystemPrint(AppContext& context) {
     if (state.currentFileName.empty()) return;
     // The prompt's answer decides only whether the document is saved first.
     if (state.modified) context.host.SavePrompt();
-    if (!context.services.shell.Print(state.currentFileName)) context.services.ui.ShowLastErrorBox();
+    if (!context.services.shell.Print(state.currentFileName))
+        context.services.ui.ShowLastErrorBox();
 }
 
 void AddPrintCommands(CommandTable& table, AppContext& context) {

@@ -59,13 +59,15 @@ PageSetupDialog::PageSetupDialog(PrinterSetup& setup, const std::int32_t (&initi
 bool PageSetupDialog::Exec(QWidget* owner) {
     QPrinter& p = printer();
     p.setFullPage(false);
-    p.setPageMargins(QMarginsF(margins[0] / 100.0, margins[1] / 100.0, margins[2] / 100.0,
-                               margins[3] / 100.0),
-                     QPageLayout::Millimeter);
+    p.setPageMargins(
+        QMarginsF(margins[0] / 100.0, margins[1] / 100.0, margins[2] / 100.0, margins[3] / 100.0),
+        QPageLayout::Millimeter);
     QPageSetupDialog dialog(&p, owner);
     if (dialog.exec() != QDialog::Accepted) return false;
     const QMarginsF m = p.pageLayout().margins(QPageLayout::Millimeter);
-    const auto hundredths = [](qreal mm) { return static_cast<std::int32_t>(std::lround(mm * 100)); };
+    const auto hundredths = [](qreal mm) {
+        return static_cast<std::int32_t>(std::lround(mm * 100));
+    };
     margins[0] = hundredths(m.left());
     margins[1] = hundredths(m.top());
     margins[2] = hundredths(m.right());

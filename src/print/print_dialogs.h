@@ -2,11 +2,10 @@
 // dialog, the page-setup dialog and the cancel box shown while a job runs.
 #pragma once
 
+#include <QMetaObject>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-
-#include <QMetaObject>
 
 #include "platform/ui.h"
 #include "print/page_layout.h"

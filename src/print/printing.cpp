@@ -130,7 +130,8 @@ bool PrintDocument(AppContext& context, PrinterSetup& setup) {
             break;
         }
         firstPage = false;
-        const long next = source.SendScintilla(Base::SCI_FORMATRANGE, 1, &painter, area, cpMin, cpMax);
+        const long next =
+            source.SendScintilla(Base::SCI_FORMATRANGE, 1, &painter, area, cpMin, cpMax);
         // The formatter places nothing on a page too small for the first line: it would
         // return the same position for ever.
         if (next <= cpMin) {

@@ -29,12 +29,12 @@ class FontDialog : public Dialog {
     // character set, pitch and family, face. Size, mask and offset stay.
     void StoreInto(CharFormat& format) const;
 
-    std::string faceName;    // UTF-8, at most 31 bytes are kept
+    std::string faceName;     // UTF-8, at most 31 bytes are kept
     int pointSizeTenths = 0;  // tenths of a point
     int weight = kNormalWeight;
     bool italic = false;
-    bool underline = false;  // shown in the dialog, never stored
-    bool strikeOut = false;  // shown in the dialog, never stored
+    bool underline = false;   // shown in the dialog, never stored
+    bool strikeOut = false;   // shown in the dialog, never stored
     std::uint32_t color = 0;  // 0x00BBGGRR
     std::uint8_t charSet = 0;
     std::uint8_t pitchAndFamily = 0;

@@ -61,8 +61,7 @@ TEST(Shell, PrintRunsLpWithTheFileOrSaysThereIsNone) {
     EXPECT_FALSE(shell.Print("/tmp/some file.txt"));
     EXPECT_EQ(GetLastError(), kErrorNoAssociation);
 
-    const std::string lp =
-        env.WriteFile("lp", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.out\"\n");
+    const std::string lp = env.WriteFile("lp", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.out\"\n");
     chmod(lp.c_str(), 0755);
     setenv("PATH", env.work().c_str(), 1);
     const std::string file = env.WriteFile("a letter; $(x).txt", "text");

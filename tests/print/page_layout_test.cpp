@@ -14,8 +14,8 @@ TEST(PageLayout, ConversionsTruncateTowardZero) {
     // 2500, not 2540, hundredths of a millimetre to the inch.
     const struct {
         std::int32_t margin, twips;
-    } margins[] = {{2540, 1463}, {1000, 576}, {2500, 1440}, {1, 0}, {-2540, -1463},
-                   {2000000000, 1152000000}};
+    } margins[] = {{2540, 1463}, {1000, 576},    {2500, 1440},
+                   {1, 0},       {-2540, -1463}, {2000000000, 1152000000}};
     for (const auto& c : margins) EXPECT_EQ(MarginToTwips(c.margin), c.twips) << c.margin;
     EXPECT_EQ(TwipsToDevice(1463, 1200), 1219);
     EXPECT_EQ(TwipsToDevice(-1440, 96), -96);

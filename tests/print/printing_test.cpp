@@ -105,7 +105,9 @@ TEST_F(PrintingTest, PagesHoldTheWholeTextInOrder) {
     Print();
     EXPECT_EQ(Pages(Pdf()), 3);
     EXPECT_EQ(Lines(PdfText(Pdf())), Lines(text));
-    EXPECT_EQ(Lines(PdfText(Pdf(), 2)).front(), "line " + std::string(4 - std::to_string(perPage).size(), '0') + std::to_string(perPage));
+    EXPECT_EQ(
+        Lines(PdfText(Pdf(), 2)).front(),
+        "line " + std::string(4 - std::to_string(perPage).size(), '0') + std::to_string(perPage));
     EXPECT_TRUE(ui.BoxTexts().empty());
     EXPECT_FALSE(state().modified);
     EXPECT_EQ(edit().TextRange(0, edit().Length()), text);
@@ -160,7 +162,8 @@ TEST_F(PrintingTest, LeftMarginIsLaidOutInTwipsOfTwoThousandFiveHundred) {
         state().settings.pageMargins[0] = c.margin;
         state().settings.pageMargins[1] = c.margin;
         Print();
-        const std::string box = RunProgram("pdftotext", {"-bbox", QString::fromStdString(Pdf()), "-"});
+        const std::string box =
+            RunProgram("pdftotext", {"-bbox", QString::fromStdString(Pdf()), "-"});
         const auto at = box.find("<word xMin=\"");
         ASSERT_NE(at, std::string::npos) << box;
         const double x = std::stod(box.substr(at + 12));

@@ -140,8 +140,10 @@ TEST_F(FontsTest, TogglingAndReapplyingNeverEditTheDocument) {
         cmd::Id id;
         int active;
         long size;
-    } steps[] = {{cmd::kToggleFont, 0, first}, {cmd::kToggleFont, 1, 2000},
-                 {cmd::kFont1, 0, first},      {cmd::kFont1, 0, first},
+    } steps[] = {{cmd::kToggleFont, 0, first},
+                 {cmd::kToggleFont, 1, 2000},
+                 {cmd::kFont1, 0, first},
+                 {cmd::kFont1, 0, first},
                  {cmd::kFont2, 1, 2000}};
     for (const Step& s : steps) {
         w().Dispatch(s.id);
@@ -174,8 +176,9 @@ TEST_F(FontsTest, DefaultFontsAreTheFixedFontWithAnExplicitColour) {
     EXPECT_EQ(s.font1.effects & kCfeAutoColor, 0u);
     EXPECT_EQ(std::memcmp(&s.font1, &s.font2, sizeof(CharFormat)), 0);
     EXPECT_EQ(s.font1.pitchAndFamily, kFixedPitchFamily) << s.font1.faceName;
-    EXPECT_EQ(std::string(s.font1.faceName),
-              QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family().toStdString());
+    EXPECT_EQ(
+        std::string(s.font1.faceName),
+        QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family().toStdString());
 }
 
 TEST_F(FontsTest, BackgroundSurvivesARestartOnlyWithItsFlag) {
