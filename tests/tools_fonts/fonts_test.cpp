@@ -1,6 +1,7 @@
 // Font 1, Font 2, F8 and Background through the real Main window; the font dialog's model.
 #include "tools/fonts.h"
 
+#include <QActionGroup>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <cstring>
@@ -136,6 +137,11 @@ TEST_F(FontsTest, TogglingAndReapplyingNeverEditTheDocument) {
     EXPECT_EQ(ShownBold(), 1);
     const long first = state().settings.font1.height * 5;  // hundredths of a point
     QMenu* options = w().menus().barMenu(5);
+    for (cmd::Id id : {cmd::kFont1, cmd::kFont2}) {
+        const QAction* item = MenuSet::Find(options, id);
+        ASSERT_NE(item->actionGroup(), nullptr);
+        EXPECT_TRUE(item->actionGroup()->isExclusive());  // drawn as a radio mark
+    }
     struct Step {
         cmd::Id id;
         int active;
