@@ -5,6 +5,9 @@
 #include "app/shell_commands.h"
 #include "clip/clipboard_commands.h"
 #include "docs/documents.h"
+#include "prefs/preferences.h"
+#include "print/print_commands.h"
+#include "tools/font_commands.h"
 #include "tools/tool_commands.h"
 
 namespace vemlo {
@@ -22,6 +25,9 @@ void Parts::AddCommands(CommandTable& table) {
     documents_->AddCommands(table);
     clipboard_->AddCommands(table);
     AddToolCommands(table, context_);
+    AddFontCommands(table, context_);
+    AddPreferencesCommands(table, context_);
+    AddPrintCommands(table, context_);
     AddNotBuiltYet(table);
 }
 
@@ -50,12 +56,6 @@ void AddNotBuiltYet(CommandTable& table) {
         {kDirectSha1, kDirectPatch, kDirectFlip, kDirectRc4, kDirectHalvane, kTimeClone,
          kTimeCurrent, kTimeReset, kNameLower, kNameUpper, kNamePrefix, kNameCutPrefix, kNameRot13},
         nothing);
-
-    // Fonts, background, Preferences, printing.
-    table.Add(kNotBuiltYet,
-              {kFont1, kFont2, kToggleFont, kBackground, kPreferences, kPrint, kSystemPrint,
-               kPageSetup, kPrintView},
-              nothing);
 }
 
 }  // namespace vemlo

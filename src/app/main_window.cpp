@@ -1,6 +1,7 @@
 // Main window: creation, the Edit control's notices, drops, closing and destruction.
 #include "app/main_window.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -86,6 +87,14 @@ void MainWindow::Create() {
 
     for (QMenu* popup : menus_->popups())
         connect(popup, &QMenu::aboutToShow, this, [this, popup] { InitMenuPopup(popup); });
+    // Font 1 and Font 2 carry a radio mark for the active one.
+    auto* fonts = new QActionGroup(this);
+    for (cmd::Id id : {cmd::kFont1, cmd::kFont2}) {
+        if (QAction* item = menus_->FindAnywhere(id)) {
+            item->setCheckable(true);
+            fonts->addAction(item);
+        }
+    }
     BuildAccelerators();
     UpdateFormatMenu();
     state_.selectionStart = state_.selectionEnd = 0;
@@ -122,10 +131,7 @@ void MainWindow::ApplyWordWrap() {
 }
 
 void MainWindow::ApplyActiveFont() {
-    ++state_.fontApply;
-    const SettingsRecord& s = state_.settings;
-    ApplyCharFormat(*edit_, s.activeFont ? s.font2 : s.font1);
-    --state_.fontApply;
+    ApplyFont(context_);
 }
 
 void MainWindow::ShowAtStart(bool usePlacement) {

@@ -38,6 +38,7 @@ constexpr CodeText kTexts[] = {
     {kErrorFileTooLarge, "The file is too large."},
     {kErrorMoreData, "The value is larger than its buffer."},
     {kErrorDirectory, "The name is not a folder."},
+    {kErrorNoAssociation, "No print command is installed (lp was not found)."},
     {kErrorCancelled, "The operation was cancelled."},
 };
 }  // namespace

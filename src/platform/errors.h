@@ -34,6 +34,7 @@ enum ErrorCode : std::uint32_t {
     kErrorFileTooLarge = 223,
     kErrorMoreData = 234,
     kErrorDirectory = 267,
+    kErrorNoAssociation = 1155,
     kErrorCancelled = 1223,
 };
 

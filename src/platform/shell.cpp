@@ -35,6 +35,15 @@ bool QtShell::Run(const std::string& program, const std::vector<std::string>& ar
     return true;
 }
 
+bool QtShell::Print(const std::string& file) {
+    const std::string lp = FindProgramOnPath({"lp"});
+    if (lp.empty()) {
+        SetLastError(kErrorNoAssociation);
+        return false;
+    }
+    return Run(lp, {file});
+}
+
 std::string FindProgramOnPath(std::initializer_list<const char*> names) {
     const char* path = std::getenv("PATH");
     const std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";

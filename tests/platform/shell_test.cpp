@@ -53,5 +53,26 @@ TEST(Shell, FindProgramOnPathTakesTheFirstFound) {
     setenv("PATH", saved.c_str(), 1);
 }
 
+TEST(Shell, PrintRunsLpWithTheFileOrSaysThereIsNone) {
+    test::TempEnv env;
+    const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    QtShell shell;
+    setenv("PATH", env.root().c_str(), 1);
+    EXPECT_FALSE(shell.Print("/tmp/some file.txt"));
+    EXPECT_EQ(GetLastError(), kErrorNoAssociation);
+
+    const std::string lp = env.WriteFile("lp", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.out\"\n");
+    chmod(lp.c_str(), 0755);
+    setenv("PATH", env.work().c_str(), 1);
+    const std::string file = env.WriteFile("a letter; $(x).txt", "text");
+    EXPECT_TRUE(shell.Print(file));
+    setenv("PATH", saved.c_str(), 1);
+    QElapsedTimer t;
+    t.start();
+    while (!test::TempEnv::ReadFile(lp + ".out").ends_with("|") && t.elapsed() < 5000)
+        usleep(10000);
+    EXPECT_EQ(test::TempEnv::ReadFile(lp + ".out"), file + "|");
+}
+
 }  // namespace
 }  // namespace vemlo

@@ -12,7 +12,7 @@ namespace vemlo::test {
 class FakeShell : public Shell {
   public:
     struct Call {
-        std::string program;  // "open" for Open
+        std::string program;  // "open" for Open, "print" for Print
         std::vector<std::string> args;
     };
     bool Open(const std::string& target) override {
@@ -23,6 +23,11 @@ class FakeShell : public Shell {
     bool Run(const std::string& program, const std::vector<std::string>& args) override {
         calls.push_back({program, args});
         if (!succeed) SetLastError(kErrorFileNotFound);
+        return succeed;
+    }
+    bool Print(const std::string& file) override {
+        calls.push_back({"print", {file}});
+        if (!succeed) SetLastError(kErrorNoAssociation);
         return succeed;
     }
     std::vector<Call> calls;

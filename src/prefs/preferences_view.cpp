@@ -1,0 +1,70 @@
+// The Qt view of the Preferences list: a tool window of 200 × 90 dialog units with one list,
+// placed at the pointer; Enter and double-click flip the selected row, Esc closes.
+#include <QDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "core/prompts.h"
+#include "platform/text.h"
+#include "prefs/preferences.h"
+
+namespace vemlo {
+
+namespace {
+class PreferencesList : public QListWidget {
+  public:
+    PreferencesList(QWidget* parent, PreferencesDialog& model)
+        : QListWidget(parent), model_(model) {
+        for (const std::string& row : model_.rows()) addItem(DecodeText(row));
+        setCurrentRow(model_.selected());
+        // A vertical scroll bar always (greyed when all rows fit), no horizontal one.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(this, &QListWidget::currentRowChanged, this,
+                [this](int row) { model_.Select(row); });
+        connect(this, &QListWidget::itemDoubleClicked, this, [this] { Flip(); });
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            Flip();
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    }
+
+  private:
+    void Flip() {
+        model_.Flip();
+        const int row = model_.selected();
+        if (row < 0) return;
+        item(row)->setText(DecodeText(model_.rows()[static_cast<std::size_t>(row)]));
+        setCurrentRow(row);
+    }
+    PreferencesDialog& model_;
+};
+}  // namespace
+
+bool PreferencesDialog::Exec(QWidget* owner) {
+    QDialog dialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog.setWindowTitle(DecodeText(kPreferencesTitle));
+    QFont font = dialog.font();
+    font.setPointSize(8);
+    dialog.setFont(font);
+    const QFontMetrics m(font);
+    dialog.setFixedSize(200 * m.averageCharWidth() / 4, 90 * m.height() / 8);
+    auto* list = new PreferencesList(&dialog, *this);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list);
+    list->setFocus(Qt::OtherFocusReason);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    PlaceAtCursor(&dialog);
+    dialog.exec();
+    return false;
+}
+
+}  // namespace vemlo

@@ -1,0 +1,92 @@
+// Page Setup, Print View, System Print and the commands of the Print submenu.
+#include "print/print_commands.h"
+
+#include <QPrinter>
+#include <algorithm>
+#include <memory>
+
+#include "platform/edit_control.h"
+#include "platform/shell.h"
+#include "print/print_dialogs.h"
+
+namespace vemlo {
+
+namespace {
+using Base = QsciScintillaBase;
+
+// Print view's wrapping at the printer's line width; the window's own wrapping (as
+// `wordWrapOff` says) and right margin come back on every path out.
+class PrinterWidthWrap {
+  public:
+    PrinterWidthWrap(AppContext& context, std::int32_t lineTwips)
+        : context_(context), rightMargin_(context.edit.Call(Base::SCI_GETMARGINRIGHT)) {
+        EditControl& edit = context_.edit;
+        const long line = TwipsToDevice(lineTwips, edit.logicalDpiX());
+        const long left = edit.Call(Base::SCI_GETMARGINLEFT);
+        const long room = edit.viewport()->width() - left - line;
+        edit.SetWordWrap(true);
+        edit.Call(Base::SCI_SETMARGINRIGHT, 0, std::max(0L, room));
+    }
+    ~PrinterWidthWrap() {
+        EditControl& edit = context_.edit;
+        edit.Call(Base::SCI_SETMARGINRIGHT, 0, rightMargin_);
+        edit.SetWordWrap(context_.state.settings.wordWrapOff == 0);
+    }
+    PrinterWidthWrap(const PrinterWidthWrap&) = delete;
+    PrinterWidthWrap& operator=(const PrinterWidthWrap&) = delete;
+
+  private:
+    AppContext& context_;
+    long rightMargin_;
+};
+}  // namespace
+
+bool PageSetup(AppContext& context, PrinterSetup& setup) {
+    std::int32_t(&margins)[4] = context.state.settings.pageMargins;
+    PageSetupDialog dialog(setup, margins);
+    if (!context.services.ui.Run(dialog)) return false;
+    std::copy(std::begin(dialog.margins), std::end(dialog.margins), margins);
+    return true;
+}
+
+void PrintView(AppContext& context, PrinterSetup& setup) {
+    PrintDialog dialog(setup);
+    if (!context.services.ui.Run(dialog)) return;
+    const PageLayout layout =
+        LayOutPage(setup.UsePrintableArea(), context.state.settings.pageMargins);
+    PrinterWidthWrap wrap(context, layout.rc.right - layout.rc.left);
+    context.services.ui.MessageBox("", kProgramTitle, Buttons::Ok, Icon::None);
+}
+
+void SystemPrint(AppContext& context) {
+    AppState& state = context.state;
+    if (state.currentFileName.empty()) return;
+    // The prompt's answer decides only whether the document is saved first.
+    if (state.modified) context.host.SavePrompt();
+    if (!context.services.shell.Print(state.currentFileName))
+        context.services.ui.ShowLastErrorBox();
+}
+
+void AddPrintCommands(CommandTable& table, AppContext& context) {
+    constexpr std::string_view kOwner = "printing";
+    // The printer setup is shared by the three dialogs for the window's lifetime.
+    auto setup = std::make_shared<PrinterSetup>();
+    table.Add(kOwner, cmd::kPrint, [&context, setup](cmd::Id) {
+        PrintDocument(context, *setup);
+        return 0;
+    });
+    table.Add(kOwner, cmd::kPageSetup, [&context, setup](cmd::Id) {
+        PageSetup(context, *setup);
+        return 0;
+    });
+    table.Add(kOwner, cmd::kPrintView, [&context, setup](cmd::Id) {
+        PrintView(context, *setup);
+        return 0;
+    });
+    table.Add(kOwner, cmd::kSystemPrint, [&context](cmd::Id) {
+        SystemPrint(context);
+        return 0;
+    });
+}
+
+}  // namespace vemlo
