@@ -5,6 +5,7 @@
 #include "app/shell_commands.h"
 #include "clip/clipboard_commands.h"
 #include "docs/documents.h"
+#include "format/transformation.h"
 
 namespace vemlo {
 
@@ -18,23 +19,13 @@ void Parts::AddCommands(CommandTable& table) {
     AddRegistryCommands(table, context_);
     documents_->AddCommands(table);
     AddClipboardCommands(table, context_);
+    AddFormatCommands(table, context_, documents_->dialogs());
     AddNotBuiltYet(table);
 }
 
 void AddNotBuiltYet(CommandTable& table) {
     using namespace cmd;
     const CommandTable::Handler nothing = [](Id) { return 0; };
-    // Transformations of the selection.
-    table.Add(kNotBuiltYet, {kLowerCase,    kUpperCase,    kFill,
-                             kTrimSpaces,   kUnwrapLines,  kTabsToSpaces,
-                             kWipeNonAscii, kLineEnds,     kDeleteBlankLines,
-                             kSortLines,    kReverse,      kShuffle,
-                             kRot13,        kFlip,         kXor,
-                             kMask,         kRc4,          kHalvane,
-                             kBinHex,       kBase64,       kSha1,
-                             kCompare,      kFunctionCode, kPatch},
-              nothing);
-
     // Find and replace, go to.
     table.Add(kNotBuiltYet,
               {kFind, kFindNext, kReplace, kGoToLine, kGoToOffset, kSetSelection, kInsertByte},
