@@ -1,6 +1,7 @@
 // The Qt views of the Argument box and the Small box: sizes in dialog units of the fixed
 // font at 10 points, the fields cut at their limits, the box placed at the pointer.
 #include <QCursor>
+#include <algorithm>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -79,7 +80,9 @@ bool ArgumentBox::Exec(QWidget* owner) {
     ok->setDefault(true);
     ok->setAutoDefault(true);
     for (int i = 0; i < 2; ++i) {
-        fields[i]->setText(DecodeText(field(i)));
+        const QString text = DecodeText(field(i));
+        fields[i]->setMaxLength(std::max<int>(kArgumentLimit, static_cast<int>(text.size())));
+        fields[i]->setText(text);
         if (masked(i)) fields[i]->setEchoMode(QLineEdit::Password);
         fields[i]->setReadOnly(readOnly(i));
     }
