@@ -1,4 +1,5 @@
-// Page buffers through anonymous mappings: the kernel hands them over zero-filled.
+// Page buffers through anonymous mappings: the kernel hands them over zero-filled, and
+// populated at once (faulting each page in on first touch costs more for large buffers).
 #include "format/page_buffer.h"
 
 #include <sys/mman.h>
@@ -24,7 +25,7 @@ bool PageBuffer::Allocate(std::size_t n) {
         return false;
     }
     const std::size_t mapped = (n + page - 1) / page * page;
-    void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) {
         SetLastError(kErrorNotEnoughMemory);
         return false;
