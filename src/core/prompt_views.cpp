@@ -55,9 +55,19 @@ void WipeField(QLineEdit* field) {
 }
 }  // namespace
 
+namespace {
+// The keyboard goes back to the owner's window when a box closes, window manager or not.
+void GiveBackFocus(QWidget* owner) {
+    if (owner) owner->window()->activateWindow();
+}
+}  // namespace
+
 void PlaceAtCursor(QWidget* dialog) {
     dialog->move(QCursor::pos());
     dialog->show();
+    // On top and with the keyboard, also where no window manager hands the focus over.
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 bool ArgumentBox::Exec(QWidget* owner) {
@@ -83,7 +93,10 @@ bool ArgumentBox::Exec(QWidget* owner) {
         const QString text = DecodeText(field(i));
         fields[i]->setMaxLength(std::max<int>(kArgumentLimit, static_cast<int>(text.size())));
         fields[i]->setText(text);
-        if (masked(i)) fields[i]->setEchoMode(QLineEdit::Password);
+        if (masked(i)) {
+            fields[i]->setEchoMode(QLineEdit::Password);
+            fields[i]->setStyleSheet("lineedit-password-character: 42;");  // '*' per character
+        }
         fields[i]->setReadOnly(readOnly(i));
     }
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
@@ -91,6 +104,7 @@ bool ArgumentBox::Exec(QWidget* owner) {
     fields[0]->setFocus();
     PlaceAtCursor(&dialog);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
+    GiveBackFocus(owner);
     if (confirmed) {
         for (int i = 0; i < 2; ++i) {
             std::string bytes = EncodeText(fields[i]->text());
@@ -117,6 +131,7 @@ bool SmallBox::Exec(QWidget* owner) {
     field->setFocus();
     PlaceAtCursor(&dialog);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
+    GiveBackFocus(owner);
     if (confirmed) {
         SetField(EncodeText(field->text()));
         Confirm();

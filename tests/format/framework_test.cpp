@@ -3,6 +3,8 @@
 // reach the framework while the Format menu is closed.
 #include "format/transformation.h"
 
+#include <QTest>
+
 #include "format_fixture.h"
 
 namespace vemlo::test {
@@ -137,6 +139,23 @@ TEST_F(FormatTest, CtrlLCtrlUAndF4ReachTheFrameworkWhileTheMenuIsClosed) {
     w().Dispatch(cmd::kRunF4, true);
     Pump();
     EXPECT_EQ(Text(), "MIXED");
+}
+
+TEST_F(FormatTest, TheKeysReachTheFrameworkAsAccelerators) {
+    SetText("MiXed key value");
+    w().activateWindow();
+    edit().setFocus();
+    Pump();
+    Select(0, 5);
+    QTest::keyClick(&edit(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "mixed key value");
+    QTest::keyClick(&edit(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "MIXED key value");
+    Select(6, -1);
+    ui.CancelDialog<ArgumentBox>();  // the function code's box
+    QTest::keyClick(&edit(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(ui.Idle());
+    EXPECT_EQ(w().lastCommand(), cmd::kFunctionCode);
 }
 
 TEST_F(FormatTest, TheFunctionCodeCommandDoesNothingWithoutASelection) {
