@@ -102,6 +102,7 @@ bool ArgumentBox::Exec(QWidget* owner) {
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     fields[0]->selectAll();
     fields[0]->setFocus();
+    dialog.setModal(true);  // before it shows: exec() cannot make a shown window modal
     PlaceAtCursor(&dialog);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     GiveBackFocus(owner);
@@ -129,6 +130,7 @@ bool SmallBox::Exec(QWidget* owner) {
     field->setGeometry(du.Rect(1, 1, 48, 12));
     QObject::connect(field, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
     field->setFocus();
+    dialog.setModal(true);  // before it shows: exec() cannot make a shown window modal
     PlaceAtCursor(&dialog);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     GiveBackFocus(owner);
