@@ -154,6 +154,12 @@ void RunSelectionTransformation(FormatContext& format, cmd::Id id) {
             break;
     }
     if (!outcome.writeBack) return;
+    // A result that does not fit under the text limit is not cut short: the selection stays.
+    const auto resultLength = static_cast<std::int64_t>(outcome.result.size());
+    if (textLength - static_cast<std::int64_t>(length) + resultLength > edit.TextLimit()) {
+        ui.MessageBox("Exceeded edit space", kProgramTitle, Buttons::Ok, Icon::Exclamation);
+        return;
+    }
 
     // The result replaces the selection in one piece: one undoable step, and about half the
     // time and memory of handing a large result over in stream-sized chunks.
@@ -162,7 +168,6 @@ void RunSelectionTransformation(FormatContext& format, cmd::Id id) {
     edit.ReplaceSelection(
         {reinterpret_cast<const char*>(outcome.result.data()), outcome.result.size()}, true);
     edit.SetRedraw(true);
-    const auto resultLength = static_cast<std::int64_t>(outcome.result.size());
     edit.SetSelection(sel.start, sel.start + resultLength);
     if (resultLength == 0) context.host.RefreshTitle();
 }

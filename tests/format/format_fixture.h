@@ -12,6 +12,10 @@ namespace vemlo::test {
 class FormatTest : public AppTest {
   protected:
     void SetUp() override { Start(); }
+    void TearDown() override {
+        EXPECT_EQ(ui.waitDepth, 0) << "the wait cursor is restored on every path";
+        AppTest::TearDown();
+    }
 
     // The whole document, unmodified and without undo history.
     void SetText(const std::string& bytes) {

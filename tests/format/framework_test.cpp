@@ -124,6 +124,20 @@ TEST_F(FormatTest, AnEmptySelectionFromRepeatStreamsBackNothingOrIsRefusedItsOut
     }
 }
 
+TEST_F(FormatTest, AResultPastTheTextLimitIsNotCutShort) {
+    SetText("a\nb\nc\nd\n");
+    edit().SetTextLimit(10);
+    Select(0, -1);
+    Run(cmd::kLineEnds);  // 12 bytes would not fit
+    EXPECT_EQ(Text(), "a\nb\nc\nd\n");
+    EXPECT_EQ(Selection(), (std::pair<std::int64_t, std::int64_t>{0, 8}));
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"Exceeded edit space"});
+    EXPECT_FALSE(state().modified);
+    Select(0, 4);
+    Run(cmd::kLineEnds);  // 10 bytes fit exactly
+    EXPECT_EQ(Text(), "a\r\nb\r\nc\nd\n");
+}
+
 TEST_F(FormatTest, CtrlLCtrlUAndF4ReachTheFrameworkWhileTheMenuIsClosed) {
     SetText("MiXed");
     Select(0, -1);

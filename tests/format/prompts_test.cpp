@@ -108,6 +108,24 @@ TEST_F(PromptsTest, FillEndsWithoutAChangeOnAnEmptyAnswerAndReadsCharactersAndNu
     EXPECT_TRUE(ui.BoxTexts().empty());
 }
 
+TEST_F(PromptsTest, XorTakesEitherCaseAndZeroStillCountsAsAChange) {
+    SetText("ab");
+    Select(0, -1);
+    Answers({{"e4", ""}});
+    Run(cmd::kXor);
+    EXPECT_EQ(Text(), "\x85\x86");
+    Select(0, -1);
+    Answers({{"E4", ""}});
+    Run(cmd::kXor);
+    EXPECT_EQ(Text(), "ab");
+    state().modified = false;
+    Select(0, -1);
+    Answers({{"00", ""}});
+    Run(cmd::kXor);
+    EXPECT_EQ(Text(), "ab");
+    EXPECT_TRUE(state().modified) << "written back";
+}
+
 TEST_F(PromptsTest, TheHiddenCaptionOptionTakesThePassphraseBoxsCaption) {
     state().settings.hideCaption = 1;
     SetText("data");
