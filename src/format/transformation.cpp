@@ -33,113 +33,76 @@ void Report(Ui& ui, std::uint32_t code) {
     ui.ShowLastErrorBox();
 }
 
-}  // namespace
+enum class Asked { kCancelled, kRun, kBackUnchanged };
 
-void RunSelectionTransformation(FormatContext& format, cmd::Id id) {
+// The operation's argument into `in` (answers in `record`, the second file in `file`).
+// Prompts run without the wait cursor.
+Asked AskArgument(FormatContext& format, const ops::Operation& op, ops::Input& in,
+                  PromptRecord& record, FileMapping& file) {
     AppContext& context = format.context;
-    EditControl& edit = context.edit;
     Ui& ui = context.services.ui;
-
-    EditControl::Range sel = edit.GetSelection();
-    const std::int64_t textLength = edit.Length();
-    if (textLength < sel.end) {
-        sel.end = textLength;
-        edit.SetSelection(sel.start, sel.end);
-    }
-    const auto length = static_cast<std::size_t>(sel.end - sel.start);
-
-    // The selection and three zero bytes after it.
-    PageBuffer working;
-    if (!working.Allocate(length + 3)) {
-        ui.ShowLastErrorBox();
-        return;
-    }
-    {
-        WaitCursor wait(ui);
-        StreamBytesOut(context, working.bytes().first(length), true);
-    }
-    const ops::Operation* op = ops::FindOperation(id);
-    if (!op) return;
-
-    const Modifiers held = context.services.keys.Held();
-    ops::Input in;
-    in.working = working.bytes();
-    in.length = length;
-    in.keys = {held.ctrl, held.shift};
-    in.caseMode = LocaleIsUtf8() ? CaseMode::kUtf8 : CaseMode::kLatin1;
-
-    // The argument: prompts run without the wait cursor.
-    WipedAnswers answers;
-    PromptRecord& record = answers.record;
-    FileMapping file;
-    bool run = true;
-    switch (op->argument) {
+    bool asked = true;
+    switch (op.argument) {
         case ops::Argument::kNone:
             break;
         case ops::Argument::kFill:
-            if (!AskFillByte(ui, record)) return;
+            asked = AskFillByte(ui, record);
             break;
         case ops::Argument::kXor:
-            if (!AskXorKey(ui, record)) return;
+            asked = AskXorKey(ui, record);
             break;
         case ops::Argument::kPatch:
-            if (!AskPatchArguments(ui, record)) return;
+            asked = AskPatchArguments(ui, record);
             break;
         case ops::Argument::kPassphrase:
-            if (!PassphrasePrompt(ui, context.state.settings.hideCaption != 0, record)) return;
+            asked = PassphrasePrompt(ui, context.state.settings.hideCaption != 0, record);
             in.passphrase = AnswerBytes(record.firstAnswer);
             break;
         case ops::Argument::kFile: {
-            const bool equalSize = op->id == cmd::kCompare;
-            const std::uint8_t* bytes =
-                ChooseComparisonFile(context, format.dialogs, file, length, equalSize);
-            if (!bytes) return;
-            in.file = {bytes, length};
+            const std::uint8_t* bytes = ChooseComparisonFile(context, format.dialogs, file,
+                                                             in.length, op.id == cmd::kCompare);
+            asked = bytes != nullptr;
+            if (bytes) in.file = {bytes, in.length};
             break;
         }
         case ops::Argument::kFunctionCode:
             // Cancelled or left empty: the selection goes back unchanged.
-            if (!AskFunctionCode(ui, record) || record.First().empty()) {
-                run = false;
-                break;
-            }
+            if (!AskFunctionCode(ui, record) || record.First().empty())
+                return Asked::kBackUnchanged;
             if (!ops::FunctionCodeMatches(record.First(),
                                           StoredFunctionCode(context.services.registry),
                                           in.caseMode)) {
                 Report(ui, kErrorInvalidParameter);
-                return;
+                return Asked::kCancelled;
             }
             break;
     }
     in.first = record.First();
     in.second = record.Second();
+    return asked ? Asked::kRun : Asked::kCancelled;
+}
 
-    ops::Outcome outcome;
-    outcome.result = working.bytes().first(length);
-    PageBuffer output;
-    if (run) {
-        WaitCursor wait(ui);
-        const ops::Plan plan = op->plan(length, in.keys);
-        if (plan.refusal) {
-            outcome = {};
-            outcome.refusal = plan.refusal;
-        } else {
-            if (plan.output) {
-                if (!output.Allocate(*plan.output)) {
-                    ReleaseComparisonFile(file);
-                    ui.ShowLastErrorBox();
-                    return;
-                }
-                in.output = output.bytes();
-            }
-            outcome = op->run(in);
+// The plan's refusal or Output buffer (in `output`), then the run.
+ops::Outcome RunOperation(Ui& ui, const ops::Operation& op, ops::Input& in, PageBuffer& output) {
+    WaitCursor wait(ui);
+    ops::Outcome refused;
+    refused.writeBack = false;
+    const ops::Plan plan = op.plan(in.length, in.keys);
+    if (plan.refusal) {
+        refused.refusal = plan.refusal;
+        return refused;
+    }
+    if (plan.output) {
+        if (!output.Allocate(*plan.output)) {
+            ui.ShowLastErrorBox();
+            return refused;
         }
+        in.output = output.bytes();
     }
-    ReleaseComparisonFile(file);
-    if (outcome.refusal) {
-        Report(ui, outcome.refusal);
-        return;
-    }
+    return op.run(in);
+}
+
+void ShowReport(Ui& ui, const ops::Outcome& outcome) {
     switch (outcome.report) {
         case ops::Report::kDigest:
             ShowSha1Digest(ui, outcome.text);
@@ -153,23 +116,75 @@ void RunSelectionTransformation(FormatContext& format, cmd::Id id) {
         case ops::Report::kNone:
             break;
     }
-    if (!outcome.writeBack) return;
+}
+
+// The result in place of the selection, selected.
+void WriteBack(AppContext& context, EditControl::Range sel, std::span<const std::uint8_t> result) {
+    EditControl& edit = context.edit;
+    const auto resultLength = static_cast<std::int64_t>(result.size());
     // A result that does not fit under the text limit is not cut short: the selection stays.
-    const auto resultLength = static_cast<std::int64_t>(outcome.result.size());
-    if (textLength - static_cast<std::int64_t>(length) + resultLength > edit.TextLimit()) {
-        ui.MessageBox("Exceeded edit space", kProgramTitle, Buttons::Ok, Icon::Exclamation);
+    if (edit.Length() - (sel.end - sel.start) + resultLength > edit.TextLimit()) {
+        context.services.ui.MessageBox("Exceeded edit space", kProgramTitle, Buttons::Ok,
+                                       Icon::Exclamation);
         return;
     }
-
-    // The result replaces the selection in one piece: one undoable step, and about half the
-    // time and memory of handing a large result over in stream-sized chunks.
-    WaitCursor wait(ui);
+    // One piece: one undoable step, and about half the time and memory of handing a large
+    // result over in stream-sized chunks.
+    WaitCursor wait(context.services.ui);
     edit.SetRedraw(false);
-    edit.ReplaceSelection(
-        {reinterpret_cast<const char*>(outcome.result.data()), outcome.result.size()}, true);
+    edit.ReplaceSelection({reinterpret_cast<const char*>(result.data()), result.size()}, true);
     edit.SetRedraw(true);
     edit.SetSelection(sel.start, sel.start + resultLength);
     if (resultLength == 0) context.host.RefreshTitle();
+}
+
+}  // namespace
+
+void RunSelectionTransformation(FormatContext& format, cmd::Id id) {
+    AppContext& context = format.context;
+    EditControl& edit = context.edit;
+    Ui& ui = context.services.ui;
+
+    EditControl::Range sel = edit.GetSelection();
+    if (edit.Length() < sel.end) {
+        sel.end = edit.Length();
+        edit.SetSelection(sel.start, sel.end);
+    }
+    const auto length = static_cast<std::size_t>(sel.end - sel.start);
+
+    // The selection and three zero bytes after it, copied out through the memory stream.
+    PageBuffer working;
+    if (!working.Allocate(length + 3)) {
+        ui.ShowLastErrorBox();
+        return;
+    }
+    {
+        WaitCursor wait(ui);
+        StreamBytesOut(context, working.bytes().first(length), true);
+    }
+    const ops::Operation* op = ops::FindOperation(id);
+    if (!op) return;
+
+    // The keys count as they are held now, not when the menu opened.
+    const Modifiers held = context.services.keys.Held();
+    ops::Input in;
+    in.working = working.bytes();
+    in.length = length;
+    in.keys = {held.ctrl, held.shift};
+    in.caseMode = LocaleIsUtf8() ? CaseMode::kUtf8 : CaseMode::kLatin1;
+
+    WipedAnswers answers;
+    FileMapping file;
+    const Asked asked = AskArgument(format, *op, in, answers.record, file);
+    if (asked == Asked::kCancelled) return;
+    ops::Outcome outcome;
+    outcome.result = working.bytes().first(length);
+    PageBuffer output;
+    if (asked == Asked::kRun) outcome = RunOperation(ui, *op, in, output);
+    ReleaseComparisonFile(file);
+    if (outcome.refusal) Report(ui, outcome.refusal);
+    ShowReport(ui, outcome);
+    if (outcome.writeBack) WriteBack(context, sel, outcome.result);
 }
 
 void AddFormatCommands(CommandTable& table, AppContext& context, FileDialogRecord& dialogs) {
