@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,15 @@ void ReleaseComparisonFile(FileMapping& mapping);
 
 // "Copy to clipboard..." with the digest text as the box's caption; OK copies the text.
 void ShowSha1Digest(Ui& ui, const std::string& digestText);
+
+// The prompting operations over any bytes (the selection, or a whole mapped file of the
+// Direct menu). Patch asks for its arguments, patches and reports "Patched N occurrence(s)";
+// it returns N (0 also when cancelled). The ciphers ask for the passphrase twice and return
+// false when cancelled; the passphrase is wiped once the cipher is keyed.
+void ShowSha1Digest(Ui& ui, std::span<const std::uint8_t> bytes);
+std::uint64_t PatchBytes(Ui& ui, std::span<std::uint8_t> bytes);
+bool Rc4WithPassphrase(Ui& ui, bool hideCaption, std::span<std::uint8_t> bytes);
+bool HalvaneWithPassphrase(Ui& ui, bool hideCaption, std::span<std::uint8_t> bytes);
 // Puts the text on the clipboard as plain text.
 void PutTextOnClipboard(std::string_view text);
 

@@ -197,6 +197,7 @@ Outcome PatchRun(const Input& in) {
     o.writeBack = count > 0;
     o.report = Report::kPatched;
     o.text = PatchMessage(count);
+    o.count = count;
     return o;
 }
 

@@ -72,7 +72,8 @@ struct Outcome {
     bool writeBack = true;      // false: nothing goes back (a report only, nothing patched)
     std::span<const std::uint8_t> result;  // the new bytes: in the working or Output buffer
     Report report = Report::kNone;
-    std::string text;  // the report's text
+    std::string text;         // the report's text
+    std::uint64_t count = 0;  // Patch: the occurrences patched
 };
 
 struct Operation {
