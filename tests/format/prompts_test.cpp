@@ -219,11 +219,12 @@ TEST_F(PromptsTest, CompareReportsTheFirstDifferenceAndRefusesOtherSizesWithoutC
 }
 
 TEST_F(PromptsTest, MaskTakesAFileAtLeastAsLongAndTwiceRestoresTheSelection) {
+    const std::string exact = env.WriteFile("exact", std::string("\x01\x02\x03\x04", 4));
     const std::string key = env.WriteFile("key", std::string("\x01\x02\x03\x04\x05\x06", 6));
     const std::string shortKey = env.WriteFile("short", "\x01\x02");
     SetText("abcd");
     Select(0, -1);
-    ui.AnswerFile(key);
+    ui.AnswerFile(exact);
     Run(cmd::kMask);
     EXPECT_EQ(Text(), "\x60\x60\x60\x60");
     EXPECT_EQ(Selected(), "\x60\x60\x60\x60");
