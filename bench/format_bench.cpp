@@ -4,11 +4,14 @@
 // loaded document, as a multiple of the selection; and the undo of each transformation.
 // Every measurement runs in a child process of its own so that its peak memory is its own.
 //
-//   format_bench [MEGABYTES [COMMAND]]   (default 50, every command; COMMAND: part of a name)
+//   format_bench [MEGABYTES [COMMAND [RUNS]]]
+//   (default 50 MB, every command, 3 runs; COMMAND: part of a name, "" for all). Each side's
+//   best time of the runs is compared, so that a busy machine disturbs the ratio less.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +55,7 @@ struct Result {
 };
 
 template <typename Fn>
-Result InChild(Fn fn) {
+Result InChildOnce(Fn fn) {
     int fds[2];
     if (pipe(fds) != 0) std::exit(1);
     const pid_t pid = fork();
@@ -68,6 +71,18 @@ Result InChild(Fn fn) {
     close(fds[0]);
     waitpid(pid, nullptr, 0);
     return r;
+}
+
+// The best of `runs` runs: the shortest time, and the figures of that run.
+int runs = 3;
+template <typename Fn>
+Result InChild(Fn fn) {
+    Result best = InChildOnce(fn);
+    for (int i = 1; i < runs; ++i) {
+        const Result r = InChildOnce(fn);
+        if (r.seconds < best.seconds) best = r;
+    }
+    return best;
 }
 
 std::string MakeText(std::size_t bytes) {
@@ -140,6 +155,7 @@ struct Program {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
+    if (argc > 3) runs = std::max(1, std::atoi(argv[3]));
     char folder[] = "/tmp/vemlo-bench-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     setenv("XDG_CONFIG_HOME", folder, 1);
@@ -158,9 +174,9 @@ int main(int argc, char** argv) {
         {"Sort Lines", vemlo::cmd::kSortLines, false, false},
         {"Rc4", vemlo::cmd::kRc4, false, true},
     };
-    std::printf("selection of %zu MB\n", megabytes);
+    std::printf("selection of %zu MB, best of %d runs\n", megabytes, runs);
     for (const Command& c : commands) {
-        if (argc > 2 && !std::strstr(c.name, argv[2])) continue;
+        if (argc > 2 && *argv[2] && !std::strstr(c.name, argv[2])) continue;
         // The engine alone, then the component replacing the whole text by its result.
         double engineSeconds = 0;
         const Result bulk = InChild([&] {
