@@ -29,7 +29,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 std::string Sample() {
-    std::string s = "Hello wORLD\ttab  x  \r\n  b line\r\n\r\na\r\nkey value\r\n";
+    // Letters outside ASCII too, before the NUL that ends the case conversions: UTF-8 and
+    // Latin-1 ones (which of them are letters depends on the locale).
+    std::string s = "Hello wORLD\ttab  x  \r\n  b line\r\n\r\na\r\nkey value\r\nCaf\xC3\xA9 \xE9t\xE9\r\n";
     for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
     s += std::string("\r\n\n\r\r\n\0tail  \r\n", 14);
     if (s.size() % 2) s += 'z';  // Ctrl+Bin/Hex takes pairs
