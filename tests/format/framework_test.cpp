@@ -3,9 +3,12 @@
 // reach the framework while the Format menu is closed.
 #include "format/transformation.h"
 
+#include <QProcess>
 #include <QTest>
+#include <cstdlib>
 
 #include "format_fixture.h"
+#include "platform/text.h"
 
 namespace vemlo::test {
 namespace {
@@ -170,6 +173,32 @@ TEST_F(FormatTest, TheKeysReachTheFrameworkAsAccelerators) {
     QTest::keyClick(&edit(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(ui.Idle());
     EXPECT_EQ(w().lastCommand(), cmd::kFunctionCode);
+}
+
+// Case follows how the text is shown: UTF-8 letters in a UTF-8 locale, Latin-1 otherwise;
+// a length never changes. The test runs itself again in the other kind of locale.
+TEST_F(FormatTest, CaseFollowsTheLocalesTextAndKeepsLengths) {
+    const std::string text = "caf\xC3\xA9 \xE9t\xE9";  // UTF-8 e-acute, then Latin-1 ones
+    SetText(text);
+    Select(0, -1);
+    Run(cmd::kUpperCase);
+    if (LocaleIsUtf8())
+        EXPECT_EQ(Text(), "CAF\xC3\x89 \xE9T\xE9");  // bytes that are not UTF-8 stay
+    else
+        EXPECT_EQ(Text(), "CAF\xC3\xA9 \xC9T\xC9");  // 0xC3 is a capital already; 0xA9 no letter
+    Select(0, -1);
+    Run(cmd::kLowerCase);
+    EXPECT_EQ(Text(), LocaleIsUtf8() ? text : "caf\xE3\xA9 \xE9t\xE9");
+    if (std::getenv("VEMLO_CASE_CHILD")) return;
+
+    QProcess child;
+    QStringList environment = QProcess::systemEnvironment();
+    environment << "VEMLO_CASE_CHILD=1" << (LocaleIsUtf8() ? "LC_ALL=C" : "LC_ALL=C.UTF-8");
+    child.setEnvironment(environment);
+    child.start("/proc/self/exe",
+                {"--gtest_filter=FormatTest.CaseFollowsTheLocalesTextAndKeepsLengths"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 }
 
 TEST_F(FormatTest, TheFunctionCodeCommandDoesNothingWithoutASelection) {
