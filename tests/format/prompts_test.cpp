@@ -265,6 +265,14 @@ TEST_F(PromptsTest, PatchWritesBackOnlyWhenItPatchedAndAlwaysReports) {
         EXPECT_EQ(ui.log[1].caption, "VEMLO");
         EXPECT_EQ(ui.log[1].icon, Icon::Information);
     }
+    // An empty selection, through F2: nothing to find.
+    ui.log.clear();
+    Select(1, 1);
+    Answers({{"0D0A", "2020"}});
+    w().Dispatch(cmd::kRepeat, true);
+    Pump();
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"Patched 0 occurrence(s)"});
+    EXPECT_EQ(Text(), "abc");
 }
 
 TEST_F(PromptsTest, TheFunctionCodeIsASettingTypedInAnyCaseAndAWrongOneIsRefused) {
