@@ -77,9 +77,11 @@ const std::uint8_t* ChooseComparisonFile(AppContext& context, FileDialogRecord& 
     Ui& ui = context.services.ui;
     std::uint64_t size = 0;
     if (!MapWholeFile(mapping, name, &size, false, ui)) return nullptr;
-    if (length > size || (equalSize && length != size)) {
+    // The size rule of the table: Compare's, or Mask's.
+    const ops::Operation& op = *ops::FindOperation(equalSize ? cmd::kCompare : cmd::kMask);
+    if (const std::uint32_t code = ops::CheckFileSize(op, length, size)) {
         ReleaseComparisonFile(mapping);
-        SetLastError(kErrorInvalidData);
+        SetLastError(code);
         ui.ShowLastErrorBox();
         return nullptr;
     }
