@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "format/operations.h"
+
 namespace vemlo::tool {
 
 // The modifier keys the editor would read, and where the passphrase comes from.
@@ -27,6 +29,6 @@ int RunFormat(const std::string& op, const std::vector<std::string>& args,
               const Modifiers& modifiers);
 
 // Answers longer than a prompt field takes (32 characters) are refused like wrong ones.
-inline constexpr std::size_t kAnswerLimit = 32;
+inline constexpr std::size_t kAnswerLimit = ops::kAnswerLimit;
 
 }  // namespace vemlo::tool

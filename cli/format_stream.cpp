@@ -38,7 +38,7 @@ std::span<const std::uint8_t> Same(std::span<std::uint8_t> piece) {
 
 }  // namespace
 
-std::optional<int> StreamFormat(const std::string& op, const std::vector<std::string>& args,
+std::optional<int> StreamFormat(const ops::Operation& op, const std::vector<std::string>& args,
                                 const Modifiers& modifiers, Buffer& first,
                                 std::optional<std::uint64_t> total) {
     StderrReporter reporter;
@@ -51,53 +51,52 @@ std::optional<int> StreamFormat(const std::string& op, const std::vector<std::st
     std::uint64_t offset = 0;
     bool secret = false;
 
-    if (op == "flip") {
+    if (op.id == cmd::kFlip) {
         p.run = [](auto piece, Buffer&) {
             Complement(piece);
             return Same(piece);
         };
-    } else if (op == "rot13") {
+    } else if (op.id == cmd::kRot13) {
         p.run = [](auto piece, Buffer&) {
             Rot13Bytes(piece);
             return Same(piece);
         };
-    } else if (op == "wipe") {
+    } else if (op.id == cmd::kWipeNonAscii) {
         p.run = [](auto piece, Buffer&) {
             WipeNonAscii(piece);
             return Same(piece);
         };
-    } else if (op == "tabs") {
+    } else if (op.id == cmd::kTabsToSpaces) {
         p.run = [](auto piece, Buffer&) {
             TabsToSpaces(piece);
             return Same(piece);
         };
-    } else if (op == "reverse" || op == "shuffle") {
-        if (op == "reverse") return std::nullopt;  // needs the whole input
+    } else if (op.id == cmd::kReverse || op.id == cmd::kShuffle) {
+        if (op.id == cmd::kReverse) return std::nullopt;  // needs the whole input
         p.run = [](auto piece, Buffer&) {
             ShuffleBytes(piece);
             return Same(piece);
         };
-    } else if (op == "xor") {
+    } else if (op.id == cmd::kXor) {
+        if (!ops::AnswersValid(op, args[0])) return Refuse(kErrorInvalidParameter);
         const auto key = XorKeyFromAnswer(args[0]);
-        if (!key) return Refuse(kErrorInvalidParameter);
         p.run = [k = *key](auto piece, Buffer&) {
             XorBytes(piece, k);
             return Same(piece);
         };
-    } else if (op == "fill") {
-        const auto fill =
-            args[0].size() <= kAnswerLimit ? FillByteFromAnswer(args[0]) : std::nullopt;
-        if (!fill) return Refuse(kErrorInvalidParameter);
+    } else if (op.id == cmd::kFill) {
+        if (!ops::AnswersValid(op, args[0])) return Refuse(kErrorInvalidParameter);
+        const auto fill = FillByteFromAnswer(args[0]);
         p.run = [f = *fill](auto piece, Buffer&) {
             FillBytes(piece, f);
             return Same(piece);
         };
-    } else if (op == "rc4" || op == "halvane") {
+    } else if (op.id == cmd::kRc4 || op.id == cmd::kHalvane) {
         Passphrase passphrase;
         const int status = GetPassphrase(modifiers.passphraseFd, passphrase);
         if (status != kExitOk) return status;
         secret = true;
-        if (op == "rc4") {
+        if (op.id == cmd::kRc4) {
             Rc4Key(rc4, {passphrase.data(), passphrase.size()});
             p.run = [&rc4](auto piece, Buffer&) {
                 Rc4Process(rc4, piece);
@@ -110,12 +109,12 @@ std::optional<int> StreamFormat(const std::string& op, const std::vector<std::st
                 return Same(piece);
             };
         }
-    } else if (op == "hex" && !modifiers.ctrl) {
+    } else if (op.id == cmd::kBinHex && !modifiers.ctrl) {
         p.outSize = 2 * kPieceSize;
         p.run = [](auto piece, Buffer& out) {
             return std::span<const std::uint8_t>(out.data(), BytesToHex(piece, out.data()));
         };
-    } else if (op == "hex") {
+    } else if (op.id == cmd::kBinHex) {
         // The refusal depends on the whole length: only when it is known beforehand.
         if (!total) return std::nullopt;
         if (*total % 2 != 0) return Refuse(kErrorInvalidParameter);
@@ -123,16 +122,16 @@ std::optional<int> StreamFormat(const std::string& op, const std::vector<std::st
             return std::span<const std::uint8_t>(piece.data(),
                                                  HexPairsToBytes(piece, piece.data()));
         };
-    } else if (op == "base64" && !modifiers.ctrl) {
+    } else if (op.id == cmd::kBase64 && !modifiers.ctrl) {
         p.outSize = Base64EncodedLength(kPieceSize) + 1;
         p.run = [](auto piece, Buffer& out) {
             return std::span<const std::uint8_t>(out.data(), Base64Encode(piece, out.data()));
         };
-    } else if (op == "base64") {  // more than one piece: never under the two-character limit
+    } else if (op.id == cmd::kBase64) {  // more than one piece: never under the two-character limit
         p.run = [](auto piece, Buffer&) {
             return std::span<const std::uint8_t>(piece.data(), Base64Decode(piece, piece.data()));
         };
-    } else if (op == "sha1") {
+    } else if (op.id == cmd::kSha1) {
         Sha1Init(sha1);
         p.run = [&sha1](auto piece, Buffer&) {
             Sha1Update(sha1, piece);
@@ -144,11 +143,11 @@ std::optional<int> StreamFormat(const std::string& op, const std::vector<std::st
             const std::string line = Sha1DigestText(digest) + "\n";
             return WriteOutput(line.data(), line.size(), reporter) ? kExitOk : kExitFileError;
         };
-    } else if (op == "mask") {
+    } else if (op.id == cmd::kMask) {
         if (!total) return std::nullopt;
         std::uint64_t size = 0;
         if (!MapWholeFile(mask, args[0], &size, false, reporter)) return kExitFileError;
-        if (size < *total) return Refuse(kErrorInvalidData);
+        if (const auto code = ops::CheckFileSize(op, *total, size)) return Refuse(code);
         p.run = [&mask, &offset](auto piece, Buffer&) {
             XorWithMask(piece, mask.bytes().subspan(static_cast<std::size_t>(offset)));
             offset += piece.size();
@@ -187,8 +186,8 @@ std::optional<int> StreamFormat(const std::string& op, const std::vector<std::st
     return status;
 }
 
-std::optional<int> MappedFormat(const std::string& op, const Modifiers& modifiers) {
-    if (op != "hex" && op != "base64" && op != "sha1") return std::nullopt;
+std::optional<int> MappedFormat(const ops::Operation& op, const Modifiers& modifiers) {
+    if (op.id != cmd::kBinHex && op.id != cmd::kBase64 && op.id != cmd::kSha1) return std::nullopt;
     struct stat st;
     const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
     if (::fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode) || at < 0 || st.st_size <= at)
@@ -216,13 +215,13 @@ std::optional<int> MappedFormat(const std::string& op, const Modifiers& modifier
         }
         return kExitOk;
     };
-    if (op == "sha1") {
+    if (op.id == cmd::kSha1) {
         const std::string line = Sha1DigestText(Sha1Of(in)) + "\n";
         status = WriteOutput(line.data(), line.size(), reporter) ? kExitOk : kExitFileError;
-    } else if (op == "hex" && !modifiers.ctrl) {
+    } else if (op.id == cmd::kBinHex && !modifiers.ctrl) {
         status = pieces(2 * kPieceSize,
                         [](auto piece, std::uint8_t* out) { return BytesToHex(piece, out); });
-    } else if (op == "hex") {
+    } else if (op.id == cmd::kBinHex) {
         if (in.size() < 2 || in.size() % 2 != 0)
             status = Refuse(kErrorInvalidParameter);
         else

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "format/operations.h"
 #include "tool_io.h"
 
 namespace vemlo::tool {
@@ -21,13 +22,13 @@ inline constexpr std::size_t kPieceSize = std::size_t{3} << 18;
 // standard input when op can be run in pieces; total is the whole input's size when known
 // (standard input is a regular file). Returns the exit status, or nothing when op must see
 // the whole input at once (nothing has been written then).
-std::optional<int> StreamFormat(const std::string& op, const std::vector<std::string>& args,
+std::optional<int> StreamFormat(const ops::Operation& op, const std::vector<std::string>& args,
                                 const Modifiers& modifiers, Buffer& first,
                                 std::optional<std::uint64_t> total);
 
 // When standard input is a non-empty regular file and op only reads its input (hexadecimal
 // and Base64 both ways, SHA-1), maps it instead of reading it, so that no copy of it is made.
 // Returns the exit status, or nothing when this does not apply (nothing has been read).
-std::optional<int> MappedFormat(const std::string& op, const Modifiers& modifiers);
+std::optional<int> MappedFormat(const ops::Operation& op, const Modifiers& modifiers);
 
 }  // namespace vemlo::tool

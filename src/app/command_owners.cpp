@@ -5,6 +5,7 @@
 #include "app/shell_commands.h"
 #include "clip/clipboard_commands.h"
 #include "docs/documents.h"
+#include "format/transformation.h"
 #include "prefs/preferences.h"
 #include "print/print_commands.h"
 #include "tools/font_commands.h"
@@ -28,23 +29,13 @@ void Parts::AddCommands(CommandTable& table) {
     AddFontCommands(table, context_);
     AddPreferencesCommands(table, context_);
     AddPrintCommands(table, context_);
+    AddFormatCommands(table, context_, documents_->dialogs());
     AddNotBuiltYet(table);
 }
 
 void AddNotBuiltYet(CommandTable& table) {
     using namespace cmd;
     const CommandTable::Handler nothing = [](Id) { return 0; };
-    // Transformations of the selection.
-    table.Add(kNotBuiltYet, {kLowerCase,    kUpperCase,    kFill,
-                             kTrimSpaces,   kUnwrapLines,  kTabsToSpaces,
-                             kWipeNonAscii, kLineEnds,     kDeleteBlankLines,
-                             kSortLines,    kReverse,      kShuffle,
-                             kRot13,        kFlip,         kXor,
-                             kMask,         kRc4,          kHalvane,
-                             kBinHex,       kBase64,       kSha1,
-                             kCompare,      kFunctionCode, kPatch},
-              nothing);
-
     // Find and replace, go to.
     table.Add(kNotBuiltYet,
               {kFind, kFindNext, kReplace, kGoToLine, kGoToOffset, kSetSelection, kInsertByte},

@@ -1,6 +1,7 @@
 // The Qt views of the Argument box and the Small box: sizes in dialog units of the fixed
 // font at 10 points, the fields cut at their limits, the box placed at the pointer.
 #include <QCursor>
+#include <algorithm>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -54,9 +55,19 @@ void WipeField(QLineEdit* field) {
 }
 }  // namespace
 
+namespace {
+// The keyboard goes back to the owner's window when a box closes, window manager or not.
+void GiveBackFocus(QWidget* owner) {
+    if (owner) owner->window()->activateWindow();
+}
+}  // namespace
+
 void PlaceAtCursor(QWidget* dialog) {
     dialog->move(QCursor::pos());
     dialog->show();
+    // On top and with the keyboard, also where no window manager hands the focus over.
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 bool ArgumentBox::Exec(QWidget* owner) {
@@ -79,15 +90,22 @@ bool ArgumentBox::Exec(QWidget* owner) {
     ok->setDefault(true);
     ok->setAutoDefault(true);
     for (int i = 0; i < 2; ++i) {
-        fields[i]->setText(DecodeText(field(i)));
-        if (masked(i)) fields[i]->setEchoMode(QLineEdit::Password);
+        const QString text = DecodeText(field(i));
+        fields[i]->setMaxLength(std::max<int>(kArgumentLimit, static_cast<int>(text.size())));
+        fields[i]->setText(text);
+        if (masked(i)) {
+            fields[i]->setEchoMode(QLineEdit::Password);
+            fields[i]->setStyleSheet("lineedit-password-character: 42;");  // '*' per character
+        }
         fields[i]->setReadOnly(readOnly(i));
     }
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     fields[0]->selectAll();
     fields[0]->setFocus();
+    dialog.setModal(true);  // before it shows: exec() cannot make a shown window modal
     PlaceAtCursor(&dialog);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
+    GiveBackFocus(owner);
     if (confirmed) {
         for (int i = 0; i < 2; ++i) {
             std::string bytes = EncodeText(fields[i]->text());
@@ -112,8 +130,10 @@ bool SmallBox::Exec(QWidget* owner) {
     field->setGeometry(du.Rect(1, 1, 48, 12));
     QObject::connect(field, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
     field->setFocus();
+    dialog.setModal(true);  // before it shows: exec() cannot make a shown window modal
     PlaceAtCursor(&dialog);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
+    GiveBackFocus(owner);
     if (confirmed) {
         SetField(EncodeText(field->text()));
         Confirm();

@@ -24,8 +24,10 @@ void CopyAnswer(char (&to)[kArgumentLimit + 1], const std::string& from) {
 
 ArgumentBox::ArgumentBox(PromptRecord& record)
     : record_(record),
-      first_(Limited(record.firstText, kArgumentLimit)),
-      second_(Limited(record.secondText, kArgumentLimit)) {}
+      // The limit is on typing: an initial text (a hint) shows whole, and the answer takes
+      // its first 32 characters.
+      first_(record.firstText),
+      second_(record.secondText) {}
 
 ArgumentBox::~ArgumentBox() {
     // The fields may have held a passphrase.

@@ -25,6 +25,16 @@ TEST(ArgumentBoxModel, FieldsStartFromTheRecordAndKeepTheirLimits) {
     EXPECT_EQ(r.Second(), "hint");
 }
 
+TEST(ArgumentBoxModel, ALongHintShowsWholeAndItsAnswerTakesTheFirst32Characters) {
+    PromptRecord r;
+    r.secondText = "One character or Hex/Dec (0xA/10)";  // 33 characters
+    r.secondStyle = kEsReadOnly;
+    ArgumentBox box(r);
+    EXPECT_EQ(box.field(1), r.secondText);
+    box.Confirm();
+    EXPECT_EQ(r.Second(), r.secondText.substr(0, 32));
+}
+
 TEST(SmallBoxModel, TenCharactersAtMostAndTheAnswerOnlyOnEnter) {
     std::string answer = "before";
     SmallBox box(answer);

@@ -1,0 +1,52 @@
+// The Format commands' questions and reports: the Argument box of Fill, Xor, Patch and the
+// function code (the passphrase prompt is core/prompts.h), the second file of Mask and
+// Compare, the digest box with its copy to the clipboard, Compare's and Patch's messages.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/app_state.h"
+#include "core/prompts.h"
+#include "direct/file_mapping.h"
+
+namespace vemlo {
+
+struct FileDialogRecord;
+
+// Fill: true with a non-empty answer in record.First(); cancelled or empty: false.
+bool AskFillByte(Ui& ui, PromptRecord& record);
+// Xor: asks again until the answer is one hexadecimal pair; false when cancelled.
+bool AskXorKey(Ui& ui, PromptRecord& record);
+// Patch: asks again until both answers are hexadecimal of the same even length (at least
+// two characters); false when cancelled.
+bool AskPatchArguments(Ui& ui, PromptRecord& record);
+// The function code, typed in clear; false when cancelled (the answer may still be empty).
+bool AskFunctionCode(Ui& ui, PromptRecord& record);
+
+// The second file of Mask (at least `length` bytes) and Compare (exactly, equalSize): the
+// Open dialog, then the file mapped read-only into `mapping`. Returns its bytes, or nullptr
+// when the user cancelled or the file cannot be used (reported: the mapping's own report,
+// or invalid data for the wrong size). Only one comparison file is open at a time.
+const std::uint8_t* ChooseComparisonFile(AppContext& context, FileDialogRecord& dialogs,
+                                         FileMapping& mapping, std::uint64_t length,
+                                         bool equalSize);
+void ReleaseComparisonFile(FileMapping& mapping);
+
+// "Copy to clipboard..." with the digest text as the box's caption; OK copies the text.
+void ShowSha1Digest(Ui& ui, const std::string& digestText);
+
+// The prompting operations over any bytes (the selection, or a whole mapped file of the
+// Direct menu). Patch asks for its arguments, patches and reports "Patched N occurrence(s)";
+// it returns N (0 also when cancelled). The ciphers ask for the passphrase twice and return
+// false when cancelled; the passphrase is wiped once the cipher is keyed.
+void ShowSha1Digest(Ui& ui, std::span<const std::uint8_t> bytes);
+std::uint64_t PatchBytes(Ui& ui, std::span<std::uint8_t> bytes);
+bool Rc4WithPassphrase(Ui& ui, bool hideCaption, std::span<std::uint8_t> bytes);
+bool HalvaneWithPassphrase(Ui& ui, bool hideCaption, std::span<std::uint8_t> bytes);
+// Puts the text on the clipboard as plain text.
+void PutTextOnClipboard(std::string_view text);
+
+}  // namespace vemlo

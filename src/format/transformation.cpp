@@ -1,0 +1,206 @@
+// RunSelectionTransformation: copy-out through the memory stream, argument, run, report,
+// write-back.
+#include "format/transformation.h"
+
+#include <cstring>
+#include <memory>
+
+#include "docs/document_io.h"
+#include "format/format_prompts.h"
+#include "format/function_code.h"
+#include "format/operations.h"
+#include "format/page_buffer.h"
+#include "platform/edit_control.h"
+#include "platform/keys.h"
+#include "platform/text.h"
+
+namespace vemlo {
+
+namespace {
+
+// Wipes the prompt's answers (a passphrase, a key) on every path out of a run.
+struct WipedAnswers {
+    PromptRecord record;
+    ~WipedAnswers() { record.WipeAnswers(); }
+};
+
+std::span<std::uint8_t> AnswerBytes(char* answer) {
+    return {reinterpret_cast<std::uint8_t*>(answer), std::strlen(answer)};
+}
+
+void Report(Ui& ui, std::uint32_t code) {
+    SetLastError(code);
+    ui.ShowLastErrorBox();
+}
+
+enum class Asked { kCancelled, kRun, kBackUnchanged };
+
+// The operation's argument into `in` (answers in `record`, the second file in `file`).
+// Prompts run without the wait cursor.
+Asked AskArgument(FormatContext& format, const ops::Operation& op, ops::Input& in,
+                  PromptRecord& record, FileMapping& file) {
+    AppContext& context = format.context;
+    Ui& ui = context.services.ui;
+    bool asked = true;
+    switch (op.argument) {
+        case ops::Argument::kNone:
+            break;
+        case ops::Argument::kFill:
+            asked = AskFillByte(ui, record);
+            break;
+        case ops::Argument::kXor:
+            asked = AskXorKey(ui, record);
+            break;
+        case ops::Argument::kPatch:
+            asked = AskPatchArguments(ui, record);
+            break;
+        case ops::Argument::kPassphrase:
+            asked = PassphrasePrompt(ui, context.state.settings.hideCaption != 0, record);
+            in.passphrase = AnswerBytes(record.firstAnswer);
+            break;
+        case ops::Argument::kFile: {
+            const std::uint8_t* bytes = ChooseComparisonFile(context, format.dialogs, file,
+                                                             in.length, op.id == cmd::kCompare);
+            asked = bytes != nullptr;
+            if (bytes) in.file = {bytes, in.length};
+            break;
+        }
+        case ops::Argument::kFunctionCode:
+            // Cancelled or left empty: the selection goes back unchanged.
+            if (!AskFunctionCode(ui, record) || record.First().empty())
+                return Asked::kBackUnchanged;
+            if (!ops::FunctionCodeMatches(record.First(),
+                                          StoredFunctionCode(context.services.registry),
+                                          in.caseMode)) {
+                Report(ui, kErrorInvalidParameter);
+                return Asked::kCancelled;
+            }
+            break;
+    }
+    in.first = record.First();
+    in.second = record.Second();
+    return asked ? Asked::kRun : Asked::kCancelled;
+}
+
+// The plan's refusal or Output buffer (in `output`), then the run.
+ops::Outcome RunOperation(Ui& ui, const ops::Operation& op, ops::Input& in, PageBuffer& output) {
+    WaitCursor wait(ui);
+    ops::Outcome refused;
+    refused.writeBack = false;
+    const ops::Plan plan = op.plan(in.length, in.keys);
+    if (plan.refusal) {
+        refused.refusal = plan.refusal;
+        return refused;
+    }
+    if (plan.output) {
+        if (!output.Allocate(*plan.output)) {
+            ui.ShowLastErrorBox();
+            return refused;
+        }
+        in.output = output.bytes();
+    }
+    return op.run(in);
+}
+
+void ShowReport(Ui& ui, const ops::Outcome& outcome) {
+    switch (outcome.report) {
+        case ops::Report::kDigest:
+            ShowSha1Digest(ui, outcome.text);
+            break;
+        case ops::Report::kCompare:
+            ui.MessageBox(outcome.text, kProgramTitle, Buttons::Ok, Icon::None);
+            break;
+        case ops::Report::kPatched:
+            ui.ShowInformationBox(outcome.text);
+            break;
+        case ops::Report::kNone:
+            break;
+    }
+}
+
+// The result in place of the selection, selected.
+void WriteBack(AppContext& context, EditControl::Range sel, std::span<const std::uint8_t> result) {
+    EditControl& edit = context.edit;
+    const auto resultLength = static_cast<std::int64_t>(result.size());
+    // A result that does not fit under the text limit is not cut short: the selection stays.
+    if (edit.Length() - (sel.end - sel.start) + resultLength > edit.TextLimit()) {
+        context.services.ui.MessageBox("Exceeded edit space", kProgramTitle, Buttons::Ok,
+                                       Icon::Exclamation);
+        return;
+    }
+    // One piece: one undoable step, and about half the time and memory of handing a large
+    // result over in stream-sized chunks.
+    WaitCursor wait(context.services.ui);
+    edit.SetRedraw(false);
+    edit.ReplaceSelection({reinterpret_cast<const char*>(result.data()), result.size()}, true);
+    edit.SetRedraw(true);
+    edit.SetSelection(sel.start, sel.start + resultLength);
+    if (resultLength == 0) context.host.RefreshTitle();
+}
+
+}  // namespace
+
+void RunSelectionTransformation(FormatContext& format, cmd::Id id) {
+    AppContext& context = format.context;
+    EditControl& edit = context.edit;
+    Ui& ui = context.services.ui;
+
+    EditControl::Range sel = edit.GetSelection();
+    if (edit.Length() < sel.end) {
+        sel.end = edit.Length();
+        edit.SetSelection(sel.start, sel.end);
+    }
+    const auto length = static_cast<std::size_t>(sel.end - sel.start);
+
+    // The selection and three zero bytes after it, copied out through the memory stream.
+    PageBuffer working;
+    if (!working.Allocate(length + 3)) {
+        ui.ShowLastErrorBox();
+        return;
+    }
+    {
+        WaitCursor wait(ui);
+        StreamBytesOut(context, working.bytes().first(length), true);
+    }
+    const ops::Operation* op = ops::FindOperation(id);
+    if (!op) return;
+
+    // The keys count as they are held now, not when the menu opened.
+    const Modifiers held = context.services.keys.Held();
+    ops::Input in;
+    in.working = working.bytes();
+    in.length = length;
+    in.keys = {held.ctrl, held.shift};
+    in.caseMode = LocaleIsUtf8() ? CaseMode::kUtf8 : CaseMode::kLatin1;
+
+    WipedAnswers answers;
+    FileMapping file;
+    const Asked asked = AskArgument(format, *op, in, answers.record, file);
+    if (asked == Asked::kCancelled) return;
+    ops::Outcome outcome;
+    outcome.result = working.bytes().first(length);
+    PageBuffer output;
+    if (asked == Asked::kRun) outcome = RunOperation(ui, *op, in, output);
+    ReleaseComparisonFile(file);
+    if (outcome.refusal) Report(ui, outcome.refusal);
+    ShowReport(ui, outcome);
+    if (outcome.writeBack) WriteBack(context, sel, outcome.result);
+}
+
+void AddFormatCommands(CommandTable& table, AppContext& context, FileDialogRecord& dialogs) {
+    constexpr std::string_view kOwner = "format";
+    auto format = std::make_shared<FormatContext>(FormatContext{context, dialogs});
+    for (const ops::Operation& op : ops::Operations()) {
+        table.Add(kOwner, op.id, [format](cmd::Id id) {
+            if (id == cmd::kFunctionCode) {
+                // Only while something is selected.
+                const auto sel = format->context.edit.GetSelection();
+                if (sel.end <= sel.start) return 0;
+            }
+            RunSelectionTransformation(*format, id);
+            return 0;
+        });
+    }
+}
+
+}  // namespace vemlo
