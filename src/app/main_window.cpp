@@ -14,6 +14,7 @@
 #include "app/menus.h"
 #include "docs/document_io.h"
 #include "docs/documents.h"
+#include "docs/file_commands.h"
 #include "platform/accelerators.h"
 #include "platform/instances.h"
 #include "platform/paths.h"
@@ -255,6 +256,10 @@ void MainWindow::PostCommand(cmd::Id id) {
 void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (services_.instances) services_.instances->NoteActivated();
+        // Asked from the loop, not inside the activation itself.
+        QTimer::singleShot(0, this, [this] {
+            if (!destroyed_) CheckFileOnActivation(context());
+        });
         OnSetFocus();
     }
     QMainWindow::changeEvent(event);
