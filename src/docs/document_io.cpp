@@ -183,8 +183,8 @@ bool SaveDocument(AppContext& context, const std::string& path, bool selectionOn
     bool haveCreated = CreationTime(path, &created);
 
     bool streamFailed = false;
-    const ReplaceResult result = ReplaceFileContents(
-        path, static_cast<std::uint64_t>(length), [&](int fd) {
+    const ReplaceResult result =
+        ReplaceFileContents(path, static_cast<std::uint64_t>(length), [&](int fd) {
             if (StreamToFile(context, fd, selectionOnly) == 0) return true;
             streamFailed = true;
             return false;

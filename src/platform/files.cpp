@@ -89,8 +89,8 @@ int OpenExclusive(const std::string& path, bool writable) {
             return -1;
         }
         struct stat now;
-        const bool same = ::stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev &&
-                          now.st_ino == st.st_ino;
+        const bool same =
+            ::stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
         if (same || attempt == 8) {
             if (!same) {
                 SetLastError(kErrorSharingViolation);
@@ -257,12 +257,12 @@ class NewFile {
     // there is none (EEXIST). False with errno set; the file keeps no name of ours then.
     bool Name(const std::string& to, bool replace) {
         if (!name_.empty()) {
-            const bool ok = replace ? ::rename(name_.c_str(), to.c_str()) == 0
-                                    : ::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, to.c_str(),
-                                                  RENAME_NOREPLACE) == 0 ||
-                                          (errno == EINVAL && ::link(name_.c_str(), to.c_str()) ==
-                                                                  0 &&
-                                           ::unlink(name_.c_str()) == 0);
+            const bool ok = replace
+                                ? ::rename(name_.c_str(), to.c_str()) == 0
+                                : ::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, to.c_str(),
+                                              RENAME_NOREPLACE) == 0 ||
+                                      (errno == EINVAL && ::link(name_.c_str(), to.c_str()) == 0 &&
+                                       ::unlink(name_.c_str()) == 0);
             if (ok) name_.clear();
             return ok;
         }
@@ -432,8 +432,7 @@ ReplaceResult ReplaceFileContents(const std::string& path, std::uint64_t size,
 
     // The old file, opened and locked before anything else is looked at: what we check is
     // what we replace.
-    FileHandle held(
-        ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileHandle held(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat old {};
     if (!held && errno != ENOENT) {
         SetLastErrorFromErrno(errno == EISDIR ? EACCES : errno);

@@ -106,8 +106,7 @@ TEST_F(SafeIoTest, SaveUnderAFullFileSystemKeepsTheOldFileOrWritesTheNewOneWhole
             EXPECT_TRUE(TempEnv::ReadFile(folder + "/second.txt") == (c.saves ? fresh : old))
                 << "both names see the same bytes";
         EXPECT_EQ(Entries(folder), expected) << "nothing of ours is left behind";
-        if (!c.saves)
-            EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorDiskFull) + "\n" + path);
+        if (!c.saves) EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorDiskFull) + "\n" + path);
     }
 }
 
