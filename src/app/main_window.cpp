@@ -7,11 +7,14 @@
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
 #include "app/menus.h"
+#include "app/placement.h"
 #include "docs/document_io.h"
 #include "docs/documents.h"
 #include "docs/file_commands.h"
@@ -154,9 +157,13 @@ void MainWindow::StorePlacement() {
 
 void MainWindow::ApplyPlacement() {
     const WindowPlacement& p = state_.settings.placement;
-    const int w = p.normalRect[2] - p.normalRect[0], h = p.normalRect[3] - p.normalRect[1];
-    if (w > 0 && h > 0)
-        setGeometry(p.normalRect[0], p.normalRect[1], w, h);
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(screen->availableGeometry());
+    // The stored numbers are used only as far as they fit the screens there are now.
+    if (const auto r = PlaceOnScreens(p.normalRect[0], p.normalRect[1], p.normalRect[2],
+                                      p.normalRect[3], screens))
+        setGeometry(*r);
     else
         resize(800, 600);
     if (p.showCommand == kSwShowMaximized)
