@@ -5,9 +5,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -45,6 +46,10 @@ MainWindow::MainWindow(Services& services, AppState state)
     parts_ = std::make_unique<Parts>(context_);
     AddOwnCommands();
     parts_->AddCommands(commands_);
+    // Said once, when it happens: what the program keeps is not being kept.
+    services_.registry.OnWriteFailure([self = QPointer<MainWindow>(this)](const std::string& path) {
+        if (self) self->services_.ui.ShowInformationBox(SettingsNotSavedReport(path));
+    });
     Create();
 }
 

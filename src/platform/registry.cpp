@@ -25,7 +25,9 @@ namespace {
 
 // Another instance may hold the write lock for a moment (its own write, or a reader that
 // is between steps): wait for it instead of failing.
-constexpr int kBusyTimeoutMs = 10000;
+// Long enough for another instance's write to end, short enough that a database held by
+// some other program does not freeze the window (at exit, say) before we report it.
+constexpr int kBusyTimeoutMs = 2000;
 
 // Result of a body that found nothing to act on (a missing key or value).
 constexpr int kNotFound = -1;
@@ -413,7 +415,9 @@ std::string_view RegistryRootName(RegistryRoot root) {
 
 Registry::Registry(std::string databasePath) : path_(std::move(databasePath)) {}
 
-std::string Registry::DefaultPath() { return ConfigHome() + "/vemlo/registry.db"; }
+std::string Registry::DefaultPath() {
+    return ConfigHome() + "/vemlo/registry.db";
+}
 
 bool Registry::OpenKey(RegistryRoot root, std::string_view subkey) {
     if (!CheckArguments(subkey)) return false;
@@ -424,11 +428,23 @@ bool Registry::OpenKey(RegistryRoot root, std::string_view subkey) {
     return Read(path_, [&](sqlite3* db) { return KeyExists(db, RegistryRootName(root), subkey); });
 }
 
+bool Registry::Noted(bool written) {
+    const std::uint32_t error = GetLastError();
+    if (written) {
+        failing_ = false;
+    } else if (error != kErrorFileNotFound && error != kErrorInvalidParameter && !failing_) {
+        failing_ = true;
+        if (report_) report_(path_);
+        SetLastError(error);
+    }
+    return written;
+}
+
 bool Registry::CreateKey(RegistryRoot root, std::string_view subkey) {
     if (!CheckArguments(subkey)) return false;
-    return Write(path_, true, [&](sqlite3* db) {
+    return Noted(Write(path_, true, [&](sqlite3* db) {
         return InsertKeyAndParents(db, RegistryRootName(root), subkey);
-    });
+    }));
 }
 
 bool Registry::ReadValue(RegistryRoot root, std::string_view subkey, std::string_view name,
@@ -499,7 +515,7 @@ bool WriteValue(const std::string& path, RegistryRoot root, std::string_view sub
 
 bool Registry::WriteBinary(RegistryRoot root, std::string_view subkey, std::string_view name,
                            const void* data, std::uint32_t size) {
-    return WriteValue(path_, root, subkey, name, kRegBinary, data, size);
+    return Noted(WriteValue(path_, root, subkey, name, kRegBinary, data, size));
 }
 
 bool Registry::WriteString(RegistryRoot root, std::string_view subkey, std::string_view name,
@@ -509,29 +525,29 @@ bool Registry::WriteString(RegistryRoot root, std::string_view subkey, std::stri
         return false;
     }
     if (sizeWithTerminator && text[sizeWithTerminator - 1] == '\0')
-        return WriteValue(path_, root, subkey, name, kRegSz, text, sizeWithTerminator);
+        return Noted(WriteValue(path_, root, subkey, name, kRegSz, text, sizeWithTerminator));
     std::string terminated(text ? text : "", sizeWithTerminator);
     terminated += '\0';
-    return WriteValue(path_, root, subkey, name, kRegSz, terminated.data(),
-                      static_cast<std::uint32_t>(terminated.size()));
+    return Noted(WriteValue(path_, root, subkey, name, kRegSz, terminated.data(),
+                            static_cast<std::uint32_t>(terminated.size())));
 }
 
 bool Registry::WriteText(RegistryRoot root, std::string_view subkey, std::string_view name,
                          std::string_view text) {
     std::string terminated(text);
     terminated += '\0';
-    return WriteValue(path_, root, subkey, name, kRegSz, terminated.data(),
-                      static_cast<std::uint32_t>(terminated.size()));
+    return Noted(WriteValue(path_, root, subkey, name, kRegSz, terminated.data(),
+                            static_cast<std::uint32_t>(terminated.size())));
 }
 
 bool Registry::DeleteValue(RegistryRoot root, std::string_view subkey, std::string_view name) {
     if (!CheckArguments(subkey)) return false;
-    return Write(path_, false, [&](sqlite3* db) {
+    return Noted(Write(path_, false, [&](sqlite3* db) {
         Statement del(db, "DELETE FROM registry_values WHERE root = ? AND key = ? AND name = ?");
         const int rc = del.Text(1, RegistryRootName(root)).Text(2, subkey).Text(3, name).Run();
         if (rc != SQLITE_OK) return rc;
         return sqlite3_changes(db) ? SQLITE_OK : kNotFound;
-    });
+    }));
 }
 
 bool Registry::DeleteKey(RegistryRoot root, std::string_view subkey) {
@@ -544,7 +560,7 @@ bool Registry::DeleteKey(RegistryRoot root, std::string_view subkey) {
     // Keys below: every key starting with "subkey\" sorts between "subkey\" and "subkey]".
     const std::string low = std::string(subkey) + '\\';
     const std::string high = std::string(subkey) + char('\\' + 1);
-    return Write(path_, false, [&](sqlite3* db) {
+    return Noted(Write(path_, false, [&](sqlite3* db) {
         int rc = KeyExists(db, rootName, subkey);
         if (rc != SQLITE_OK) return rc;
         for (const char* table : {"registry_values", "registry_keys"}) {
@@ -555,7 +571,7 @@ bool Registry::DeleteKey(RegistryRoot root, std::string_view subkey) {
             if (rc != SQLITE_OK) return rc;
         }
         return SQLITE_OK;
-    });
+    }));
 }
 
 bool Registry::ReadString(RegistryRoot root, std::string_view subkey, std::string_view name,
