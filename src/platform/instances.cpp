@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/paths.h"
 
 namespace vemlo {
 
@@ -165,9 +166,11 @@ Instances::~Instances() = default;
 
 std::string Instances::RuntimeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime && runtime[0] == '/'
-                                   ? std::string(runtime) + "/vemlo"
-                                   : "/tmp/vemlo-" + std::to_string(geteuid());
+    // Without a runtime folder, one inside the user's own home: a shared folder such as /tmp
+    // lets another user take the name first.
+    const std::string folder =
+        runtime && runtime[0] == '/' ? std::string(runtime) + "/vemlo" : CacheHome() + "/vemlo/run";
+    if (!(runtime && runtime[0] == '/') && !MakeFolders(FolderOf(folder), 0700)) return {};
     const bool made = mkdir(folder.c_str(), 0700) == 0;
     if (!made && errno != EEXIST) {
         SetLastErrorFromErrno();

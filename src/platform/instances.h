@@ -1,6 +1,6 @@
 // The other running editors of this user: each instance listens on a local socket in a
-// private runtime folder ($XDG_RUNTIME_DIR/vemlo, else /tmp/vemlo-<uid>), and the others find
-// it there, ask it to end the session, close it or bring it to the front. Both ends of every
+// private runtime folder ($XDG_RUNTIME_DIR/vemlo, else $XDG_CACHE_HOME/vemlo/run), and the others
+// find it there, ask it to end the session, close it or bring it to the front. Both ends of every
 // connection check that the other side is the same user.
 #pragma once
 

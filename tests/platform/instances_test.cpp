@@ -23,6 +23,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/paths.h"
 #include "support/temp_env.h"
 
 namespace vemlo {
@@ -193,12 +194,18 @@ TEST_F(InstancesTest, ARuntimeFolderOfAnotherOwnerIsRefused) {
     EXPECT_EQ(Instances::RuntimeFolder(), "");
 }
 
-TEST_F(InstancesTest, WithoutXdgRuntimeDirTheFolderIsInTmp) {
-    const std::string fallback = "/tmp/vemlo-" + std::to_string(geteuid());
-    const bool existed = std::filesystem::exists(fallback);
+TEST_F(InstancesTest, WithoutXdgRuntimeDirTheFolderIsInTheUsersOwnCache) {
+    // Another user's folder under the name once used in /tmp changes nothing.
+    const std::string cache = env.root() + "/cache";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(Instances::RuntimeFolder(), fallback);
-    if (!existed) rmdir(fallback.c_str());
+    const std::string folder = Instances::RuntimeFolder();
+    EXPECT_EQ(folder, cache + "/vemlo/run");
+    EXPECT_EQ(Mode(folder), 0700u);
+    Instances listening;
+    EXPECT_TRUE(listening.Listen({}));
+    EXPECT_EQ(FolderOf(listening.SocketPath()), folder);
+    unsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(InstancesTest, PeersAreFoundAndAnswerQueries) {
