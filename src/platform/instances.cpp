@@ -21,6 +21,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -77,6 +78,24 @@ int ConnectTo(const std::string& path) {
     return fd;
 }
 
+enum class ReadStep { kMore, kReplied, kEnded };
+
+// Reads what the peer sent so far; kReplied with the reply line once it is complete, kEnded
+// when the peer went away without one or sent too much.
+ReadStep ReadReply(int fd, std::string& buffer, std::string& reply) {
+    char chunk[256];
+    const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return ReadStep::kMore;
+    if (n <= 0) return ReadStep::kEnded;
+    buffer.append(chunk, static_cast<std::size_t>(n));
+    const auto end = buffer.find('\n');
+    if (end != std::string::npos) {
+        reply = buffer.substr(0, end);
+        return ReadStep::kReplied;
+    }
+    return buffer.size() > kMaxLine ? ReadStep::kEnded : ReadStep::kMore;
+}
+
 // Sends one request line to the instance at path and waits for its reply line, at most
 // timeoutMs (kNoTimeout: as long as the peer is there).
 Outcome Exchange(const std::string& path, uid_t user, std::string_view request, int timeoutMs,
@@ -100,19 +119,10 @@ Outcome Exchange(const std::string& path, uid_t user, std::string_view request, 
     QEventLoop loop;
     QSocketNotifier notifier(fd, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
-        char chunk[256];
-        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        if (n <= 0) return loop.quit();  // the peer went away without a reply
-        buffer.append(chunk, static_cast<std::size_t>(n));
-        const auto end = buffer.find('\n');
-        if (end != std::string::npos) {
-            reply = buffer.substr(0, end);
-            outcome = Outcome::Replied;
-            loop.quit();
-        } else if (buffer.size() > kMaxLine) {
-            loop.quit();
-        }
+        const ReadStep step = ReadReply(fd, buffer, reply);
+        if (step == ReadStep::kMore) return;
+        if (step == ReadStep::kReplied) outcome = Outcome::Replied;
+        loop.quit();  // replied, or the peer went away without a reply
     });
     QTimer timer;
     if (timeoutMs != kNoTimeout) {
@@ -320,25 +330,71 @@ void Instances::RunPending() {
 std::vector<Instances::Peer> Instances::Others() {
     std::vector<Peer> peers;
     if (folder_.empty()) return peers;
-    std::vector<std::string> paths;
+    // Every peer is asked at once and the whole query has one time limit, so peers that do
+    // not answer delay a start by that limit, not by the limit for each of them.
+    struct Query {
+        std::string path;
+        int fd = -1;
+        Outcome outcome = Outcome::TimedOut;
+        std::string buffer, reply;
+        std::unique_ptr<QSocketNotifier> notifier;
+    };
+    std::vector<Query> queries;
     if (DIR* dir = opendir(folder_.c_str())) {
-        while (const dirent* entry = readdir(dir))
-            if (IsSocketName(entry->d_name)) paths.push_back(folder_ + "/" + entry->d_name);
+        while (const dirent* entry = readdir(dir)) {
+            if (!IsSocketName(entry->d_name)) continue;
+            std::string path = folder_ + "/" + entry->d_name;
+            if (path != socketPath_) queries.push_back({std::move(path)});
+        }
         closedir(dir);
     }
-    for (const std::string& path : paths) {
-        if (path == socketPath_) continue;
-        std::string reply;
-        switch (Exchange(path, user_, "INFO\n", kShortTimeoutMs, reply)) {
+    QEventLoop loop;
+    int waiting = 0;
+    for (Query& q : queries) {
+        q.fd = ConnectTo(q.path);
+        if (q.fd < 0) {
+            // A full backlog: alive but busy.
+            if (errno != EAGAIN)
+                q.outcome = errno == ECONNREFUSED ? Outcome::Refused : Outcome::Gone;
+            continue;
+        }
+        if (!PeerIsUser(q.fd, user_)) {
+            q.outcome = Outcome::Foreign;
+            continue;
+        }
+        constexpr std::string_view kInfo = "INFO\n";
+        if (send(q.fd, kInfo.data(), kInfo.size(), MSG_NOSIGNAL) != ssize_t(kInfo.size())) {
+            q.outcome = Outcome::Gone;
+            continue;
+        }
+        ++waiting;
+        q.notifier = std::make_unique<QSocketNotifier>(q.fd, QSocketNotifier::Read);
+        QObject::connect(q.notifier.get(), &QSocketNotifier::activated, &loop, [&, query = &q] {
+            const ReadStep step = ReadReply(query->fd, query->buffer, query->reply);
+            if (step == ReadStep::kMore) return;
+            query->outcome = step == ReadStep::kReplied ? Outcome::Replied : Outcome::Gone;
+            query->notifier->setEnabled(false);
+            if (--waiting == 0) loop.quit();
+        });
+    }
+    if (waiting > 0) {
+        QTimer::singleShot(kShortTimeoutMs, &loop, &QEventLoop::quit);
+        // Without user input, as in Exchange.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    for (Query& q : queries) {
+        if (q.notifier) q.notifier->setEnabled(false);
+        if (q.fd >= 0) close(q.fd);
+        switch (q.outcome) {
             case Outcome::Refused:
-                RemoveStale(path);
+                RemoveStale(q.path);
                 break;
             case Outcome::TimedOut:
-                peers.push_back({path, 0, 0});
+                peers.push_back({q.path, 0, 0});
                 break;
             case Outcome::Replied: {
                 // "INFO <pid> <lastActive>"
-                std::string_view rest(reply);
+                std::string_view rest(q.reply);
                 std::int64_t pid = 0, last = 0;
                 if (!rest.starts_with("INFO ")) break;
                 rest.remove_prefix(5);
@@ -346,7 +402,7 @@ std::vector<Instances::Peer> Instances::Others() {
                 if (blank == std::string_view::npos || !ParseNumber(rest.substr(0, blank), pid) ||
                     !ParseNumber(rest.substr(blank + 1), last))
                     break;
-                peers.push_back({path, last, static_cast<pid_t>(pid)});
+                peers.push_back({q.path, last, static_cast<pid_t>(pid)});
                 break;
             }
             case Outcome::Gone:

@@ -403,6 +403,29 @@ TEST_F(InstancesTest, AnInstanceThatDoesNotAnswerIsStillListedLast) {
     close(listener);
 }
 
+TEST_F(InstancesTest, SilentPeersAreAskedAllAtOnce) {
+    ASSERT_NE(Instances::RuntimeFolder(), "");
+    std::vector<int> listeners;
+    for (int i = 0; i < 5; ++i)
+        listeners.push_back(ListenRaw(Folder() + "/42424" + std::to_string(i) + ".sock"));
+    // Looked at from inside the query's wait: every silent peer has been asked already, so
+    // the wait for all of them is the wait for one.
+    int askedWhileWaiting = -1;
+    QTimer::singleShot(0, [&] {
+        askedWhileWaiting = 0;
+        for (const int listener : listeners) {
+            pollfd p{listener, POLLIN, 0};
+            askedWhileWaiting += poll(&p, 1, 0) == 1;
+        }
+    });
+    Instances asker;
+    const auto peers = asker.Others();
+    EXPECT_EQ(askedWhileWaiting, 5);
+    ASSERT_EQ(peers.size(), 5u);
+    for (const auto& peer : peers) EXPECT_EQ(peer.lastActive, 0) << peer.socketPath;
+    for (const int listener : listeners) close(listener);
+}
+
 TEST_F(InstancesTest, MalformedRequestsAreDropped) {
     Recorder recorder;
     Instances peer;
