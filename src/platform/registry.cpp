@@ -27,7 +27,16 @@ namespace {
 // is between steps): wait for it instead of failing.
 // Long enough for another instance's write to end, short enough that a database held by
 // some other program does not freeze the window (at exit, say) before we report it.
-constexpr int kBusyTimeoutMs = 2000;
+constexpr int kBusyTimeoutMs = 3000;
+
+// Waits for a lock in short, even steps (SQLite's own handler backs off to 100 ms sleeps,
+// which lets busy writers starve a waiting one); gives up after kBusyTimeoutMs.
+int WaitForLock(void*, int attempt) {
+    constexpr int kStepUs = 2000;
+    if (attempt * (kStepUs / 1000) >= kBusyTimeoutMs) return 0;
+    usleep(kStepUs);
+    return 1;
+}
 
 // Result of a body that found nothing to act on (a missing key or value).
 constexpr int kNotFound = -1;
@@ -92,7 +101,7 @@ class Connection {
         Close();
         const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
         if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+            sqlite3_busy_handler(db_, WaitForLock, nullptr);
             sqlite3_extended_result_codes(db_, 1);
         }
         return rc;
