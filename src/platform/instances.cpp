@@ -12,7 +12,6 @@
 #include <time.h>
 
 #include <QEventLoop>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -35,6 +34,12 @@ constexpr std::size_t kMaxLine = 64;
 // with something long (it is still listed, as not recently active).
 constexpr int kShortTimeoutMs = 2000;
 constexpr int kNoTimeout = -1;
+// A connection that has not sent its request line by then is ended, and no more than
+// kMaxIdle wait at once: a flood of idle connections cannot use up our descriptors.
+constexpr int kIdleTimeoutMs = 2000;
+constexpr std::size_t kMaxIdle = 16;
+// Out of descriptors: how long to wait before accepting again (still listening).
+constexpr int kAcceptRetryMs = 50;
 
 std::int64_t MonotonicNow() {
     timespec ts{};
@@ -172,8 +177,6 @@ bool PeerIsUser(int socketDescriptor, uid_t user) {
 Instances::Instances(QObject* parent, uid_t user)
     : QObject(parent), user_(user), folder_(RuntimeFolder()) {}
 
-Instances::~Instances() = default;
-
 std::string Instances::RuntimeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     // Without a runtime folder, one inside the user's own home: a shared folder such as /tmp
@@ -204,17 +207,51 @@ std::string Instances::RuntimeFolder() {
     return folder;
 }
 
+Instances::~Instances() {
+    if (listener_ >= 0) {
+        close(listener_);
+        unlink(socketPath_.c_str());
+    }
+}
+
+namespace {
+
+// A listening socket bound at path, private to us, or -1 with errno (EADDRINUSE: the name
+// is taken).
+int ListenAt(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    // The socket file gets no group or other bits whatever the umask (the folder is private
+    // too).
+    const mode_t mask = umask(077);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    umask(mask);
+    if (!bound || listen(fd, 16) != 0) {
+        const int err = errno;
+        if (bound) unlink(path.c_str());
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 bool Instances::Listen(Handlers handlers) {
     handlers_ = std::move(handlers);
-    if (server_) return true;
+    if (listener_ >= 0) return true;
     if (folder_.empty()) {
         SetLastError(kErrorAccessDenied);
         return false;
     }
-    auto* server = new QLocalServer(this);
-    // Qt makes the socket in a private temporary folder and renames it into place, which
-    // would replace whatever has that name: the name is checked first.
-    server->setSocketOptions(QLocalServer::UserAccessOption);
     const std::string stem = folder_ + "/" + std::to_string(getpid());
     for (int n = 1; n <= 100; ++n) {
         std::string path = stem;
@@ -229,25 +266,19 @@ bool Instances::Listen(Handlers handlers) {
             }
             RemoveStale(path);
         }
-        bool listening = server->listen(QString::fromLocal8Bit(path.c_str()));
-        if (!listening && server->serverError() == QAbstractSocket::AddressInUseError) {
-            const int fd = ConnectTo(path);
-            if (fd >= 0) {
-                close(fd);
-                continue;
-            }
-            RemoveStale(path);
-            listening = server->listen(QString::fromLocal8Bit(path.c_str()));
+        const int fd = ListenAt(path);
+        if (fd < 0) {
+            if (errno == EADDRINUSE) continue;  // made by another instance meanwhile
+            break;
         }
-        if (!listening) break;
-        server_ = server;
+        listener_ = fd;
         socketPath_ = path;
         lastActive_ = MonotonicNow();
-        connect(server_, &QLocalServer::newConnection, this, &Instances::AcceptConnections);
+        acceptNotifier_ = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
+        connect(acceptNotifier_, &QSocketNotifier::activated, this, &Instances::AcceptConnections);
         SetLastError(kErrorSuccess);
         return true;
     }
-    delete server;
     SetLastError(kErrorAccessDenied);
     return false;
 }
@@ -256,13 +287,52 @@ void Instances::NoteActivated() {
     lastActive_ = MonotonicNow();
 }
 
+void Instances::DropOldestIdle() {
+    while (!idle_.empty()) {
+        const QPointer<QLocalSocket> oldest = idle_.front();
+        idle_.pop_front();
+        if (!oldest) continue;
+        oldest->abort();
+        oldest->deleteLater();
+        return;
+    }
+}
+
 void Instances::AcceptConnections() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (!PeerIsUser(static_cast<int>(socket->socketDescriptor()), user_)) {
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // No descriptor for it now: make room and look again shortly. We keep
+                // listening whatever happens; the connection waits in the backlog.
+                DropOldestIdle();
+                acceptNotifier_->setEnabled(false);
+                QTimer::singleShot(kAcceptRetryMs, this, [this] {
+                    if (acceptNotifier_) acceptNotifier_->setEnabled(true);
+                });
+            }
+            return;
+        }
+        if (!PeerIsUser(fd, user_)) {
+            close(fd);
             continue;
         }
+        while (idle_.size() >= kMaxIdle) DropOldestIdle();
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+            close(fd);
+            delete socket;
+            continue;
+        }
+        idle_.emplace_back(socket);
+        QTimer::singleShot(kIdleTimeoutMs, socket, [this, socket] {
+            const auto waiting = std::find(idle_.begin(), idle_.end(), socket);
+            if (waiting == idle_.end()) return;  // its request came
+            idle_.erase(waiting);
+            socket->abort();
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
         if (socket->bytesAvailable() > 0) ReadRequest(socket);
@@ -279,6 +349,7 @@ void Instances::ReadRequest(QLocalSocket* socket) {
     }
     // One request per connection: whatever follows it is not read.
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    idle_.erase(std::remove(idle_.begin(), idle_.end(), socket), idle_.end());
     const QByteArray line = socket->readLine(kMaxLine + 1).chopped(1);
     const auto reply = [socket](const std::string& text) {
         socket->write(text.data(), qint64(text.size()));
