@@ -233,10 +233,13 @@ class NewFile {
     // False with errno set.
     bool Create(const std::string& folder, mode_t mode) {
         folder_ = folder;
-        fd_ = FileHandle(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-        if (fd_) return true;
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
-            return false;
+        // An unnamed file is named later through /proc; without it, a named one.
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            fd_ = FileHandle(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+            if (fd_) return true;
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+                return false;
+        }
         std::string name = TemporaryName(folder);
         for (int attempt = 0; attempt < 100; ++attempt) {
             fd_ = FileHandle(
