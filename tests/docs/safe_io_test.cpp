@@ -2,6 +2,7 @@
 // and loads that take a while, through the real Main window.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +109,28 @@ TEST_F(SafeIoTest, SaveUnderAFullFileSystemKeepsTheOldFileOrWritesTheNewOneWhole
         EXPECT_EQ(Entries(folder), expected) << "nothing of ours is left behind";
         if (!c.saves) EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorDiskFull) + "\n" + path);
     }
+}
+
+TEST_F(SafeIoTest, AnInPlaceWriteThatFailsAfterItsRoomWasTakenSaysTheFileIsDamaged) {
+    const std::string path = env.WriteFile("linked.txt", std::string(1000, 'o'));
+    ASSERT_EQ(link(path.c_str(), (env.work() + "/second.txt").c_str()), 0);
+    Start(path);
+    ReplaceText(std::string(300000, 'n'));
+    // The room is there when it is taken; then a file-size limit stops the writing.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    ui.onWaitCursor = [&] {
+        rlimit limit = saved;
+        limit.rlim_cur = 100000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const int result = w().Dispatch(cmd::kSave);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(state().modified) << "the text is still only in the editor";
+    EXPECT_EQ(ui.log.back().text,
+              SystemErrorText(kErrorInvalidFunction) + "\n" + path + "\n\n" + kDamagedFileText);
 }
 
 TEST_F(SafeIoTest, ASaveKilledPartWayLeavesNothingAndOurStaleFilesGo) {
