@@ -66,6 +66,8 @@ class Registry {
   private:
     // Passes a write's result through, reporting as OnWriteFailure says.
     bool Noted(bool written);
+    // How long a write waits for a lock held elsewhere (short while writes fail).
+    int WaitMs() const;
 
     std::string path_;
     std::function<void(const std::string&)> report_;
