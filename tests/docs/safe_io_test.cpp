@@ -38,6 +38,27 @@ class SafeIoTest : public AppTest {
     }
 };
 
+// Runs `vemlo-tool rc4 FILE` with the passphrase on descriptor 3; its exit status.
+int RunToolRc4(const std::string& file) {
+    int pass[2];
+    if (pipe(pass) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pass[0], 3);
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execl(VEMLO_TOOL, VEMLO_TOOL, "rc4", file.c_str(), "--passphrase-fd", "3", nullptr);
+        _exit(127);
+    }
+    close(pass[0]);
+    (void)!write(pass[1], "secret\n", 7);
+    close(pass[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // How the file to save is placed, each a reason for one path of Save or a trap for it.
 enum class Placement { kPlain, kHardLink, kUnwritableFolder, kNoInodes, kLongName };
 
@@ -131,6 +152,27 @@ TEST_F(SafeIoTest, AnInPlaceWriteThatFailsAfterItsRoomWasTakenSaysTheFileIsDamag
     EXPECT_TRUE(state().modified) << "the text is still only in the editor";
     EXPECT_EQ(ui.log.back().text,
               SystemErrorText(kErrorInvalidFunction) + "\n" + path + "\n\n" + kDamagedFileText);
+}
+
+TEST_F(SafeIoTest, AnInPlaceCommandStartedDuringASaveIsRefused) {
+    const std::string path = env.WriteFile("shared.txt", "old text");
+    Start(path);
+    ReplaceText("the editor's text");
+    int during = -2;
+    ui.onWaitCursor = [&] { during = RunToolRc4(path); };  // while the text is written
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 1);
+    ui.onWaitCursor = nullptr;
+    EXPECT_EQ(during, 1) << "the tool is refused: the file is in use";
+    EXPECT_EQ(TempEnv::ReadFile(path), "the editor's text");
+    // Afterwards it works on what was saved, and Save then asks before writing over it.
+    EXPECT_EQ(RunToolRc4(path), 0);
+    const std::string encrypted = TempEnv::ReadFile(path);
+    EXPECT_NE(encrypted, "the editor's text");
+    EXPECT_EQ(encrypted.size(), std::string("the editor's text").size());
+    Type("x");
+    ui.Answer(kIdNo);
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 0);
+    EXPECT_EQ(TempEnv::ReadFile(path), encrypted);
 }
 
 TEST_F(SafeIoTest, ASaveKilledPartWayLeavesNothingAndOurStaleFilesGo) {
