@@ -1,4 +1,5 @@
 // vemlo-tool: the editor's engines and Direct operations for scripts and pipes.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -66,6 +67,12 @@ bool ParseArguments(int argc, char** argv, Modifiers* mods, std::vector<std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail with EFBIG, reported, instead of ending us.
+    signal(SIGXFSZ, SIG_IGN);
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        return vemlo::WriteFully(STDOUT_FILENO, kUsage.data(), kUsage.size()) ? kExitOk
+                                                                              : kExitFileError;
+    }
     if (argc < 2) return Usage();
     const std::string_view command = argv[1];
     Modifiers mods;

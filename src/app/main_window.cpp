@@ -6,15 +6,20 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
 #include "app/menus.h"
+#include "app/placement.h"
 #include "docs/document_io.h"
 #include "docs/documents.h"
+#include "docs/file_commands.h"
 #include "platform/accelerators.h"
 #include "platform/instances.h"
 #include "platform/paths.h"
@@ -42,6 +47,10 @@ MainWindow::MainWindow(Services& services, AppState state)
     parts_ = std::make_unique<Parts>(context_);
     AddOwnCommands();
     parts_->AddCommands(commands_);
+    // Said once, when it happens: what the program keeps is not being kept.
+    services_.registry.OnWriteFailure([self = QPointer<MainWindow>(this)](const std::string& path) {
+        if (self) self->services_.ui.ShowInformationBox(SettingsNotSavedReport(path));
+    });
     Create();
 }
 
@@ -159,9 +168,13 @@ void MainWindow::StorePlacement() {
 
 void MainWindow::ApplyPlacement() {
     const WindowPlacement& p = state_.settings.placement;
-    const int w = p.normalRect[2] - p.normalRect[0], h = p.normalRect[3] - p.normalRect[1];
-    if (w > 0 && h > 0)
-        setGeometry(p.normalRect[0], p.normalRect[1], w, h);
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(screen->availableGeometry());
+    // The stored numbers are used only as far as they fit the screens there are now.
+    if (const auto r = PlaceOnScreens(p.normalRect[0], p.normalRect[1], p.normalRect[2],
+                                      p.normalRect[3], screens))
+        setGeometry(*r);
     else
         resize(800, 600);
     if (p.showCommand == kSwShowMaximized)
@@ -261,6 +274,10 @@ void MainWindow::PostCommand(cmd::Id id) {
 void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (services_.instances) services_.instances->NoteActivated();
+        // Asked from the loop, not inside the activation itself.
+        QTimer::singleShot(0, this, [this] {
+            if (!destroyed_) CheckFileOnActivation(context());
+        });
         OnSetFocus();
     }
     QMainWindow::changeEvent(event);

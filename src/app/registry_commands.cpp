@@ -1,9 +1,6 @@
 // Registry backup, shell registration and cleaning.
 #include "app/registry_commands.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -16,26 +13,16 @@ namespace {
 constexpr const char* kApplicationsCommandKey = "Applications\\vemlo.exe\\shell\\open\\command";
 constexpr const char* kClassCommandKey = "VEMLO\\shell\\open\\command";
 
-// Writes the whole text to a new file (replacing an old one); false with the last error.
+// Writes the whole text as the file's content (replacing an old one whole); false with the
+// last error.
 bool WriteTextFile(const std::string& path, const std::string& text, mode_t mode) {
     if (!MakeFolders(FolderOf(path), 0700)) return false;
-    const std::string temp = path + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) {
-        SetLastErrorFromErrno();
-        return false;
-    }
-    if (!WriteFully(fd, text.data(), text.size())) {
-        close(fd);
-        unlink(temp.c_str());
-        return false;
-    }
-    if (fsync(fd) != 0 || close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
-        SetLastErrorFromErrno();
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    ReplaceOptions options;
+    options.newFileMode = mode;
+    return ReplaceFileContents(
+               path, text.size(),
+               [&text](int fd) { return WriteFully(fd, text.data(), text.size()); },
+               options) == ReplaceResult::kWritten;
 }
 
 // A desktop-entry Exec argument: quoted, with the characters the format reserves escaped

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "platform/files.h"
 #include "settings/settings_record.h"
 
 namespace vemlo {
@@ -23,6 +24,10 @@ class Ui;
 struct AppState {
     SettingsRecord settings{};
     std::string currentFileName;  // full name of the document's file; empty when unnamed
+    // The document's file as it was when last loaded or saved by us, and the state of it
+    // that the reload question was last asked for (asked once per change).
+    FileIdentity fileIdentity;
+    FileIdentity reloadAskedFor;
     bool modified = false;
     bool readOnly = false;
     std::int64_t selectionStart = 0;

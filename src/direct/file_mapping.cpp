@@ -1,11 +1,14 @@
 // Whole files read or mapped through POSIX.
 #include "direct/file_mapping.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 
 #include "platform/files.h"
@@ -17,6 +20,76 @@ namespace {
 // Whether the size can be held in the address space (it always can on 64-bit systems).
 bool Addressable(std::uint64_t size) {
     return size <= static_cast<std::uint64_t>(SIZE_MAX);
+}
+
+// The views open now, for the SIGBUS handler: a view whose file was truncated behind it faults
+// on the pages past the new end. The handler puts zero pages of our own there (the access
+// then goes on) and marks the view cut. Several threads may map at once, hence the slots.
+struct GuardSlot {
+    std::atomic<std::uintptr_t> begin{0};
+    std::atomic<std::uintptr_t> end{0};
+    std::atomic<bool> cut{false};
+    std::atomic<bool> taken{false};
+};
+GuardSlot g_slots[16];
+std::uintptr_t g_pageSize = 4096;
+struct sigaction g_previousBusAction {};
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (GuardSlot& slot : g_slots) {
+        const std::uintptr_t begin = slot.begin.load();
+        const std::uintptr_t end = slot.end.load();
+        if (begin == 0 || address < begin || address >= end) continue;
+        const std::uintptr_t page = address & ~(g_pageSize - 1);
+        void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ | PROT_WRITE,
+                             MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (zeros != MAP_FAILED) {
+            slot.cut.store(true);
+            return;
+        }
+    }
+    // Not one of our views: what would have happened without us.
+    if (g_previousBusAction.sa_flags & SA_SIGINFO) {
+        if (g_previousBusAction.sa_sigaction) {
+            g_previousBusAction.sa_sigaction(signal, info, context);
+            return;
+        }
+    } else if (g_previousBusAction.sa_handler != SIG_DFL &&
+               g_previousBusAction.sa_handler != SIG_IGN) {
+        g_previousBusAction.sa_handler(signal);
+        return;
+    }
+    ::signal(SIGBUS, SIG_DFL);
+    ::raise(SIGBUS);
+}
+
+int TakeGuardSlot(std::uint8_t* view, std::uint64_t size) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        g_pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &g_previousBusAction);
+    });
+    for (int i = 0; i < static_cast<int>(std::size(g_slots)); ++i) {
+        bool expected = false;
+        if (!g_slots[i].taken.compare_exchange_strong(expected, true)) continue;
+        g_slots[i].cut.store(false);
+        g_slots[i].end.store(reinterpret_cast<std::uintptr_t>(view) + size);
+        g_slots[i].begin.store(reinterpret_cast<std::uintptr_t>(view));
+        return i;
+    }
+    return -1;
+}
+
+void ReleaseGuardSlot(int index) {
+    if (index < 0) return;
+    g_slots[index].begin.store(0);
+    g_slots[index].end.store(0);
+    g_slots[index].taken.store(false);
 }
 
 }  // namespace
@@ -59,6 +132,14 @@ std::uint8_t* MapWholeFile(FileMapping& mapping, const std::string& path, std::u
         return nullptr;
     }
     ::madvise(view, static_cast<std::size_t>(length), MADV_SEQUENTIAL);
+    mapping.guard_ = TakeGuardSlot(static_cast<std::uint8_t*>(view), length);
+    if (mapping.guard_ < 0) {  // more views than slots: refused rather than unguarded
+        ::munmap(view, static_cast<std::size_t>(length));
+        SetLastError(kErrorTooManyOpenFiles);
+        CloseFile(fd);
+        reporter.ShowLastErrorBoxWithName(path);
+        return nullptr;
+    }
     mapping.fd_ = fd;
     mapping.view_ = static_cast<std::uint8_t*>(view);
     mapping.size_ = length;
@@ -68,6 +149,8 @@ std::uint8_t* MapWholeFile(FileMapping& mapping, const std::string& path, std::u
 
 void UnmapWholeFile(FileMapping& mapping) {
     if (mapping.view_) ::munmap(mapping.view_, static_cast<std::size_t>(mapping.size_));
+    ReleaseGuardSlot(mapping.guard_);
+    mapping.guard_ = -1;
     CloseFile(mapping.fd_);
     mapping.fd_ = -1;
     mapping.view_ = nullptr;
@@ -75,9 +158,19 @@ void UnmapWholeFile(FileMapping& mapping) {
     mapping.writable_ = false;
 }
 
+bool MappingWasCut(const FileMapping& mapping) {
+    return mapping.guard_ >= 0 && g_slots[mapping.guard_].cut.load();
+}
+
 bool FlushMapping(const FileMapping& mapping) {
     if (!mapping.IsOpen()) return true;
-    if (::msync(mapping.view(), static_cast<std::size_t>(mapping.size()), MS_SYNC) != 0) {
+    const bool flushed =
+        ::msync(mapping.view(), static_cast<std::size_t>(mapping.size()), MS_SYNC) == 0;
+    if (MappingWasCut(mapping)) {
+        SetLastError(kErrorFileInvalid);
+        return false;
+    }
+    if (!flushed) {
         SetLastErrorFromErrno();
         return false;
     }

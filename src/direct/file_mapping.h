@@ -33,8 +33,10 @@ class FileMapping {
     friend std::uint8_t* MapWholeFile(FileMapping&, const std::string&, std::uint64_t*, bool,
                                       ErrorReporter&);
     friend void UnmapWholeFile(FileMapping&);
+    friend bool MappingWasCut(const FileMapping&);
 
     int fd_ = -1;
+    int guard_ = -1;  // the slot that turns a fault past the file's end into zero pages
     std::uint8_t* view_ = nullptr;
     std::uint64_t size_ = 0;
     bool writable_ = false;
@@ -51,8 +53,15 @@ std::uint8_t* MapWholeFile(FileMapping& mapping, const std::string& path, std::u
 void UnmapWholeFile(FileMapping& mapping);
 
 // Writes the changed pages of the whole view to the disk and waits for it (msync MS_SYNC).
-// False with the last error set on failure.
+// False with the last error set on failure, and with kErrorFileInvalid ("The file was
+// changed by another program during the operation.") when the mapping was cut.
 bool FlushMapping(const FileMapping& mapping);
+
+// True when another program made the file shorter while it was mapped. Such a mapping does
+// not end the process with SIGBUS: the pages past the file's new end read as zeros and what
+// is written there goes nowhere, and the operation is to be reported as spoiled (see
+// FlushMapping). Read-only users check this before they trust what they read.
+bool MappingWasCut(const FileMapping& mapping);
 
 // The bytes of a file read whole, in zero-filled page-granular memory released with the
 // object.

@@ -1,12 +1,11 @@
 // Loading and saving documents, and the memory streams.
 //
-// Saving never destroys the previous file: the text goes to a temporary file in the target's
-// folder, which is flushed and renamed over the target. Only where a rename would break
-// something (other hard links, a special file, an owner we cannot keep, a folder we cannot
-// write) is the file rewritten in place, each write checked and any failure reported.
+// Saving goes through ReplaceFileContents: the previous file stays whole until the new text
+// is complete (or, where the file must be rewritten in place, until its room is reserved).
 #include "docs/document_io.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "platform/edit_control.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/input_hold.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 
@@ -27,45 +27,6 @@ namespace vemlo {
 namespace {
 
 constexpr std::int64_t kLargeFileLimit = 8388608;  // 8 MiB
-
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            Close();
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    bool Close() {
-        if (fd_ < 0) return true;
-        const int r = close(fd_);
-        fd_ = -1;
-        return r == 0;
-    }
-
-  private:
-    int fd_;
-};
-
-bool ReadAll(int fd, char* buffer, std::size_t wanted, std::size_t* got) {
-    std::size_t done = 0;
-    while (done < wanted) {
-        const ssize_t n = read(fd, buffer + done, wanted - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    *got = done;
-    return true;
-}
 
 void Report(AppContext& context, const std::string& path, bool suppressible) {
     if (suppressible && context.state.settings.suppressFileErrors) return;
@@ -80,26 +41,10 @@ void StampLogFile(AppContext& context) {
     edit.ReplaceSelection("\r\n", false);
 }
 
-// The file a name finally stands for: symbolic links followed (a dangling link names the file
-// to create); the name itself when it is no link.
-std::string FollowLinks(const std::string& path) {
-    std::string current = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st;
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
-        const ssize_t n = readlink(current.c_str(), target.data(), target.size());
-        if (n < 0) return current;
-        target.resize(static_cast<std::size_t>(n));
-        current = target.starts_with('/') ? target : FolderOf(current) + "/" + target;
-    }
-    return current;
-}
-
 // The creation time of a file where the file system keeps one, else its modification time.
-bool CreationTime(int fd, timespec* out) {
+bool CreationTime(const std::string& path, timespec* out) {
     struct statx sx;
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &sx) != 0) return false;
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) != 0) return false;
     const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
     out->tv_sec = t.tv_sec;
     out->tv_nsec = t.tv_nsec;
@@ -120,13 +65,25 @@ int StreamToFile(AppContext& context, int fd, bool selectionOnly) {
         selectionOnly);
 }
 
-// Holding the file open without sharing elsewhere (a Direct operation, say) keeps us out.
-bool HeldElsewhere(const std::string& target) {
-    Fd fd(open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return false;
-    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
-    flock(fd.get(), LOCK_UN);
-    return false;
+// Reads what a FIFO or device has (its descriptor is non-blocking), waiting in short steps
+// and asking `stop` between them; a FIFO nobody has opened for writing yet is waited for
+// (poll reports no hang-up before its first writer). The count read (0 at its end), or -1
+// when stopped or on a read error.
+template <typename Stop>
+int ReadFromStream(int fd, char* buffer, int wanted, const Stop& stop) {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, 50);
+        if (ready > 0) {
+            const ssize_t n = read(fd, buffer, static_cast<std::size_t>(wanted));
+            if (n >= 0) return static_cast<int>(n);
+            if (errno != EINTR && errno != EAGAIN) {
+                SetLastErrorFromErrno();
+                return -1;
+            }
+        }
+        if (stop()) return -1;
+    }
 }
 
 }  // namespace
@@ -134,7 +91,9 @@ bool HeldElsewhere(const std::string& target) {
 bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
     const SettingsRecord& s = context.state.settings;
     Ui& ui = context.services.ui;
-    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!insert) context.state.fileIdentity = {};
+    // Without blocking: a FIFO with no writer yet must not hang the program in open().
+    FileHandle fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
     if (fd.get() < 0 || fstat(fd.get(), &st) != 0) {
         SetLastErrorFromErrno();
@@ -146,11 +105,17 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
         Report(context, path, true);
         return false;
     }
-    if (s.rejectNonAscii) {
+    const bool stream = !S_ISREG(st.st_mode);
+    if (!stream) {
+        const int status = fcntl(fd.get(), F_GETFL);
+        if (status >= 0) fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
+    }
+    if (!insert) context.state.fileIdentity = IdentityOfOpenFile(fd.get());
+    if (s.rejectNonAscii && !stream) {
         unsigned char head[256];
         std::size_t got = 0;
         bool refused = false;
-        if (ReadAll(fd.get(), reinterpret_cast<char*>(head), sizeof head, &got))
+        if (ReadUpTo(fd.get(), head, sizeof head, &got))
             for (std::size_t i = 0; i < got; ++i)
                 if (head[i] > 0x7E || head[i] < 0x09) refused = true;
         lseek(fd.get(), 0, SEEK_SET);
@@ -167,17 +132,28 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
     int error;
     {
         WaitCursor wait(ui);
+        // Nothing typed or clicked reaches the document before the load is done; Escape
+        // pressed meanwhile, wherever the focus is, stops it.
+        InputHold hold(&context.edit);
         std::unique_ptr<Progress> progress = ui.StartProgress("Loading " + path);
-        const std::int64_t total = S_ISREG(st.st_mode) ? st.st_size : -1;
+        const std::int64_t total = stream ? -1 : st.st_size;
         std::int64_t done = 0;
         context.edit.SetRedraw(false);
         ++context.state.streaming;
         error = context.edit.StreamIn(
             [&](char* buffer, int wanted, int* got) {
                 // Escape or Cancel stops the load; what was read so far stays.
-                if (progress->Step(done, total)) return 1;
+                if (progress->Step(done, total) || hold.EscapePressed()) return 1;
                 std::size_t n = 0;
-                if (!ReadAll(fd.get(), buffer, static_cast<std::size_t>(wanted), &n)) return 1;
+                if (stream) {
+                    const int r = ReadFromStream(fd.get(), buffer, wanted, [&] {
+                        return progress->Step(done, total) || hold.EscapePressed();
+                    });
+                    if (r < 0) return 1;
+                    n = static_cast<std::size_t>(r);
+                } else if (!ReadUpTo(fd.get(), buffer, static_cast<std::size_t>(wanted), &n)) {
+                    return 1;
+                }
                 *got = static_cast<int>(n);
                 done += static_cast<std::int64_t>(n);
                 return 0;
@@ -188,10 +164,11 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
     }
 
     char head[4];
-    if (!insert && pread(fd.get(), head, 4, 0) == 4 && std::memcmp(head, ".LOG", 4) == 0)
+    if (!insert && !stream && pread(fd.get(), head, 4, 0) == 4 && std::memcmp(head, ".LOG", 4) == 0)
         StampLogFile(context);
     fd.Close();
     if (!insert) NoteRecentFile(context);
+    context.host.RefreshStatus();
     if (error == 0) return true;
     SetLastError(kErrorInvalidFunction);
     Report(context, path, true);
@@ -199,95 +176,42 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
 }
 
 bool SaveDocument(AppContext& context, const std::string& path, bool selectionOnly) {
-    const std::string target = FollowLinks(path);
-    struct stat old {};
-    const bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && HeldElsewhere(target)) {
-        SetLastError(kErrorSharingViolation);
-        Report(context, path, false);
-        return false;
-    }
-    // A file we may not write stays as it is, though a rename could replace it.
-    if (exists && access(target.c_str(), W_OK) != 0) {
-        SetLastErrorFromErrno();
-        Report(context, path, false);
-        return false;
-    }
+    EditControl& edit = context.edit;
+    const auto selection = edit.GetSelection();
+    const std::int64_t length = selectionOnly ? selection.end - selection.start : edit.Length();
     timespec created{};
-    bool haveCreated = false;
-    if (exists) {
-        Fd probe(open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        haveCreated = probe.get() >= 0 && CreationTime(probe.get(), &created);
-    }
+    bool haveCreated = CreationTime(path, &created);
 
-    // The rename path: a new file beside the target, then renamed over it.
-    bool inPlace = exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1);
-    std::string temp;
-    Fd out;
-    if (!inPlace) {
-        temp = FolderOf(target) + "/." + NamePart(target) + ".vemlo-XXXXXX";
-        out = Fd(mkostemp(temp.data(), O_CLOEXEC));
-        if (out.get() < 0) {
-            inPlace = true;
+    bool streamFailed = false;
+    const ReplaceResult result =
+        ReplaceFileContents(path, static_cast<std::uint64_t>(length), [&](int fd) {
+            if (StreamToFile(context, fd, selectionOnly) == 0) return true;
+            streamFailed = true;
+            return false;
+        });
+    if (result != ReplaceResult::kWritten) {
+        // A failure while the text streamed out is the stream's error; one before (no room,
+        // a lock held elsewhere, a file we may not write) keeps its own.
+        if (streamFailed) SetLastError(kErrorInvalidFunction);
+        if (result == ReplaceResult::kDamaged) {
+            context.services.ui.ShowInformationBox(SystemErrorText(GetLastError()) + "\n" + path +
+                                                   "\n\n" + kDamagedFileText);
         } else {
-            const mode_t mode = exists ? (old.st_mode & 07777) : [] {
-                const mode_t mask = umask(0);
-                umask(mask);
-                return static_cast<mode_t>(0666 & ~mask);
-            }();
-            bool kept = fchmod(out.get(), mode) == 0;
-            if (exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
-                kept = kept && fchown(out.get(), old.st_uid, old.st_gid) == 0;
-            if (!kept) {
-                out.Close();
-                unlink(temp.c_str());
-                inPlace = true;
-            }
-        }
-    }
-    if (inPlace) {
-        out = Fd(open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-        if (out.get() < 0 || flock(out.get(), LOCK_EX | LOCK_NB) != 0 ||
-            ftruncate(out.get(), 0) != 0) {
-            SetLastError(errno == EWOULDBLOCK ? kErrorSharingViolation : ErrorCodeFromErrno(errno));
             Report(context, path, false);
-            return false;
         }
-    }
-
-    const int error = StreamToFile(context, out.get(), selectionOnly);
-    bool ok = error == 0 && fsync(out.get()) == 0;
-    ok = out.Close() && ok;
-    if (ok && !inPlace) {
-        if (rename(temp.c_str(), target.c_str()) != 0) {
-            SetLastErrorFromErrno();
-            unlink(temp.c_str());
-            Report(context, path, false);
-            return false;
-        }
-        Fd folder(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() >= 0) fsync(folder.get());
-    }
-    if (!ok) {
-        if (!inPlace) unlink(temp.c_str());
-        SetLastError(kErrorInvalidFunction);
-        Report(context, path, false);
         return false;
     }
     if (context.state.settings.resetFileTime) {
-        if (!haveCreated) {
-            Fd probe(open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-            haveCreated = probe.get() >= 0 && CreationTime(probe.get(), &created);
-        }
+        if (!haveCreated) haveCreated = CreationTime(path, &created);
         if (haveCreated) {
             // Linux cannot set a creation time: access and modification times take it.
             const timespec times[2] = {created, created};
-            utimensat(AT_FDCWD, target.c_str(), times, 0);
+            utimensat(AT_FDCWD, path.c_str(), times, 0);
         }
     }
+    if (path == context.state.currentFileName) context.state.fileIdentity = IdentityOf(path);
     return true;
 }
-
 int StreamInFromMemory(MemoryStreamState& state, const std::uint8_t* base, char* destination,
                        int wanted, int* got) {
     if (state.remaining == 0) {

@@ -145,11 +145,27 @@ std::string FilePropertiesText(const std::string& path) {
     return text;
 }
 
+void CheckFileOnActivation(AppContext& context) {
+    AppState& s = context.state;
+    if (s.currentFileName.empty() || s.modified || s.streaming) return;
+    const FileIdentity now = IdentityOf(s.currentFileName);
+    if (now == s.fileIdentity || now == s.reloadAskedFor) return;
+    s.reloadAskedFor = now;
+    if (!now.exists) return;  // nothing to reload; Save asks before writing it again
+    if (context.services.ui.MessageBox(kChangedReloadText, kProgramTitle, Buttons::YesNo,
+                                       Icon::Question) != kIdYes)
+        return;
+    const std::int64_t caret = context.edit.GetSelection().start;
+    if (context.host.SendCommand(cmd::kReload) == 0 && caret <= context.edit.Length())
+        context.edit.SetSelection(caret, caret);
+}
+
 int FileCommands::New() {
     AppState& s = context_.state;
     if (s.modified && context_.host.SavePrompt() == kIdCancel) return 1;
     context_.edit.ClearAll();
     s.currentFileName.clear();
+    s.fileIdentity = {};
     s.modified = false;
     context_.host.RefreshTitle();
     context_.host.PostFocus();
@@ -170,6 +186,11 @@ int FileCommands::Open() {
 int FileCommands::Save() {
     AppState& s = context_.state;
     if (s.currentFileName.empty()) return SaveAs();
+    // Another program's work in the file is not written over without a word.
+    if (IdentityOf(s.currentFileName) != s.fileIdentity &&
+        context_.services.ui.MessageBox(kChangedSinceOpenedText, kProgramTitle, Buttons::YesNo,
+                                        Icon::Exclamation) != kIdYes)
+        return 0;
     if (!SaveDocument(context_, s.currentFileName, false)) return 0;
     s.modified = false;
     context_.host.RefreshTitle();
@@ -252,56 +273,14 @@ int FileCommands::Delete() {
     return 0;
 }
 
-bool MoveFileNoReplace(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    // File systems without RENAME_NOREPLACE: a hard link never replaces either.
-    if (errno == EINVAL) return link(from.c_str(), to.c_str()) == 0 && unlink(from.c_str()) == 0;
-    if (errno != EXDEV) return false;
-    // Onto another file system: a copy made as a new file (never over one), then the original
-    // goes. A copy that fails part-way is removed again.
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (in >= 0) close(in);
-        return false;
-    }
-    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-    if (out < 0) {
-        close(in);
-        return false;
-    }
-    bool ok = true;
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        if (!WriteFully(out, buffer.data(), static_cast<std::size_t>(n))) {
-            ok = false;
-            break;
-        }
-    }
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    ok = ok && futimens(out, times) == 0 && fsync(out) == 0;
-    ok = close(out) == 0 && ok;
-    close(in);
-    if (!ok || unlink(from.c_str()) != 0) {
-        unlink(to.c_str());
-        return false;
-    }
-    return true;
-}
-
 int FileCommands::Rename() {
     AppState& s = context_.state;
     std::string name = s.currentFileName;
     if (!ChooseSaveFile(context_, dialogs_, name, "Rename")) return 0;
     // Never replaces an existing file; a failure changes nothing and is not reported.
-    if (!MoveFileNoReplace(s.currentFileName, name)) return 0;
+    if (!MoveNoReplace(s.currentFileName, name)) return 0;
     s.currentFileName = name;
+    s.fileIdentity = IdentityOf(name);
     context_.host.RefreshTitle();
     return 0;
 }

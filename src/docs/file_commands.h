@@ -30,8 +30,18 @@ bool ChooseSaveFile(AppContext& context, FileDialogRecord& record, std::string& 
 bool SurfNextFile(std::string& path);
 // Overwrites the file with 0xAA and then 0x55, each flushed, and deletes it.
 bool SecureDelete(AppContext& context, const std::string& path);
-// Moves a file to a new name, also onto another file system, never replacing a file there.
-bool MoveFileNoReplace(const std::string& from, const std::string& to);
+// The question before Save writes over a file another program changed since we loaded or
+// saved it, and the one on activation for an unmodified document whose file changed.
+inline constexpr const char* kChangedSinceOpenedText =
+    "The file was changed by another program since it was opened.\n\nSave anyway?";
+inline constexpr const char* kChangedReloadText =
+    "The file was changed by another program.\n\nReload it?";
+
+// On activation of the window: when the document is unmodified and its file was changed by
+// another program since we loaded or saved it, asks once per change whether to reload it
+// (Yes reloads, the caret staying where it was if the text still reaches it).
+void CheckFileOnActivation(AppContext& context);
+
 // The text of the Properties box for a file.
 std::string FilePropertiesText(const std::string& path);
 

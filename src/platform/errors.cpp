@@ -38,6 +38,7 @@ constexpr CodeText kTexts[] = {
     {kErrorFileTooLarge, "The file is too large."},
     {kErrorMoreData, "The value is larger than its buffer."},
     {kErrorDirectory, "The name is not a folder."},
+    {kErrorFileInvalid, "The file was changed by another program during the operation."},
     {kErrorNoAssociation, "No print command is installed (lp was not found)."},
     {kErrorCancelled, "The operation was cancelled."},
 };

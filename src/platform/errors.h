@@ -34,6 +34,7 @@ enum ErrorCode : std::uint32_t {
     kErrorFileTooLarge = 223,
     kErrorMoreData = 234,
     kErrorDirectory = 267,
+    kErrorFileInvalid = 1006,  // a mapped file cut short by another program meanwhile
     kErrorNoAssociation = 1155,
     kErrorCancelled = 1223,
 };

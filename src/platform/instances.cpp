@@ -12,7 +12,6 @@
 #include <time.h>
 
 #include <QEventLoop>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -21,8 +20,10 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/errors.h"
+#include "platform/paths.h"
 
 namespace vemlo {
 
@@ -33,6 +34,12 @@ constexpr std::size_t kMaxLine = 64;
 // with something long (it is still listed, as not recently active).
 constexpr int kShortTimeoutMs = 2000;
 constexpr int kNoTimeout = -1;
+// A connection that has not sent its request line by then is ended, and no more than
+// kMaxIdle wait at once: a flood of idle connections cannot use up our descriptors.
+constexpr int kIdleTimeoutMs = 2000;
+constexpr std::size_t kMaxIdle = 16;
+// Out of descriptors: how long to wait before accepting again (still listening).
+constexpr int kAcceptRetryMs = 50;
 
 std::int64_t MonotonicNow() {
     timespec ts{};
@@ -76,6 +83,24 @@ int ConnectTo(const std::string& path) {
     return fd;
 }
 
+enum class ReadStep { kMore, kReplied, kEnded };
+
+// Reads what the peer sent so far; kReplied with the reply line once it is complete, kEnded
+// when the peer went away without one or sent too much.
+ReadStep ReadReply(int fd, std::string& buffer, std::string& reply) {
+    char chunk[256];
+    const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return ReadStep::kMore;
+    if (n <= 0) return ReadStep::kEnded;
+    buffer.append(chunk, static_cast<std::size_t>(n));
+    const auto end = buffer.find('\n');
+    if (end != std::string::npos) {
+        reply = buffer.substr(0, end);
+        return ReadStep::kReplied;
+    }
+    return buffer.size() > kMaxLine ? ReadStep::kEnded : ReadStep::kMore;
+}
+
 // Sends one request line to the instance at path and waits for its reply line, at most
 // timeoutMs (kNoTimeout: as long as the peer is there).
 Outcome Exchange(const std::string& path, uid_t user, std::string_view request, int timeoutMs,
@@ -99,19 +124,10 @@ Outcome Exchange(const std::string& path, uid_t user, std::string_view request, 
     QEventLoop loop;
     QSocketNotifier notifier(fd, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
-        char chunk[256];
-        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        if (n <= 0) return loop.quit();  // the peer went away without a reply
-        buffer.append(chunk, static_cast<std::size_t>(n));
-        const auto end = buffer.find('\n');
-        if (end != std::string::npos) {
-            reply = buffer.substr(0, end);
-            outcome = Outcome::Replied;
-            loop.quit();
-        } else if (buffer.size() > kMaxLine) {
-            loop.quit();
-        }
+        const ReadStep step = ReadReply(fd, buffer, reply);
+        if (step == ReadStep::kMore) return;
+        if (step == ReadStep::kReplied) outcome = Outcome::Replied;
+        loop.quit();  // replied, or the peer went away without a reply
     });
     QTimer timer;
     if (timeoutMs != kNoTimeout) {
@@ -161,13 +177,13 @@ bool PeerIsUser(int socketDescriptor, uid_t user) {
 Instances::Instances(QObject* parent, uid_t user)
     : QObject(parent), user_(user), folder_(RuntimeFolder()) {}
 
-Instances::~Instances() = default;
-
 std::string Instances::RuntimeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime && runtime[0] == '/'
-                                   ? std::string(runtime) + "/vemlo"
-                                   : "/tmp/vemlo-" + std::to_string(geteuid());
+    // Without a runtime folder, one inside the user's own home: a shared folder such as /tmp
+    // lets another user take the name first.
+    const std::string folder =
+        runtime && runtime[0] == '/' ? std::string(runtime) + "/vemlo" : CacheHome() + "/vemlo/run";
+    if (!(runtime && runtime[0] == '/') && !MakeFolders(FolderOf(folder), 0700)) return {};
     const bool made = mkdir(folder.c_str(), 0700) == 0;
     if (!made && errno != EEXIST) {
         SetLastErrorFromErrno();
@@ -191,17 +207,51 @@ std::string Instances::RuntimeFolder() {
     return folder;
 }
 
+Instances::~Instances() {
+    if (listener_ >= 0) {
+        close(listener_);
+        unlink(socketPath_.c_str());
+    }
+}
+
+namespace {
+
+// A listening socket bound at path, private to us, or -1 with errno (EADDRINUSE: the name
+// is taken).
+int ListenAt(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    // The socket file gets no group or other bits whatever the umask (the folder is private
+    // too).
+    const mode_t mask = umask(077);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    umask(mask);
+    if (!bound || listen(fd, 16) != 0) {
+        const int err = errno;
+        if (bound) unlink(path.c_str());
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 bool Instances::Listen(Handlers handlers) {
     handlers_ = std::move(handlers);
-    if (server_) return true;
+    if (listener_ >= 0) return true;
     if (folder_.empty()) {
         SetLastError(kErrorAccessDenied);
         return false;
     }
-    auto* server = new QLocalServer(this);
-    // Qt makes the socket in a private temporary folder and renames it into place, which
-    // would replace whatever has that name: the name is checked first.
-    server->setSocketOptions(QLocalServer::UserAccessOption);
     const std::string stem = folder_ + "/" + std::to_string(getpid());
     for (int n = 1; n <= 100; ++n) {
         std::string path = stem;
@@ -216,25 +266,19 @@ bool Instances::Listen(Handlers handlers) {
             }
             RemoveStale(path);
         }
-        bool listening = server->listen(QString::fromLocal8Bit(path.c_str()));
-        if (!listening && server->serverError() == QAbstractSocket::AddressInUseError) {
-            const int fd = ConnectTo(path);
-            if (fd >= 0) {
-                close(fd);
-                continue;
-            }
-            RemoveStale(path);
-            listening = server->listen(QString::fromLocal8Bit(path.c_str()));
+        const int fd = ListenAt(path);
+        if (fd < 0) {
+            if (errno == EADDRINUSE) continue;  // made by another instance meanwhile
+            break;
         }
-        if (!listening) break;
-        server_ = server;
+        listener_ = fd;
         socketPath_ = path;
         lastActive_ = MonotonicNow();
-        connect(server_, &QLocalServer::newConnection, this, &Instances::AcceptConnections);
+        acceptNotifier_ = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
+        connect(acceptNotifier_, &QSocketNotifier::activated, this, &Instances::AcceptConnections);
         SetLastError(kErrorSuccess);
         return true;
     }
-    delete server;
     SetLastError(kErrorAccessDenied);
     return false;
 }
@@ -243,13 +287,52 @@ void Instances::NoteActivated() {
     lastActive_ = MonotonicNow();
 }
 
+void Instances::DropOldestIdle() {
+    while (!idle_.empty()) {
+        const QPointer<QLocalSocket> oldest = idle_.front();
+        idle_.pop_front();
+        if (!oldest) continue;
+        oldest->abort();
+        oldest->deleteLater();
+        return;
+    }
+}
+
 void Instances::AcceptConnections() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (!PeerIsUser(static_cast<int>(socket->socketDescriptor()), user_)) {
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // No descriptor for it now: make room and look again shortly. We keep
+                // listening whatever happens; the connection waits in the backlog.
+                DropOldestIdle();
+                acceptNotifier_->setEnabled(false);
+                QTimer::singleShot(kAcceptRetryMs, this, [this] {
+                    if (acceptNotifier_) acceptNotifier_->setEnabled(true);
+                });
+            }
+            return;
+        }
+        if (!PeerIsUser(fd, user_)) {
+            close(fd);
             continue;
         }
+        while (idle_.size() >= kMaxIdle) DropOldestIdle();
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+            close(fd);
+            delete socket;
+            continue;
+        }
+        idle_.emplace_back(socket);
+        QTimer::singleShot(kIdleTimeoutMs, socket, [this, socket] {
+            const auto waiting = std::find(idle_.begin(), idle_.end(), socket);
+            if (waiting == idle_.end()) return;  // its request came
+            idle_.erase(waiting);
+            socket->abort();
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
         if (socket->bytesAvailable() > 0) ReadRequest(socket);
@@ -266,6 +349,7 @@ void Instances::ReadRequest(QLocalSocket* socket) {
     }
     // One request per connection: whatever follows it is not read.
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    idle_.erase(std::remove(idle_.begin(), idle_.end(), socket), idle_.end());
     const QByteArray line = socket->readLine(kMaxLine + 1).chopped(1);
     const auto reply = [socket](const std::string& text) {
         socket->write(text.data(), qint64(text.size()));
@@ -317,25 +401,71 @@ void Instances::RunPending() {
 std::vector<Instances::Peer> Instances::Others() {
     std::vector<Peer> peers;
     if (folder_.empty()) return peers;
-    std::vector<std::string> paths;
+    // Every peer is asked at once and the whole query has one time limit, so peers that do
+    // not answer delay a start by that limit, not by the limit for each of them.
+    struct Query {
+        std::string path;
+        int fd = -1;
+        Outcome outcome = Outcome::TimedOut;
+        std::string buffer, reply;
+        std::unique_ptr<QSocketNotifier> notifier;
+    };
+    std::vector<Query> queries;
     if (DIR* dir = opendir(folder_.c_str())) {
-        while (const dirent* entry = readdir(dir))
-            if (IsSocketName(entry->d_name)) paths.push_back(folder_ + "/" + entry->d_name);
+        while (const dirent* entry = readdir(dir)) {
+            if (!IsSocketName(entry->d_name)) continue;
+            std::string path = folder_ + "/" + entry->d_name;
+            if (path != socketPath_) queries.push_back({std::move(path)});
+        }
         closedir(dir);
     }
-    for (const std::string& path : paths) {
-        if (path == socketPath_) continue;
-        std::string reply;
-        switch (Exchange(path, user_, "INFO\n", kShortTimeoutMs, reply)) {
+    QEventLoop loop;
+    int waiting = 0;
+    for (Query& q : queries) {
+        q.fd = ConnectTo(q.path);
+        if (q.fd < 0) {
+            // A full backlog: alive but busy.
+            if (errno != EAGAIN)
+                q.outcome = errno == ECONNREFUSED ? Outcome::Refused : Outcome::Gone;
+            continue;
+        }
+        if (!PeerIsUser(q.fd, user_)) {
+            q.outcome = Outcome::Foreign;
+            continue;
+        }
+        constexpr std::string_view kInfo = "INFO\n";
+        if (send(q.fd, kInfo.data(), kInfo.size(), MSG_NOSIGNAL) != ssize_t(kInfo.size())) {
+            q.outcome = Outcome::Gone;
+            continue;
+        }
+        ++waiting;
+        q.notifier = std::make_unique<QSocketNotifier>(q.fd, QSocketNotifier::Read);
+        QObject::connect(q.notifier.get(), &QSocketNotifier::activated, &loop, [&, query = &q] {
+            const ReadStep step = ReadReply(query->fd, query->buffer, query->reply);
+            if (step == ReadStep::kMore) return;
+            query->outcome = step == ReadStep::kReplied ? Outcome::Replied : Outcome::Gone;
+            query->notifier->setEnabled(false);
+            if (--waiting == 0) loop.quit();
+        });
+    }
+    if (waiting > 0) {
+        QTimer::singleShot(kShortTimeoutMs, &loop, &QEventLoop::quit);
+        // Without user input, as in Exchange.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    for (Query& q : queries) {
+        if (q.notifier) q.notifier->setEnabled(false);
+        if (q.fd >= 0) close(q.fd);
+        switch (q.outcome) {
             case Outcome::Refused:
-                RemoveStale(path);
+                RemoveStale(q.path);
                 break;
             case Outcome::TimedOut:
-                peers.push_back({path, 0, 0});
+                peers.push_back({q.path, 0, 0});
                 break;
             case Outcome::Replied: {
                 // "INFO <pid> <lastActive>"
-                std::string_view rest(reply);
+                std::string_view rest(q.reply);
                 std::int64_t pid = 0, last = 0;
                 if (!rest.starts_with("INFO ")) break;
                 rest.remove_prefix(5);
@@ -343,7 +473,7 @@ std::vector<Instances::Peer> Instances::Others() {
                 if (blank == std::string_view::npos || !ParseNumber(rest.substr(0, blank), pid) ||
                     !ParseNumber(rest.substr(blank + 1), last))
                     break;
-                peers.push_back({path, last, static_cast<pid_t>(pid)});
+                peers.push_back({q.path, last, static_cast<pid_t>(pid)});
                 break;
             }
             case Outcome::Gone:

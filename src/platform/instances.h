@@ -1,6 +1,6 @@
 // The other running editors of this user: each instance listens on a local socket in a
-// private runtime folder ($XDG_RUNTIME_DIR/vemlo, else /tmp/vemlo-<uid>), and the others find
-// it there, ask it to end the session, close it or bring it to the front. Both ends of every
+// private runtime folder ($XDG_RUNTIME_DIR/vemlo, else $XDG_CACHE_HOME/vemlo/run), and the others
+// find it there, ask it to end the session, close it or bring it to the front. Both ends of every
 // connection check that the other side is the same user.
 #pragma once
 
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace vemlo {
 
@@ -83,6 +83,8 @@ class Instances : public QObject {
     };
 
     void AcceptConnections();
+    // Ends the connection that has waited longest without a request (room for a new one).
+    void DropOldestIdle();
     void ReadRequest(QLocalSocket* socket);
     void RunPending();
     std::optional<std::string> Ask(const Peer& peer, const char* request, int timeoutMs);
@@ -90,7 +92,9 @@ class Instances : public QObject {
     uid_t user_;
     std::string folder_;
     std::string socketPath_;
-    QLocalServer* server_ = nullptr;
+    int listener_ = -1;  // our listening socket; the file is removed when we go
+    QSocketNotifier* acceptNotifier_ = nullptr;
+    std::deque<QPointer<QLocalSocket>> idle_;  // connected, no request read yet; oldest first
     Handlers handlers_;
     std::int64_t lastActive_ = 0;
     std::deque<Pending> pending_;

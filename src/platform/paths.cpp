@@ -90,6 +90,9 @@ std::string ConfigHome() {
 std::string DataHome() {
     return XdgFolder("XDG_DATA_HOME", "/.local/share");
 }
+std::string CacheHome() {
+    return XdgFolder("XDG_CACHE_HOME", "/.cache");
+}
 std::string ProgramDataFolder() {
     return DataHome() + "/vemlo";
 }

@@ -22,6 +22,7 @@ std::string HomeFolder();
 // $XDG_CONFIG_HOME and $XDG_DATA_HOME with their defaults, and our folders in them.
 std::string ConfigHome();
 std::string DataHome();
+std::string CacheHome();          // $XDG_CACHE_HOME, ~/.cache when unset
 std::string ProgramDataFolder();  // <data home>/vemlo
 // Creates a folder and its missing parents with the given mode; true when it exists after.
 bool MakeFolders(const std::string& path, unsigned mode);

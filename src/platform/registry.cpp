@@ -25,7 +25,22 @@ namespace {
 
 // Another instance may hold the write lock for a moment (its own write, or a reader that
 // is between steps): wait for it instead of failing.
-constexpr int kBusyTimeoutMs = 10000;
+// Long enough for another instance's write to end, short enough that a database held by
+// some other program does not freeze the window (at exit, say) before we report it.
+constexpr int kBusyTimeoutMs = 3000;
+
+// Once a write has failed and was reported, the next ones of that episode wait only this
+// long: a database held elsewhere costs the exit one wait, not one for each value.
+constexpr int kWaitWhileFailingMs = 200;
+
+// Waits for a lock in short, even steps (SQLite's own handler backs off to 100 ms sleeps,
+// which lets busy writers starve a waiting one); gives up after *limitMs.
+int WaitForLock(void* limitMs, int attempt) {
+    constexpr int kStepUs = 2000;
+    if (attempt * (kStepUs / 1000) >= *static_cast<const int*>(limitMs)) return 0;
+    usleep(kStepUs);
+    return 1;
+}
 
 // Result of a body that found nothing to act on (a missing key or value).
 constexpr int kNotFound = -1;
@@ -86,11 +101,12 @@ class Connection {
     ~Connection() { Close(); }
 
     // Never creates the file: a missing one is SQLITE_CANTOPEN.
-    int Open(const std::string& path) {
+    int Open(const std::string& path, int waitMs = kBusyTimeoutMs) {
+        waitMs_ = waitMs;
         Close();
         const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
         if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+            sqlite3_busy_handler(db_, WaitForLock, &waitMs_);
             sqlite3_extended_result_codes(db_, 1);
         }
         return rc;
@@ -104,6 +120,7 @@ class Connection {
 
   private:
     sqlite3* db_ = nullptr;
+    int waitMs_ = kBusyTimeoutMs;
 };
 
 class Statement {
@@ -262,7 +279,7 @@ bool ReplaceDamagedFile(const std::string& path) {
 // kErrorFileNotFound. A deferred transaction that reads and then writes fails at once
 // ("database is locked") when another instance writes, so writes always start immediate.
 template <class Body>
-bool Write(const std::string& path, bool create, Body body) {
+bool Write(const std::string& path, bool create, Body body, int waitMs = kBusyTimeoutMs) {
     if (create) {
         if (!EnsureFolder(FolderOf(path)) || !EnsureFile(path)) return false;
     } else if (access(path.c_str(), F_OK) != 0) {
@@ -271,7 +288,7 @@ bool Write(const std::string& path, bool create, Body body) {
     }
     for (int attempt = 0;; ++attempt) {
         Connection c;
-        int rc = c.Open(path);
+        int rc = c.Open(path, waitMs);
         if (rc == SQLITE_OK) rc = c.Exec("BEGIN IMMEDIATE");
         if (rc == SQLITE_OK) {
             if (create) rc = c.Exec(kSchema);
@@ -413,7 +430,9 @@ std::string_view RegistryRootName(RegistryRoot root) {
 
 Registry::Registry(std::string databasePath) : path_(std::move(databasePath)) {}
 
-std::string Registry::DefaultPath() { return ConfigHome() + "/vemlo/registry.db"; }
+std::string Registry::DefaultPath() {
+    return ConfigHome() + "/vemlo/registry.db";
+}
 
 bool Registry::OpenKey(RegistryRoot root, std::string_view subkey) {
     if (!CheckArguments(subkey)) return false;
@@ -424,11 +443,28 @@ bool Registry::OpenKey(RegistryRoot root, std::string_view subkey) {
     return Read(path_, [&](sqlite3* db) { return KeyExists(db, RegistryRootName(root), subkey); });
 }
 
+int Registry::WaitMs() const {
+    return failing_ ? kWaitWhileFailingMs : kBusyTimeoutMs;
+}
+
+bool Registry::Noted(bool written) {
+    const std::uint32_t error = GetLastError();
+    if (written) {
+        failing_ = false;
+    } else if (error != kErrorFileNotFound && error != kErrorInvalidParameter && !failing_) {
+        failing_ = true;
+        if (report_) report_(path_);
+        SetLastError(error);
+    }
+    return written;
+}
+
 bool Registry::CreateKey(RegistryRoot root, std::string_view subkey) {
     if (!CheckArguments(subkey)) return false;
-    return Write(path_, true, [&](sqlite3* db) {
-        return InsertKeyAndParents(db, RegistryRootName(root), subkey);
-    });
+    return Noted(Write(
+        path_, true,
+        [&](sqlite3* db) { return InsertKeyAndParents(db, RegistryRootName(root), subkey); },
+        WaitMs()));
 }
 
 bool Registry::ReadValue(RegistryRoot root, std::string_view subkey, std::string_view name,
@@ -471,35 +507,39 @@ bool Registry::ReadValue(RegistryRoot root, std::string_view subkey, std::string
 namespace {
 
 bool WriteValue(const std::string& path, RegistryRoot root, std::string_view subkey,
-                std::string_view name, std::uint32_t type, const void* data, std::uint32_t size) {
+                std::string_view name, std::uint32_t type, const void* data, std::uint32_t size,
+                int waitMs) {
     if (!CheckArguments(subkey)) return false;
     if (!data && size) {
         SetLastError(kErrorInvalidParameter);
         return false;
     }
     const std::string_view rootName = RegistryRootName(root);
-    return Write(path, true, [&](sqlite3* db) {
-        int rc = InsertKeyAndParents(db, rootName, subkey);
-        if (rc != SQLITE_OK) return rc;
-        // An update keeps the row (and so the value's place in the export order).
-        Statement upsert(db,
-                         "INSERT INTO registry_values (root, key, name, type, data) "
-                         "VALUES (?, ?, ?, ?, ?) ON CONFLICT (root, key, name) "
-                         "DO UPDATE SET type = excluded.type, data = excluded.data");
-        return upsert.Text(1, rootName)
-            .Text(2, subkey)
-            .Text(3, name)
-            .Int(4, type)
-            .Blob(5, data, size)
-            .Run();
-    });
+    return Write(
+        path, true,
+        [&](sqlite3* db) {
+            int rc = InsertKeyAndParents(db, rootName, subkey);
+            if (rc != SQLITE_OK) return rc;
+            // An update keeps the row (and so the value's place in the export order).
+            Statement upsert(db,
+                             "INSERT INTO registry_values (root, key, name, type, data) "
+                             "VALUES (?, ?, ?, ?, ?) ON CONFLICT (root, key, name) "
+                             "DO UPDATE SET type = excluded.type, data = excluded.data");
+            return upsert.Text(1, rootName)
+                .Text(2, subkey)
+                .Text(3, name)
+                .Int(4, type)
+                .Blob(5, data, size)
+                .Run();
+        },
+        waitMs);
 }
 
 }  // namespace
 
 bool Registry::WriteBinary(RegistryRoot root, std::string_view subkey, std::string_view name,
                            const void* data, std::uint32_t size) {
-    return WriteValue(path_, root, subkey, name, kRegBinary, data, size);
+    return Noted(WriteValue(path_, root, subkey, name, kRegBinary, data, size, WaitMs()));
 }
 
 bool Registry::WriteString(RegistryRoot root, std::string_view subkey, std::string_view name,
@@ -509,29 +549,34 @@ bool Registry::WriteString(RegistryRoot root, std::string_view subkey, std::stri
         return false;
     }
     if (sizeWithTerminator && text[sizeWithTerminator - 1] == '\0')
-        return WriteValue(path_, root, subkey, name, kRegSz, text, sizeWithTerminator);
+        return Noted(
+            WriteValue(path_, root, subkey, name, kRegSz, text, sizeWithTerminator, WaitMs()));
     std::string terminated(text ? text : "", sizeWithTerminator);
     terminated += '\0';
-    return WriteValue(path_, root, subkey, name, kRegSz, terminated.data(),
-                      static_cast<std::uint32_t>(terminated.size()));
+    return Noted(WriteValue(path_, root, subkey, name, kRegSz, terminated.data(),
+                            static_cast<std::uint32_t>(terminated.size()), WaitMs()));
 }
 
 bool Registry::WriteText(RegistryRoot root, std::string_view subkey, std::string_view name,
                          std::string_view text) {
     std::string terminated(text);
     terminated += '\0';
-    return WriteValue(path_, root, subkey, name, kRegSz, terminated.data(),
-                      static_cast<std::uint32_t>(terminated.size()));
+    return Noted(WriteValue(path_, root, subkey, name, kRegSz, terminated.data(),
+                            static_cast<std::uint32_t>(terminated.size()), WaitMs()));
 }
 
 bool Registry::DeleteValue(RegistryRoot root, std::string_view subkey, std::string_view name) {
     if (!CheckArguments(subkey)) return false;
-    return Write(path_, false, [&](sqlite3* db) {
-        Statement del(db, "DELETE FROM registry_values WHERE root = ? AND key = ? AND name = ?");
-        const int rc = del.Text(1, RegistryRootName(root)).Text(2, subkey).Text(3, name).Run();
-        if (rc != SQLITE_OK) return rc;
-        return sqlite3_changes(db) ? SQLITE_OK : kNotFound;
-    });
+    return Noted(Write(
+        path_, false,
+        [&](sqlite3* db) {
+            Statement del(db,
+                          "DELETE FROM registry_values WHERE root = ? AND key = ? AND name = ?");
+            const int rc = del.Text(1, RegistryRootName(root)).Text(2, subkey).Text(3, name).Run();
+            if (rc != SQLITE_OK) return rc;
+            return sqlite3_changes(db) ? SQLITE_OK : kNotFound;
+        },
+        WaitMs()));
 }
 
 bool Registry::DeleteKey(RegistryRoot root, std::string_view subkey) {
@@ -544,18 +589,21 @@ bool Registry::DeleteKey(RegistryRoot root, std::string_view subkey) {
     // Keys below: every key starting with "subkey\" sorts between "subkey\" and "subkey]".
     const std::string low = std::string(subkey) + '\\';
     const std::string high = std::string(subkey) + char('\\' + 1);
-    return Write(path_, false, [&](sqlite3* db) {
-        int rc = KeyExists(db, rootName, subkey);
-        if (rc != SQLITE_OK) return rc;
-        for (const char* table : {"registry_values", "registry_keys"}) {
-            const std::string sql = std::string("DELETE FROM ") + table +
-                                    " WHERE root = ? AND (key = ? OR (key >= ? AND key < ?))";
-            Statement del(db, sql.c_str());
-            rc = del.Text(1, rootName).Text(2, subkey).Text(3, low).Text(4, high).Run();
+    return Noted(Write(
+        path_, false,
+        [&](sqlite3* db) {
+            int rc = KeyExists(db, rootName, subkey);
             if (rc != SQLITE_OK) return rc;
-        }
-        return SQLITE_OK;
-    });
+            for (const char* table : {"registry_values", "registry_keys"}) {
+                const std::string sql = std::string("DELETE FROM ") + table +
+                                        " WHERE root = ? AND (key = ? OR (key >= ? AND key < ?))";
+                Statement del(db, sql.c_str());
+                rc = del.Text(1, rootName).Text(2, subkey).Text(3, low).Text(4, high).Run();
+                if (rc != SQLITE_OK) return rc;
+            }
+            return SQLITE_OK;
+        },
+        WaitMs()));
 }
 
 bool Registry::ReadString(RegistryRoot root, std::string_view subkey, std::string_view name,

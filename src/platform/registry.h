@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,8 +56,22 @@ class Registry {
     // when the key does not exist.
     std::string ExportKey(RegistryRoot root, std::string_view subkey);
 
+    // Called when a write fails after the last one that worked (and for the first failure),
+    // with the last error set to the reason: the moment to tell the user that what the
+    // program keeps is not being kept. Nothing is called again until a write has worked.
+    void OnWriteFailure(std::function<void(const std::string& path)> report) {
+        report_ = std::move(report);
+    }
+
   private:
+    // Passes a write's result through, reporting as OnWriteFailure says.
+    bool Noted(bool written);
+    // How long a write waits for a lock held elsewhere (short while writes fail).
+    int WaitMs() const;
+
     std::string path_;
+    std::function<void(const std::string&)> report_;
+    bool failing_ = false;
 };
 
 }  // namespace vemlo

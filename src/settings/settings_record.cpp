@@ -2,7 +2,9 @@
 #include "settings/settings_record.h"
 
 #include <cstring>
+#include <string>
 
+#include "platform/errors.h"
 #include "platform/registry.h"
 #include "transform/complement.h"
 
@@ -90,6 +92,11 @@ void SaveSettings(Registry& registry, SettingsRecord& record) {
     Complement({bytes, kSettingsSize});
     (void)registry.WriteBinary(RegistryRoot::CurrentUser, kProgramKey, kSettingsValueName, bytes,
                                kSettingsStoredSize);
+}
+
+std::string SettingsNotSavedReport(const std::string& databasePath) {
+    return std::string(kSettingsNotSavedText) + "\n\n" + SystemErrorText(GetLastError()) + "\n" +
+           databasePath;
 }
 
 }  // namespace vemlo

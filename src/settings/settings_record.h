@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vemlo {
@@ -138,5 +139,10 @@ void LoadSettings(Registry& registry, SettingsRecord& record);
 bool RereadSettings(Registry& registry, SettingsRecord& record);
 // Exit: complement in place and store the first 216 bytes. Failures are silent.
 void SaveSettings(Registry& registry, SettingsRecord& record);
+
+// The report of a registry write that failed (the Settings record, the last folder, the
+// lists): this text, a blank line, the reason and the database's path.
+inline constexpr const char* kSettingsNotSavedText = "The settings could not be saved.";
+std::string SettingsNotSavedReport(const std::string& databasePath);
 
 }  // namespace vemlo

@@ -426,7 +426,9 @@ TEST_F(ShellTest, UnwritableConfigFolderMeansSettingsAreNotSaved) {
     services = std::make_unique<Services>(Services{ui, keys, *registry, shell, nullptr, "vemlo"});
     ASSERT_TRUE(Start());
     EXPECT_TRUE(Exit());
-    EXPECT_TRUE(ui.log.empty());
+    // Said once, when the writing fails, with the reason.
+    ASSERT_EQ(ui.log.size(), 1u);
+    EXPECT_EQ(ui.log[0].text.rfind(std::string(kSettingsNotSavedText) + "\n\n", 0), 0u);
 }
 
 TEST_F(ShellTest, DroppedFiles) {

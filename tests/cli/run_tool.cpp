@@ -49,6 +49,7 @@ ToolResult RunTool(const ToolRun& run) {
     ::close(err[1]);
     if (run.giveFd3) {
         ::close(extra[0]);
+        if (run.beforeFd3) run.beforeFd3(pid);
         if (!run.fd3.empty() && ::write(extra[1], run.fd3.data(), run.fd3.size()) < 0) std::abort();
         ::close(extra[1]);
     }

@@ -3,6 +3,9 @@
 // private temporary folder per test.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,8 @@ struct ToolRun {
     std::string fd3;
     std::vector<std::string> env;  // extra NAME=value entries
     std::string stdinPath;         // when set, standard input is this file instead of input
+    // Called with the tool's process id before fd3 is written (the tool waits for it).
+    std::function<void(pid_t)> beforeFd3;
 };
 
 ToolResult RunTool(const ToolRun& run);

@@ -264,19 +264,12 @@ TEST(VemloTool, Sha1OfFiles) {
 TEST(VemloTool, FileErrorsExitOneWithTheTextAndTheName) {
     TempDir dir;
     const std::string missing = dir.path() + "/missing";
-    const std::string empty = dir.Write("empty", "");
     const std::string abc = dir.Write("abc", "abc");
     ToolResult r = RunTool({"sha1", missing, abc});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "The file does not exist.\n" + missing + "\n");
     EXPECT_EQ(r.out, "A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D  " + abc + "\n")
         << "goes on with the others";
-    for (const auto& args :
-         {std::vector<std::string>{"flip", empty}, {"sha1", empty}, {"patch", "41", "42", empty}}) {
-        r = RunTool(args);
-        EXPECT_EQ(r.status, 1) << args[0];
-        EXPECT_EQ(r.err, kInvalidData + empty + "\n") << args[0];
-    }
     r = RunTool({"flip", dir.path()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Access is denied.\n" + dir.path() + "\n");

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,6 +260,54 @@ TEST_F(FileMappingTest, AFileOfMoreThanFourGibibytesMapsWhole) {
     ASSERT_EQ(::pread(rfd, &last, 1, static_cast<off_t>(size - 1)), 1);
     ::close(rfd);
     EXPECT_EQ(last, 'Z');
+}
+
+TEST_F(FileMappingTest, AFileCutShortWhileMappedReadsZerosAndIsReported) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::string path = env.WriteFile("cut.bin", std::string(3 * page, 'x'));
+    FileMapping m;
+    std::uint64_t size = 0;
+    std::uint8_t* view = MapWholeFile(m, path, &size, true, reporter);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(page)), 0);  // another program
+    EXPECT_EQ(view[2 * page + 7], 0) << "past the new end: zeros, not SIGBUS";
+    view[2 * page + 8] = 'y';  // goes nowhere
+    view[1] = 'w';             // still the file's
+    EXPECT_TRUE(MappingWasCut(m));
+    EXPECT_FALSE(FlushMapping(m));
+    EXPECT_EQ(SystemErrorText(GetLastError()),
+              "The file was changed by another program during the operation.");
+    UnmapWholeFile(m);
+    EXPECT_EQ(test::TempEnv::ReadFile(path), "xw" + std::string(page - 2, 'x'));
+
+    // The next mapping starts clean.
+    const std::string other = env.WriteFile("other.bin", "abc");
+    ASSERT_NE(MapWholeFile(m, other, &size, false, reporter), nullptr);
+    EXPECT_FALSE(MappingWasCut(m));
+    EXPECT_TRUE(FlushMapping(m));
+    UnmapWholeFile(m);
+}
+
+TEST_F(FileMappingTest, AFaultOutsideOurMappingsStillEndsTheProcess) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::string guarded = env.WriteFile("guarded.bin", std::string(page, 'g'));
+    const std::string plain = env.WriteFile("plain.bin", std::string(2 * page, 'p'));
+    const pid_t child = fork();
+    if (child == 0) {
+        FileMapping m;  // our handler is installed
+        std::uint64_t size = 0;
+        if (!MapWholeFile(m, guarded, &size, false, reporter)) _exit(2);
+        const int fd = ::open(plain.c_str(), O_RDONLY);
+        auto* other = static_cast<volatile std::uint8_t*>(
+            ::mmap(nullptr, 2 * page, PROT_READ, MAP_SHARED, fd, 0));
+        if (::ftruncate(::open(plain.c_str(), O_RDWR), 0) != 0) _exit(3);
+        const std::uint8_t b = other[page];
+        _exit(b == 0 ? 4 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGBUS);
 }
 
 }  // namespace

@@ -168,7 +168,8 @@ TEST_F(DocumentsTest, FailedSaveLeavesThePreviousFileIntact) {
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(state().modified);
-    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorInvalidFunction) + "\n" + path);
+    // The room for the new text is taken before a byte is written: the limit is met there.
+    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorFileTooLarge) + "\n" + path);
     EXPECT_EQ(TempEnv::ReadFile(path), old);
     // No temporary file is left behind.
     int entries = 0;
@@ -394,7 +395,7 @@ TEST_F(DocumentsTest, RenameMovesOntoAnotherFileSystem) {
     const std::string a = env.WriteFile("a.txt", std::string(3 << 20, 'm'));
     chmod(a.c_str(), 0640);
     const std::string there = "/dev/shm/vemlo-test-" + std::to_string(getpid()) + ".txt";
-    EXPECT_TRUE(MoveFileNoReplace(a, there));
+    EXPECT_TRUE(MoveNoReplace(a, there));
     EXPECT_FALSE(FileExists(a));
     EXPECT_EQ(TempEnv::ReadFile(there), std::string(3 << 20, 'm'));
     struct stat st;
@@ -402,7 +403,7 @@ TEST_F(DocumentsTest, RenameMovesOntoAnotherFileSystem) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     // Back again is refused where a file of that name exists, and nothing changes.
     env.WriteFile("a.txt", "other");
-    EXPECT_FALSE(MoveFileNoReplace(there, a));
+    EXPECT_FALSE(MoveNoReplace(there, a));
     EXPECT_EQ(TempEnv::ReadFile(a), "other");
     EXPECT_TRUE(FileExists(there));
     unlink(there.c_str());

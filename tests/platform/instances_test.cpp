@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/paths.h"
 #include "support/temp_env.h"
 
 namespace vemlo {
@@ -193,12 +195,18 @@ TEST_F(InstancesTest, ARuntimeFolderOfAnotherOwnerIsRefused) {
     EXPECT_EQ(Instances::RuntimeFolder(), "");
 }
 
-TEST_F(InstancesTest, WithoutXdgRuntimeDirTheFolderIsInTmp) {
-    const std::string fallback = "/tmp/vemlo-" + std::to_string(geteuid());
-    const bool existed = std::filesystem::exists(fallback);
+TEST_F(InstancesTest, WithoutXdgRuntimeDirTheFolderIsInTheUsersOwnCache) {
+    // Another user's folder under the name once used in /tmp changes nothing.
+    const std::string cache = env.root() + "/cache";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(Instances::RuntimeFolder(), fallback);
-    if (!existed) rmdir(fallback.c_str());
+    const std::string folder = Instances::RuntimeFolder();
+    EXPECT_EQ(folder, cache + "/vemlo/run");
+    EXPECT_EQ(Mode(folder), 0700u);
+    Instances listening;
+    EXPECT_TRUE(listening.Listen({}));
+    EXPECT_EQ(FolderOf(listening.SocketPath()), folder);
+    unsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(InstancesTest, PeersAreFoundAndAnswerQueries) {
@@ -394,6 +402,96 @@ TEST_F(InstancesTest, AnInstanceThatDoesNotAnswerIsStillListedLast) {
     EXPECT_EQ(peers[1].lastActive, 0);
     EXPECT_TRUE(std::filesystem::exists(busy));
     close(listener);
+}
+
+TEST_F(InstancesTest, SilentPeersAreAskedAllAtOnce) {
+    ASSERT_NE(Instances::RuntimeFolder(), "");
+    std::vector<int> listeners;
+    for (int i = 0; i < 5; ++i)
+        listeners.push_back(ListenRaw(Folder() + "/42424" + std::to_string(i) + ".sock"));
+    // Looked at from inside the query's wait: every silent peer has been asked already, so
+    // the wait for all of them is the wait for one.
+    int askedWhileWaiting = -1;
+    QTimer::singleShot(0, [&] {
+        askedWhileWaiting = 0;
+        for (const int listener : listeners) {
+            pollfd p{listener, POLLIN, 0};
+            askedWhileWaiting += poll(&p, 1, 0) == 1;
+        }
+    });
+    Instances asker;
+    const auto peers = asker.Others();
+    EXPECT_EQ(askedWhileWaiting, 5);
+    ASSERT_EQ(peers.size(), 5u);
+    for (const auto& peer : peers) EXPECT_EQ(peer.lastActive, 0) << peer.socketPath;
+    for (const int listener : listeners) close(listener);
+}
+
+// Connects (without blocking) and returns the socket, or -1 when the backlog is full.
+int ConnectNow(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const sockaddr_un addr = Address(path);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+TEST_F(InstancesTest, AFloodOfIdleConnectionsLeavesTheInstanceReachable) {
+    Instances server;
+    ASSERT_TRUE(server.Listen({}));
+    const std::string path = server.SocketPath();
+    // This process may open only a few more descriptors than it has now.
+    const auto used = std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                    std::filesystem::directory_iterator());
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(used + 12);
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t flood = fork();
+    if (flood == 0) {
+        setrlimit(RLIMIT_NOFILE, &saved);
+        // 200 connections that never say anything, held open.
+        std::vector<int> idle;
+        for (int tries = 0; idle.size() < 200 && tries < 4000; ++tries) {
+            const int fd = ConnectNow(path);
+            if (fd >= 0)
+                idle.push_back(fd);
+            else
+                usleep(1000);
+        }
+        // Then one real request, which must be answered.
+        bool answered = false;
+        for (int tries = 0; !answered && tries < 400; ++tries) {
+            const int fd = ConnectNow(path);
+            if (fd < 0) {
+                usleep(10000);
+                continue;
+            }
+            (void)!write(fd, "INFO\n", 5);
+            pollfd p{fd, POLLIN, 0};
+            char reply[64] = {};
+            answered = poll(&p, 1, 4000) == 1 && read(fd, reply, sizeof reply) > 5 &&
+                       std::strncmp(reply, "INFO ", 5) == 0;
+            close(fd);
+        }
+        (void)!write(done[1], "x", 1);
+        _exit(answered ? 0 : 1);
+    }
+    close(done[1]);
+    setrlimit(RLIMIT_NOFILE, &low);
+    int status = -1;
+    for (int i = 0; i < 1000 && waitpid(flood, &status, WNOHANG) == 0; ++i) Pump(20);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    if (waitpid(flood, &status, WNOHANG) == 0) {
+        kill(flood, SIGKILL);
+        waitpid(flood, &status, 0);
+    }
+    close(done[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the request after the flood got no answer";
+    EXPECT_TRUE(std::filesystem::exists(path)) << "still listening";
 }
 
 TEST_F(InstancesTest, MalformedRequestsAreDropped) {

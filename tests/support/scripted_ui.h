@@ -51,7 +51,10 @@ class ScriptedUi : public Ui {
     bool Run(Dialog& dialog) override;
     void Open(ModelessDialog& dialog) override;
     void Close(ModelessDialog& dialog) override;
-    void PushWaitCursor() override { ++waitDepth; }
+    void PushWaitCursor() override {
+        ++waitDepth;
+        if (onWaitCursor) onWaitCursor();
+    }
     void PopWaitCursor() override { --waitDepth; }
 
     // Texts of the boxes shown so far, in order.
@@ -71,6 +74,8 @@ class ScriptedUi : public Ui {
     int progressSteps = 0;
     // Called at every progress step (what happens while long work runs events).
     std::function<void()> onProgressStep;
+    // Called as the wait cursor goes on (long work starts: a save's writing, say).
+    std::function<void()> onWaitCursor;
     // Called as each box or dialog is shown, before it is answered.
     std::function<void(const Shown&)> onShow;
 
