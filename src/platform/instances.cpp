@@ -217,29 +217,38 @@ Instances::~Instances() {
 namespace {
 
 // A listening socket bound at path, private to us, or -1 with errno (EADDRINUSE: the name
-// is taken).
+// is taken). The socket is bound and listening under a name other programs skip before it
+// takes its own: a peer that connected between bind and listen would be refused and take
+// the name for a stale one.
 int ListenAt(const std::string& path) {
+    const std::string slash = path.substr(0, path.rfind('/') + 1);
+    const std::string binding = slash + ".binding-" + path.substr(slash.size());
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
+    if (binding.size() >= sizeof addr.sun_path) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    std::memcpy(addr.sun_path, path.data(), path.size());
+    std::memcpy(addr.sun_path, binding.data(), binding.size());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
+    unlink(binding.c_str());  // left by a process of our id that died binding
     // The socket file gets no group or other bits whatever the umask (the folder is private
     // too).
     const mode_t mask = umask(077);
     const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     umask(mask);
-    if (!bound || listen(fd, 16) != 0) {
-        const int err = errno;
-        if (bound) unlink(path.c_str());
+    // link() never replaces: a name taken meanwhile gives EEXIST.
+    const bool ready =
+        bound && listen(fd, 16) == 0 && link(binding.c_str(), path.c_str()) == 0;
+    if (!ready) {
+        const int err = errno == EEXIST ? EADDRINUSE : errno;
+        if (bound) unlink(binding.c_str());
         close(fd);
         errno = err;
         return -1;
     }
+    unlink(binding.c_str());
     return fd;
 }
 
@@ -327,8 +336,16 @@ void Instances::AcceptConnections() {
         }
         idle_.emplace_back(socket);
         QTimer::singleShot(kIdleTimeoutMs, socket, [this, socket] {
+            const auto isIdle = [this, socket] {
+                return std::find(idle_.begin(), idle_.end(), socket) != idle_.end();
+            };
+            if (!isIdle()) return;  // its request came
+            // A request that arrived while this program was busy is still answered: the
+            // timer may run before the socket's read notice.
+            socket->waitForReadyRead(0);
+            ReadRequest(socket);
             const auto waiting = std::find(idle_.begin(), idle_.end(), socket);
-            if (waiting == idle_.end()) return;  // its request came
+            if (waiting == idle_.end()) return;
             idle_.erase(waiting);
             socket->abort();
             socket->deleteLater();

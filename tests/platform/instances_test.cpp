@@ -597,3 +597,47 @@ TEST_F(InstancesTest, ARealOtherUserIsDroppedEvenWhenTheFileLetsItIn) {
 
 }  // namespace
 }  // namespace vemlo
+
+namespace vemlo {
+namespace {
+
+// Another program looking for instances while this one starts to listen: a connection that
+// is refused makes it remove the name as stale. The name must only appear once it answers,
+// or a starting instance loses its socket and can never be reached.
+TEST_F(InstancesTest, AStartingInstanceIsNeverTakenForAStaleOne) {
+    Instances self;
+    ASSERT_TRUE(self.Listen({}));
+    std::atomic<bool> stop{false};
+    std::thread looker([&] {
+        while (!stop) {
+            for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+                const std::string path = entry.path().string();
+                const std::string name = entry.path().filename().string();
+                if (!name.ends_with(".sock") || name[0] == '.' || path == self.SocketPath())
+                    continue;
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                std::memcpy(addr.sun_path, path.data(), path.size());
+                const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
+                    errno == ECONNREFUSED)
+                    unlink(path.c_str());
+                close(fd);
+            }
+        }
+    });
+    int lost = 0;
+    for (int i = 0; i < 3000 && lost == 0; ++i) {
+        Instances starting;
+        EXPECT_TRUE(starting.Listen({}));
+        std::this_thread::yield();
+        struct stat st {};
+        if (lstat(starting.SocketPath().c_str(), &st) != 0) ++lost;
+    }
+    stop = true;
+    looker.join();
+    EXPECT_EQ(lost, 0);
+}
+
+}  // namespace
+}  // namespace vemlo
