@@ -36,6 +36,11 @@ protected:
         }
         return peers;
     }
+    // Waits for the program to end; it may have ended already, while an exchange with it ran
+    // the event loop (QProcess::waitForFinished is false then).
+    static bool Finished(QProcess& process, int timeoutMs) {
+        return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+    }
     TempEnv env;
 };
 
@@ -51,7 +56,7 @@ TEST_F(BinaryTest, StartsAnswersAndStoresItsSettingsWhenClosed) {
     ASSERT_TRUE(agreed.has_value());
     EXPECT_TRUE(*agreed) << "an unmodified document agrees to end";
     EXPECT_TRUE(self.Close(peers[0]));
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(Finished(program, 10000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     char buffer[400];
@@ -77,14 +82,14 @@ TEST_F(BinaryTest, ASingleInstanceStartReplacesTheRunningOne) {
     QProcess second;
     StartProgram(second);
     // The first closes (unmodified, it agrees) and the second takes over.
-    ASSERT_TRUE(first.waitForFinished(15000));
+    ASSERT_TRUE(Finished(first, 15000));
     EXPECT_EQ(first.exitCode(), 0);
     const auto peers = WaitForInstances(self, 1);
     ASSERT_EQ(peers.size(), 1u);
     EXPECT_EQ(peers[0].pid, second.processId());
     self.QueryEndSession(peers[0]);
     self.Close(peers[0]);
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(Finished(second, 10000));
     EXPECT_EQ(second.exitCode(), 0);
 }
 
