@@ -5,11 +5,15 @@
 #include "app/shell_commands.h"
 #include "clip/clipboard_commands.h"
 #include "docs/documents.h"
+#include "search/find_replace.h"
+#include "search/go_to.h"
 
 namespace vemlo {
 
 Parts::Parts(AppContext& context)
-    : context_(context), documents_(std::make_unique<Documents>(context)) {}
+    : context_(context),
+      documents_(std::make_unique<Documents>(context)),
+      findReplace_(std::make_unique<FindReplace>(context)) {}
 
 Parts::~Parts() = default;
 
@@ -18,6 +22,8 @@ void Parts::AddCommands(CommandTable& table) {
     AddRegistryCommands(table, context_);
     documents_->AddCommands(table);
     AddClipboardCommands(table, context_);
+    findReplace_->AddCommands(table);
+    AddGoToCommands(table, context_);
     AddNotBuiltYet(table);
 }
 
@@ -33,11 +39,6 @@ void AddNotBuiltYet(CommandTable& table) {
                              kMask,         kRc4,          kHalvane,
                              kBinHex,       kBase64,       kSha1,
                              kCompare,      kFunctionCode, kPatch},
-              nothing);
-
-    // Find and replace, go to.
-    table.Add(kNotBuiltYet,
-              {kFind, kFindNext, kReplace, kGoToLine, kGoToOffset, kSetSelection, kInsertByte},
               nothing);
 
     // Direct operations, file times and names.

@@ -9,6 +9,7 @@
 namespace vemlo {
 
 class Documents;
+class FindReplace;
 
 // Every part, built for one window; each adds the commands it owns to the table.
 class Parts {
@@ -20,10 +21,12 @@ class Parts {
 
     void AddCommands(CommandTable& table);
     Documents& documents() { return *documents_; }
+    FindReplace& findReplace() { return *findReplace_; }
 
   private:
     AppContext& context_;
     std::unique_ptr<Documents> documents_;
+    std::unique_ptr<FindReplace> findReplace_;
 };
 
 // The owner of the commands whose part is not built yet: they do nothing.

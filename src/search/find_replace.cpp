@@ -1,0 +1,208 @@
+// Find and replace over the Edit control's bytes.
+#include "search/find_replace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "platform/edit_control.h"
+#include "platform/keys.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "search/byte_finder.h"
+
+namespace vemlo {
+
+namespace {
+
+constexpr std::string_view kNotFound = "Text not found.\n\nSearch from top?";
+// Replace All reads the Ctrl key at its first search and then once every so many: reading
+// it asks the window system, which would cost more than the replacements themselves.
+constexpr long kCtrlEvery = 4096;
+
+// The whole text, in place in the control (moved together if its buffer is split).
+std::string_view DocumentBytes(const EditControl& edit) {
+    const std::int64_t length = edit.Length();
+    if (length == 0) return {};
+    const auto* data = reinterpret_cast<const char*>(
+        edit.Call(EditControl::SCI_GETRANGEPOINTER, 0, static_cast<long>(length)));
+    return {data, static_cast<std::size_t>(length)};
+}
+
+FindOptions OptionsFor(const EditControl& edit, std::uint32_t flags) {
+    FindOptions options;
+    options.matchCase = (flags & kFrMatchCase) != 0;
+    options.wholeWord = (flags & kFrWholeWord) != 0;
+    options.caseMode = LocaleIsUtf8() ? CaseMode::kUtf8 : CaseMode::kLatin1;
+    const long count = edit.Call(EditControl::SCI_GETWORDCHARS, 0, 0);
+    if (count > 0) {
+        std::string words(static_cast<std::size_t>(count) + 1, '\0');
+        edit.Call(EditControl::SCI_GETWORDCHARS, 0, reinterpret_cast<long>(words.data()));
+        words.resize(static_cast<std::size_t>(count));
+        options.words = WordBytesOf(words);
+    }
+    return options;
+}
+
+}  // namespace
+
+FindReplace::FindReplace(AppContext& context)
+    : context_(context), request_{0, context.state.findText, {}} {}
+
+FindReplace::~FindReplace() = default;
+
+void FindReplace::AddCommands(CommandTable& table) {
+    constexpr std::string_view kOwner = "find and replace";
+    table.Add(kOwner, {cmd::kFind, cmd::kReplace}, [this](cmd::Id id) {
+        FindCommand(id == cmd::kReplace);
+        return 0;
+    });
+    table.Add(kOwner, cmd::kFindNext, [this](cmd::Id) {
+        FindNextCommand();
+        return 0;
+    });
+}
+
+void FindReplace::FindCommand(bool replace) {
+    const AppState& state = context_.state;
+    const std::int64_t length = state.selectionEnd - state.selectionStart;
+    if (state.selectionPresent && length < static_cast<std::int64_t>(kFindTextLimit) + 1)
+        context_.state.findText = context_.edit.TextRange(state.selectionStart, state.selectionEnd);
+    OpenDialog(replace);
+}
+
+void FindReplace::FindNextCommand() {
+    if (request_.findWhat.empty() || (request_.flags & (kFrReplace | kFrReplaceAll)))
+        context_.host.PostCommand(cmd::kFind);
+    else
+        SearchStep();
+}
+
+void FindReplace::OpenDialog(bool replace) {
+    if (dialog_) return;
+    closed_.reset();
+    // Every opening clears the options; the texts are the last ones.
+    request_.flags = kFrHideUpDown;
+    dialog_ = std::make_unique<FindDialog>(replace, request_, [this] { OnNotification(); });
+    context_.state.findDialogOpen = true;
+    context_.services.ui.Open(*dialog_);
+}
+
+void FindReplace::OnNotification() {
+    if (request_.flags & kFrDialogTerm) {
+        context_.services.ui.Close(*dialog_);
+        closed_ = std::move(dialog_);
+        context_.state.findDialogOpen = false;
+        context_.host.RefreshTitle();
+        return;
+    }
+    SearchStep();
+}
+
+void FindReplace::SearchStep() {
+    EditControl& edit = context_.edit;
+    Ui& ui = context_.services.ui;
+    const std::uint32_t flags = request_.flags;
+    const bool replace = (flags & kFrReplace) != 0;
+    const bool replaceAll = (flags & kFrReplaceAll) != 0;
+    // A read-only document is not changed, whatever the dialog asks.
+    if ((replace || replaceAll) && context_.state.readOnly) return;
+    const EditControl::Range selection = edit.GetSelection();
+    // Find Next looks past the current hit; Replace first considers the selected hit itself.
+    std::int64_t start = replace || replaceAll ? selection.start : selection.end;
+
+    if (replaceAll) {
+        WaitCursor wait(ui);
+        edit.Call(EditControl::SCI_HIDESELECTION, 1);
+        ++context_.state.busy;
+        for (;;) {
+            const long count = ReplaceAllFrom(start);
+            if (count > 0) {
+                char text[64];
+                std::snprintf(text, sizeof text, "Replaced %ld occurrence(s)", count);
+                ui.MessageBox(text, kProgramTitle, Buttons::Ok, Icon::Information);
+                break;
+            }
+            if (ui.MessageBox(kNotFound, kProgramTitle, Buttons::OkCancel, Icon::Information) !=
+                kIdOk)
+                break;
+            start = 0;
+        }
+        --context_.state.busy;
+        edit.Call(EditControl::SCI_HIDESELECTION, 0);
+        return;
+    }
+
+    const ByteFinder finder(request_.findWhat, OptionsFor(edit, flags));
+    long replaced = 0;
+    for (;;) {
+        // A search made while Ctrl is held down finds nothing.
+        std::size_t at = ByteFinder::kNone;
+        if (!context_.services.keys.Held().ctrl)
+            at = finder.Find(DocumentBytes(edit), static_cast<std::size_t>(start));
+        if (at != ByteFinder::kNone) {
+            const auto position = static_cast<std::int64_t>(at);
+            edit.SetSelection(position, position + static_cast<std::int64_t>(finder.size()));
+            if (!replace || replaced > 0) return;
+            edit.ReplaceSelection(request_.replaceWith, true);
+            start = position + static_cast<std::int64_t>(request_.replaceWith.size());
+            ++replaced;
+            continue;
+        }
+        if (ui.MessageBox(kNotFound, kProgramTitle, Buttons::OkCancel, Icon::Information) != kIdOk)
+            return;
+        start = 0;
+    }
+}
+
+long FindReplace::ReplaceAllFrom(std::int64_t start) {
+    EditControl& edit = context_.edit;
+    const ByteFinder finder(request_.findWhat, OptionsFor(edit, request_.flags));
+    const std::string& with = request_.replaceWith;
+    const std::string_view text = DocumentBytes(edit);
+    const auto m = static_cast<std::int64_t>(finder.size());
+    const std::int64_t room = edit.TextLimit() - static_cast<std::int64_t>(text.size());
+    const std::int64_t grow = static_cast<std::int64_t>(with.size()) - m;
+
+    // The replaced stretch is built beside the text (each search resumes after the text
+    // just inserted, so it never matches inside it) and goes in as one change.
+    std::string out;
+    std::size_t first = ByteFinder::kNone, copied = 0;
+    auto position = static_cast<std::size_t>(start);
+    int before = ByteFinder::kBeforeFromText;
+    std::int64_t growth = 0;
+    long count = 0;
+    try {
+        for (;;) {
+            if (count % kCtrlEvery == 0 && context_.services.keys.Held().ctrl) break;
+            const std::size_t at = finder.Find(text, position, before);
+            if (at == ByteFinder::kNone || growth + grow > room) break;
+            if (first == ByteFinder::kNone) copied = first = at;
+            // Room first, so that a failure leaves the stretch built so far whole.
+            const std::size_t need = out.size() + (at - copied) + with.size();
+            if (need > out.capacity()) out.reserve(std::max(need, out.capacity() * 2));
+            out.append(text.substr(copied, at - copied));
+            out.append(with);
+            copied = position = at + finder.size();
+            growth += grow;
+            ++count;
+            // What now stands before the next search: the end of the inserted text.
+            before = !out.empty() ? static_cast<unsigned char>(out.back())
+                     : first > 0  ? static_cast<unsigned char>(text[first - 1])
+                                  : ByteFinder::kBeforeNothing;
+        }
+    } catch (const std::bad_alloc&) {
+        // No room to build more: what is built so far goes in.
+    }
+    if (count == 0) return 0;
+    edit.SetSelection(static_cast<std::int64_t>(first), static_cast<std::int64_t>(copied));
+    edit.ReplaceSelection(out, true);
+    return count;
+}
+
+void PostFind(AppContext& context, std::string_view text) {
+    context.state.findText = std::string(text.substr(0, kFindTextLimit));
+    context.host.PostCommand(cmd::kFind);
+}
+
+}  // namespace vemlo
