@@ -130,6 +130,8 @@ void FindReplace::SearchStep() {
         }
         --context_.state.busy;
         edit.Call(EditControl::SCI_HIDESELECTION, 0);
+        // The status item missed the moves made while it ran.
+        context_.host.RefreshStatus();
         return;
     }
 

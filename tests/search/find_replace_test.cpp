@@ -3,6 +3,7 @@
 #include "search/find_replace.h"
 
 #include <QMenu>
+#include <cstdio>
 #include <optional>
 
 #include "app/menus.h"
@@ -187,6 +188,10 @@ TEST_F(FindReplaceTest, ReplaceAllOfManyKeepsEveryOtherByte) {
     EXPECT_EQ(Selection(), std::make_pair(static_cast<std::int64_t>(expected.size() - 3),
                                           static_cast<std::int64_t>(expected.size() - 3)))
         << "the caret after the last replacement";
+    char status[32];
+    std::snprintf(status, sizeof status, "0  0x%zX  ", expected.size() - 3);
+    EXPECT_EQ(w().menus().FindAnywhere(cmd::kStatusItem)->text().toStdString().rfind(status, 0), 0u)
+        << "the status item shows where the caret is now";
     edit().Undo();
     EXPECT_EQ(Text(), text);
 }
