@@ -30,8 +30,6 @@ class FindReplace {
     void SearchStep();
 
     const FindRequest& request() const { return request_; }
-    // The open dialog, or none.
-    FindDialog* dialog() { return dialog_.get(); }
 
   private:
     void OpenDialog(bool replace);

@@ -121,17 +121,24 @@ TEST_F(FindReplaceTest, ReplaceAllCountsEndsAndIsOneUndoableStep) {
         std::string find, with;
         std::string result;
         const char* count;
+        bool wholeWord = false;
     } cases[] = {
         // The replacement holds the find text: the search resumes after each insertion.
         {"a-a-a", 0, "a", "aa", "aa-aa-aa", "Replaced 3 occurrence(s)"},
         {"a-a-a", 2, "a", "aa", "a-aa-aa", "Replaced 2 occurrence(s)"},
         {"abab", 0, "ab", "", "", "Replaced 2 occurrence(s)"},
         {"AbC abc ABC", 0, "abc", "x", "x x x", "Replaced 3 occurrence(s)"},
+        // Whole words are judged in the text as it is after each replacement: "xy" joins
+        // the next "a" into one word, an empty replacement does not.
+        {"a-a-", 0, "a-", "xy", "xya-", "Replaced 1 occurrence(s)", true},
+        {"a-a-", 0, "a-", "", "", "Replaced 2 occurrence(s)", true},
+        {"a-a-", 0, "a-", "x.", "x.x.", "Replaced 2 occurrence(s)", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " from " + std::to_string(c.caret));
         Document(c.text, c.caret);
         FindDialog& d = Open(cmd::kReplace, c.find, c.with);
+        d.SetWholeWord(c.wholeWord);
         ui.log.clear();
         int busy = -1, waiting = -1;
         ui.onShow = [&](const ScriptedUi::Shown&) {
