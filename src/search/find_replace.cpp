@@ -1,6 +1,9 @@
 // Find and replace over the Edit control's bytes.
 #include "search/find_replace.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -20,14 +23,31 @@ constexpr std::string_view kNotFound = "Text not found.\n\nSearch from top?";
 // it asks the window system, which would cost more than the replacements themselves.
 constexpr long kCtrlEvery = 4096;
 
-// The whole text, in place in the control (moved together if its buffer is split).
-std::string_view DocumentBytes(const EditControl& edit) {
-    const std::int64_t length = edit.Length();
-    if (length == 0) return {};
-    const auto* data = reinterpret_cast<const char*>(
-        edit.Call(EditControl::SCI_GETRANGEPOINTER, 0, static_cast<long>(length)));
+// Replace All works in slices of so many replacements (or so many bytes built): each goes in
+// as one change, and the window paints between them.
+constexpr long kSliceMatches = 65536;
+constexpr std::size_t kSliceBytes = 16 << 20;
+
+// The text from `from` to its end, in place in the control. The control moves its text
+// together when the range spans the gap of its buffer, which costs least when `from` is where
+// the last change ended.
+std::string_view DocumentBytes(const EditControl& edit, std::int64_t from = 0) {
+    const std::int64_t length = edit.Length() - from;
+    if (length <= 0) return {};
+    const auto* data = reinterpret_cast<const char*>(edit.Call(
+        EditControl::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(length)));
     return {data, static_cast<std::size_t>(length)};
 }
+
+// Swallows close requests while it is installed.
+class HoldCloses : public QObject {
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close) return false;
+        event->ignore();
+        return true;
+    }
+};
 
 FindOptions OptionsFor(const EditControl& edit, std::uint32_t flags) {
     FindOptions options;
@@ -140,10 +160,11 @@ void FindReplace::SearchStep() {
     for (;;) {
         // A search made while Ctrl is held down finds nothing.
         std::size_t at = ByteFinder::kNone;
+        const std::int64_t base = start > 0 ? start - 1 : 0;  // with the byte before
         if (!context_.services.keys.Held().ctrl)
-            at = finder.Find(DocumentBytes(edit), static_cast<std::size_t>(start));
+            at = finder.Find(DocumentBytes(edit, base), static_cast<std::size_t>(start - base));
         if (at != ByteFinder::kNone) {
-            const auto position = static_cast<std::int64_t>(at);
+            const auto position = static_cast<std::int64_t>(at) + base;
             edit.SetSelection(position, position + static_cast<std::int64_t>(finder.size()));
             if (!replace || replaced > 0) return;
             edit.ReplaceSelection(request_.replaceWith, true);
@@ -161,45 +182,74 @@ long FindReplace::ReplaceAllFrom(std::int64_t start) {
     EditControl& edit = context_.edit;
     const ByteFinder finder(request_.findWhat, OptionsFor(edit, request_.flags));
     const std::string& with = request_.replaceWith;
-    const std::string_view text = DocumentBytes(edit);
-    const auto m = static_cast<std::int64_t>(finder.size());
-    const std::int64_t room = edit.TextLimit() - static_cast<std::int64_t>(text.size());
-    const std::int64_t grow = static_cast<std::int64_t>(with.size()) - m;
-
-    // The replaced stretch is built beside the text (each search resumes after the text
-    // just inserted, so it never matches inside it) and goes in as one change.
-    std::string out;
-    std::size_t first = ByteFinder::kNone, copied = 0;
-    auto position = static_cast<std::size_t>(start);
-    int before = ByteFinder::kBeforeFromText;
-    std::int64_t growth = 0;
+    const std::int64_t grow = static_cast<std::int64_t>(with.size()) -
+                              static_cast<std::int64_t>(finder.size());
+    std::int64_t position = start;
     long count = 0;
-    try {
-        for (;;) {
-            if (count % kCtrlEvery == 0 && context_.services.keys.Held().ctrl) break;
-            const std::size_t at = finder.Find(text, position, before);
-            if (at == ByteFinder::kNone || growth + grow > room) break;
-            if (first == ByteFinder::kNone) copied = first = at;
-            // Room first, so that a failure leaves the stretch built so far whole.
-            const std::size_t need = out.size() + (at - copied) + with.size();
-            if (need > out.capacity()) out.reserve(std::max(need, out.capacity() * 2));
-            out.append(text.substr(copied, at - copied));
-            out.append(with);
-            copied = position = at + finder.size();
-            growth += grow;
-            ++count;
-            // What now stands before the next search: the end of the inserted text.
-            before = !out.empty() ? static_cast<unsigned char>(out.back())
-                     : first > 0  ? static_cast<unsigned char>(text[first - 1])
-                                  : ByteFinder::kBeforeNothing;
+    bool more = true;
+    edit.Call(EditControl::SCI_BEGINUNDOACTION);  // every slice in one step
+    while (more) {
+        more = false;
+        // The slice's text starts a byte early: the whole-word rule looks at the byte before.
+        const std::int64_t base = position > 0 ? position - 1 : 0;
+        const std::string_view text = DocumentBytes(edit, base);
+        std::int64_t room = edit.TextLimit() - edit.Length();
+        // The replaced stretch is built beside the text (each search resumes after the text
+        // just inserted, so it never matches inside it) and goes in as one change.
+        std::string out;
+        std::size_t first = ByteFinder::kNone, copied = 0;
+        auto from = static_cast<std::size_t>(position - base);
+        int before = ByteFinder::kBeforeFromText;
+        long slice = 0;
+        try {
+            for (;;) {
+                if ((count + slice) % kCtrlEvery == 0 && context_.services.keys.Held().ctrl) break;
+                const std::size_t at = finder.Find(text, from, before);
+                if (at == ByteFinder::kNone || grow > room) break;
+                if (first == ByteFinder::kNone) copied = first = at;
+                // Room first, so that a failure leaves the stretch built so far whole.
+                const std::size_t need = out.size() + (at - copied) + with.size();
+                if (need > out.capacity()) out.reserve(std::max(need, out.capacity() * 2));
+                out.append(text.substr(copied, at - copied));
+                out.append(with);
+                copied = from = at + finder.size();
+                room -= grow;
+                ++slice;
+                // What now stands before the next search: the end of the inserted text.
+                before = !out.empty() ? static_cast<unsigned char>(out.back())
+                         : first > 0  ? static_cast<unsigned char>(text[first - 1])
+                                      : ByteFinder::kBeforeNothing;
+                if (slice == kSliceMatches || out.size() >= kSliceBytes) {
+                    more = true;
+                    break;
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            // No room to build more: what is built so far goes in.
+            more = false;
         }
-    } catch (const std::bad_alloc&) {
-        // No room to build more: what is built so far goes in.
+        if (slice == 0) break;
+        const auto stretch = static_cast<std::int64_t>(first) + base;
+        edit.SetSelection(stretch, static_cast<std::int64_t>(copied) + base);
+        edit.ReplaceSelection(out, true);
+        count += slice;
+        position = stretch + static_cast<std::int64_t>(out.size());
+        if (more) LetTheWindowPaint();
     }
-    if (count == 0) return 0;
-    edit.SetSelection(static_cast<std::int64_t>(first), static_cast<std::int64_t>(copied));
-    edit.ReplaceSelection(out, true);
+    edit.Call(EditControl::SCI_ENDUNDOACTION);
     return count;
+}
+
+void FindReplace::LetTheWindowPaint() {
+    // As during a load: posted commands wait and requests to end are refused; a close of the
+    // window is held back too (the text is half replaced).
+    QWidget* window = context_.edit.window();
+    HoldCloses hold;
+    window->installEventFilter(&hold);
+    ++context_.state.streaming;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --context_.state.streaming;
+    window->removeEventFilter(&hold);
 }
 
 void PostFind(AppContext& context, std::string_view text) {

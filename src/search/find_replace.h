@@ -37,6 +37,8 @@ class FindReplace {
     // Replaces every match from `start` on as one undoable change, until a miss or Ctrl
     // held down; the number replaced.
     long ReplaceAllFrom(std::int64_t start);
+    // Runs the window's pending events other than input, between slices of Replace All.
+    void LetTheWindowPaint();
 
     AppContext& context_;
     FindRequest request_;

@@ -3,6 +3,7 @@
 #include "search/find_replace.h"
 
 #include <QMenu>
+#include <QTest>
 #include <cstdio>
 #include <optional>
 
@@ -183,15 +184,19 @@ TEST_F(FindReplaceTest, ReplaceAllWithNoMatchAheadOffersTheTopInsteadOfACountOfN
 }
 
 TEST_F(FindReplaceTest, ReplaceAllOfManyKeepsEveryOtherByte) {
+    // Enough for more than one slice: the window paints between them, commands posted
+    // meanwhile wait for the end, and the whole is still one undoable step.
     std::string text, expected;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 70000; ++i) {
         text += "word" + std::to_string(i % 10) + "\r\n";
         expected += "phrase" + std::to_string(i % 10) + "\r\n";
     }
     Document(text);
-    Open(cmd::kReplace, "word", "phrase").ReplaceAll();
+    FindDialog& d = Open(cmd::kReplace, "word", "phrase");
+    w().PostCommand(cmd::kSelectAll);
+    d.ReplaceAll();
     EXPECT_EQ(Text(), expected);
-    EXPECT_EQ(ui.BoxTexts(), (std::vector<std::string>{"Replaced 20000 occurrence(s)"}));
+    EXPECT_EQ(ui.BoxTexts(), (std::vector<std::string>{"Replaced 70000 occurrence(s)"}));
     EXPECT_EQ(Selection(), std::make_pair(static_cast<std::int64_t>(expected.size() - 3),
                                           static_cast<std::int64_t>(expected.size() - 3)))
         << "the caret after the last replacement";
@@ -199,6 +204,9 @@ TEST_F(FindReplaceTest, ReplaceAllOfManyKeepsEveryOtherByte) {
     std::snprintf(status, sizeof status, "0  0x%zX  ", expected.size() - 3);
     EXPECT_EQ(w().menus().FindAnywhere(cmd::kStatusItem)->text().toStdString().rfind(status, 0), 0u)
         << "the status item shows where the caret is now";
+    QTest::qWait(120);
+    EXPECT_EQ(Selection(), std::make_pair(0L, static_cast<std::int64_t>(expected.size())))
+        << "Select All ran after the replacements";
     edit().Undo();
     EXPECT_EQ(Text(), text);
 }
