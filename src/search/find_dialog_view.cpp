@@ -174,7 +174,8 @@ class FindDialogView : public QDialog {
     QPushButton* Button(QVBoxLayout* column, const char* text, const char* name, Fn press) {
         auto* button = new QPushButton(text, this);
         button->setObjectName(name);
-        button->setAutoDefault(false);
+        // A button with the focus takes Enter; elsewhere Enter is Find Next.
+        button->setAutoDefault(true);
         column->addWidget(button);
         connect(button, &QPushButton::clicked, this, press);
         return button;

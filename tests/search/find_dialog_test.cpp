@@ -109,13 +109,29 @@ TEST_F(FindDialogViewTest, TheReplaceDialogsControlsAndKeys) {
     EXPECT_FALSE(Child<QPushButton>(view, "replaceall")->isEnabled());
     QTest::keyClicks(find, "needle");
     EXPECT_TRUE(findNext->isEnabled());
-    QTest::keyClicks(Child<QLineEdit>(view, "replacewith"), "pin");
-    Child<QCheckBox>(view, "matchcase")->click();
+    // The mnemonics: Alt+P to Replace with, Alt+C and Alt+W tick their boxes.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    QTest::keyClick(view, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Child<QLineEdit>(view, "replacewith"));
+    QTest::keyClicks(QApplication::focusWidget(), "pin");
+    auto alt = [&](Qt::Key key) {
+        QTest::keyClick(view, key, Qt::AltModifier);
+        QTest::qWait(250);  // a mnemonic presses its box the way a click does, a moment later
+    };
+    alt(Qt::Key_C);
+    EXPECT_TRUE(dialog.matchCase());
+    alt(Qt::Key_W);
+    EXPECT_TRUE(dialog.wholeWord());
+    alt(Qt::Key_W);
+    EXPECT_FALSE(dialog.wholeWord());
+    alt(Qt::Key_N);
+    EXPECT_EQ(QApplication::focusWidget(), find);
     QTest::keyClick(find, Qt::Key_Return);  // Enter is Find Next
     ASSERT_EQ(notices.flags, (std::vector<std::uint32_t>{kFrHideUpDown | kFrFindNext | kFrMatchCase}));
     EXPECT_EQ(findText, "needle");
     EXPECT_EQ(request.replaceWith, "pin");
-    Child<QPushButton>(view, "replaceall")->click();
+    alt(Qt::Key_A);
     EXPECT_EQ(notices.flags.back(), kFrHideUpDown | kFrReplaceAll | kFrMatchCase);
     QTest::keyClick(find, Qt::Key_Escape);  // Esc is Cancel
     EXPECT_EQ(notices.flags.back() & kFrDialogTerm, kFrDialogTerm);

@@ -112,20 +112,25 @@ TEST_F(GoToTest, GoToLineCountsTheLinesAsShownWhileWordsWrap) {
     w().resize(400, 300);
     std::string text;
     for (int i = 0; i < 400; ++i) text += "word ";
-    Document(text + "\r\nend", 0, 0);
-    QTest::qWait(50);  // the control lays the lines out when it is idle
-    QCoreApplication::processEvents();
-    ASSERT_GT(edit().LineCount(), 3);
-    AnswerSmall("2");
-    w().Dispatch(cmd::kGoToLine);
-    const std::int64_t at = Selection().first;
-    EXPECT_GT(at, 0);
-    EXPECT_EQ(edit().LineFromPosition(at), 1);
-    EXPECT_EQ(edit().LineFromPosition(at - 1), 0);
-    const std::int64_t last = edit().LineCount();
-    AnswerSmall(std::to_string(last));
-    w().Dispatch(cmd::kGoToLine);
-    EXPECT_EQ(Selection().first, 2002);
+    // Once at the top, once far below the part on screen.
+    for (const int linesBefore : {0, 300}) {
+        SCOPED_TRACE(linesBefore);
+        std::string before;
+        for (int i = 0; i < linesBefore; ++i) before += "x\r\n";
+        Document(before + text + "\r\nend", 0, 0);
+        QTest::qWait(50);  // the control lays the lines out when it is idle
+        QCoreApplication::processEvents();
+        ASSERT_GT(edit().LineCount(), linesBefore + 3);
+        AnswerSmall(std::to_string(linesBefore + 2));
+        w().Dispatch(cmd::kGoToLine);
+        const std::int64_t at = Selection().first;
+        EXPECT_GT(at, static_cast<std::int64_t>(before.size()));
+        EXPECT_EQ(edit().LineFromPosition(at), linesBefore + 1);
+        EXPECT_EQ(edit().LineFromPosition(at - 1), linesBefore);
+        AnswerSmall(std::to_string(edit().LineCount()));
+        w().Dispatch(cmd::kGoToLine);
+        EXPECT_EQ(Selection().first, static_cast<std::int64_t>(before.size() + text.size() + 2));
+    }
 }
 
 TEST_F(GoToTest, SetSelectionTakesARangeOrASizeFromTheCaret) {
