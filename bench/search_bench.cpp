@@ -2,7 +2,8 @@
 // grep on the same files in the same run. Each measurement of ours runs in its own child
 // process with the document loaded as the user would open it.
 //
-//   search_bench [REPLACE_MEGABYTES [FIND_MEGABYTES]]   (default 50 and 200)
+//   search_bench [REPLACE_MEGABYTES [FIND_MEGABYTES [INSERT_BYTES]]]
+//   (default 50, 200 and 100,000,000)
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "core/prompts.h"
 #include "platform/edit_control.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::size_t replaceMb = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
     const std::size_t findMb = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;
+    const std::size_t insertBytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 100000000;
     char folder[] = "/tmp/vemlo-bench-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     setenv("XDG_CONFIG_HOME", folder, 1);
@@ -187,6 +190,28 @@ int main(int argc, char** argv) {
     const Result findCase = findNext(true);
     const double grep = Best(3, {"grep", "-b", "-o", "-m1", "-F", needle, plain}, out);
 
+    // Insert Byte of a run of 0x41 into an empty document, and its Undo. The run is one line:
+    // most of the time goes to the Edit control laying that line out to place the caret.
+    const Result insertByte = InChild([&] {
+        Program p("");
+        p.window->Dispatch(vemlo::cmd::kWordWrap);  // off
+        p.ui.AnswerDialog<vemlo::ArgumentBox>([&](vemlo::ArgumentBox& box) {
+            box.SetField(0, "0x41");
+            box.SetField(1, std::to_string(insertBytes));
+            box.Confirm();
+            return true;
+        });
+        Result r;
+        const auto t0 = Clock::now();
+        p.window->Dispatch(vemlo::cmd::kInsertByte);
+        r.first = Since(t0);
+        r.check = p.window->edit().Length();
+        const auto u0 = Clock::now();
+        p.window->edit().Undo();
+        r.second = Since(u0);
+        return r;
+    });
+
     std::printf("Replace All of %zu words (5 -> 7 bytes) in %zu MB, click to count box\n",
                 occurrences, replaceMb);
     std::printf("  ours                 %7.3f s   (%ld replaced)\n", replaceAll.first,
@@ -200,6 +225,9 @@ int main(int argc, char** argv) {
     std::printf("  ours, Match case on  %7.3f s   ratio %.2f\n", findCase.first,
                 findCase.first / grep);
     std::printf("  grep -b -o -m1 -F    %7.3f s\n", grep);
+    std::printf("Insert Byte of %zu bytes (one line, no wrap)\n", insertBytes);
+    std::printf("  ours                 %7.3f s   (%ld bytes), its Undo %.3f s\n",
+                insertByte.first, insertByte.check, insertByte.second);
     if (findFolded.check != findCase.check || findCase.check <= 0)
         std::printf("  (the matches differ: %ld and %ld)\n", findFolded.check, findCase.check);
     unlink(words.c_str());

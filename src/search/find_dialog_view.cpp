@@ -167,6 +167,7 @@ class FindDialogView : public QDialog {
         auto* field = new ByteField(this);
         field->setObjectName(name);
         field->setMinimumWidth(fontMetrics().averageCharWidth() * 32);
+        field->setMaxLength(static_cast<int>(kFindTextLimit));
         field->setText(BytesToField(bytes));
         return field;
     }
