@@ -74,8 +74,8 @@ double TimeProgram(std::vector<std::string> args, const std::string& output) {
         _exit(127);
     }
     int status = 0;
-    const bool ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-                    WEXITSTATUS(status) == 0;
+    const bool ok =
+        pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return ok ? Since(t0) : -1;
 }
 
@@ -86,7 +86,8 @@ double Best(int runs, const std::vector<std::string>& args, const std::string& o
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The program as a start gives it, with the file on its command line, in this process.
@@ -131,7 +132,8 @@ int main(int argc, char** argv) {
     // Replace All: a 5-byte word once in every 50 bytes, 1,000,000 times in 50 MB.
     const std::size_t occurrences = replaceMb * 1000 * 1000 / 50;
     {
-        const std::string line = "apple and a slice of lemon on the bench 01234567\r\n";  // 50 bytes
+        const std::string line =
+            "apple and a slice of lemon on the bench 01234567\r\n";  // 50 bytes
         std::string text;
         text.reserve(line.size() * occurrences);
         for (std::size_t i = 0; i < occurrences; ++i) text += line;
@@ -226,8 +228,8 @@ int main(int argc, char** argv) {
                 findCase.first / grep);
     std::printf("  grep -b -o -m1 -F    %7.3f s\n", grep);
     std::printf("Insert Byte of %zu bytes (one line, no wrap)\n", insertBytes);
-    std::printf("  ours                 %7.3f s   (%ld bytes), its Undo %.3f s\n",
-                insertByte.first, insertByte.check, insertByte.second);
+    std::printf("  ours                 %7.3f s   (%ld bytes), its Undo %.3f s\n", insertByte.first,
+                insertByte.check, insertByte.second);
     if (findFolded.check != findCase.check || findCase.check <= 0)
         std::printf("  (the matches differ: %ld and %ld)\n", findFolded.check, findCase.check);
     unlink(words.c_str());

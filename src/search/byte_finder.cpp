@@ -20,7 +20,8 @@ int Commonness(unsigned char c) {
     static constexpr std::string_view kLetters = "etaoinshrdlcumwfgypbvkjxqz";
     if (c == ' ') return 100;
     if (c >= 'a' && c <= 'z') return 90 - static_cast<int>(kLetters.find(static_cast<char>(c)));
-    if (c >= 'A' && c <= 'Z') return 40 - static_cast<int>(kLetters.find(static_cast<char>(c + 32)));
+    if (c >= 'A' && c <= 'Z')
+        return 40 - static_cast<int>(kLetters.find(static_cast<char>(c + 32)));
     if (c >= '0' && c <= '9') return 30;
     if (c == '\r' || c == '\n' || c == ',' || c == '.') return 50;
     return 5;
@@ -50,15 +51,16 @@ const auto& AsciiFold() {
 const unsigned char* Scan(const unsigned char* p, const unsigned char* end, unsigned char a,
                           unsigned char b, bool anyHigh) {
     if (!anyHigh && a == b)
-        return static_cast<const unsigned char*>(std::memchr(p, a, static_cast<std::size_t>(end - p)));
+        return static_cast<const unsigned char*>(
+            std::memchr(p, a, static_cast<std::size_t>(end - p)));
 #if defined(__SSE2__)
     const __m128i va = _mm_set1_epi8(static_cast<char>(a));
     const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
     while (end - p >= 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask = anyHigh ? _mm_movemask_epi8(x)
-                                 : _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va),
-                                                                  _mm_cmpeq_epi8(x, vb)));
+        const int mask =
+            anyHigh ? _mm_movemask_epi8(x)
+                    : _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
         if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
         p += 16;
     }
@@ -153,7 +155,8 @@ bool ByteFinder::WholeWordAt(std::string_view text, std::size_t at, std::size_t 
     const std::size_t end = at + needle_.size();
     int previous = at > 0 ? t[at - 1] : kBeforeNothing;
     if (at == from && before != kBeforeFromText) previous = before;
-    const bool startsWord = previous < 0 || !words[static_cast<unsigned char>(previous)] || !words[t[at]];
+    const bool startsWord =
+        previous < 0 || !words[static_cast<unsigned char>(previous)] || !words[t[at]];
     const bool endsWord = end == text.size() || !words[t[end]] || !words[t[end - 1]];
     return startsWord && endsWord;
 }

@@ -15,7 +15,8 @@ class QDialog;
 
 namespace vemlo {
 
-// The flags of the Find request (their values are the system dialog's).
+// The flags of the Find request: one action per press, the two options, and the hidden
+// direction buttons.
 inline constexpr std::uint32_t kFrWholeWord = 0x2, kFrMatchCase = 0x4, kFrFindNext = 0x8,
                                kFrReplace = 0x10, kFrReplaceAll = 0x20, kFrDialogTerm = 0x40,
                                kFrHideUpDown = 0x4000;

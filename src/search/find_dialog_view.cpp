@@ -31,11 +31,14 @@ QString BytesToField(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        std::size_t len = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                                     : c >= 0xF0 && c <= 0xF4    ? 4
-                                                                 : 0;
+        std::size_t len = c < 0x80                 ? 1
+                          : c >= 0xC2 && c <= 0xDF ? 2
+                          : c >= 0xE0 && c <= 0xEF ? 3
+                          : c >= 0xF0 && c <= 0xF4 ? 4
+                                                   : 0;
         if (len > 1 && i + len <= bytes.size()) {
-            const QString decoded = QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(len));
+            const QString decoded =
+                QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(len));
             // A valid sequence encodes back to itself.
             if (!decoded.contains(QChar::ReplacementCharacter) &&
                 decoded.toUtf8() == QByteArray(bytes.data() + i, static_cast<qsizetype>(len))) {

@@ -34,8 +34,9 @@ constexpr std::size_t kSliceBytes = 16 << 20;
 std::string_view DocumentBytes(const EditControl& edit, std::int64_t from = 0) {
     const std::int64_t length = edit.Length() - from;
     if (length <= 0) return {};
-    const auto* data = reinterpret_cast<const char*>(edit.Call(
-        EditControl::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(length)));
+    const auto* data = reinterpret_cast<const char*>(edit.Call(EditControl::SCI_GETRANGEPOINTER,
+                                                               static_cast<unsigned long>(from),
+                                                               static_cast<long>(length)));
     return {data, static_cast<std::size_t>(length)};
 }
 
@@ -182,8 +183,8 @@ long FindReplace::ReplaceAllFrom(std::int64_t start) {
     EditControl& edit = context_.edit;
     const ByteFinder finder(request_.findWhat, OptionsFor(edit, request_.flags));
     const std::string& with = request_.replaceWith;
-    const std::int64_t grow = static_cast<std::int64_t>(with.size()) -
-                              static_cast<std::int64_t>(finder.size());
+    const std::int64_t grow =
+        static_cast<std::int64_t>(with.size()) - static_cast<std::int64_t>(finder.size());
     std::int64_t position = start;
     long count = 0;
     bool more = true;

@@ -25,7 +25,8 @@ std::int64_t LineStart(const EditControl& edit, std::int64_t line) {
     using E = EditControl;
     if (line < 0) line = edit.LineFromPosition(edit.Call(E::SCI_GETCURRENTPOS));
     if (line >= edit.LineCount()) return -1;
-    if (!edit.WordWrap()) return edit.Call(E::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    if (!edit.WordWrap())
+        return edit.Call(E::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     // A display line: its text line, and which of that line's wrapped pieces it is.
     const long textLine = edit.Call(E::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(line));
     const long piece = static_cast<long>(line) -
@@ -74,7 +75,8 @@ void SetSelectionByNumbers(AppContext& context) {
         }
         return end != 0 && end <= static_cast<std::uint64_t>(edit.Length()) && start < end;
     };
-    if (AskUntilValid(ui, [&] { return ShowArgumentBox(ui, record); }, valid))
+    if (AskUntilValid(
+            ui, [&] { return ShowArgumentBox(ui, record); }, valid))
         edit.SetSelection(start, end);
 }
 
@@ -97,7 +99,9 @@ void InsertByte(AppContext& context) {
         const std::int64_t room = edit.TextLimit() - (edit.Length() - (sel.end - sel.start));
         return value <= 255 && size != 0 && size <= room;
     };
-    if (!AskUntilValid(ui, [&] { return ShowArgumentBox(ui, record); }, valid)) return;
+    if (!AskUntilValid(
+            ui, [&] { return ShowArgumentBox(ui, record); }, valid))
+        return;
 
     WaitCursor wait(ui);
     std::int64_t remaining = size;

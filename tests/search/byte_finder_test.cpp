@@ -41,11 +41,10 @@ TEST(ByteFinderTest, CasesByHand) {
         {"case differs", "xABCx", "abc", Options(true, false), 0, kNone},
         {"case folded", "xABCx", "abc", Options(false, false), 0, 1},
         {"Latin-1 letters fold", "x\xC4\xD6x", "\xE4\xF6", Options(false, false), 0, 1},
-        {"Latin-1 y-diaeresis has no upper case", "\xDF\xFF", "\xFF", Options(false, false), 0,
-         1},
+        {"Latin-1 y-diaeresis has no upper case", "\xDF\xFF", "\xFF", Options(false, false), 0, 1},
         {"multiply sign is no letter", "\xD7\xF7", "\xF7", Options(false, false), 0, 1},
-        {"UTF-8 e-acute folds", "x\xC3\x89x", "\xC3\xA9", Options(false, false, CaseMode::kUtf8),
-         0, 1},
+        {"UTF-8 e-acute folds", "x\xC3\x89x", "\xC3\xA9", Options(false, false, CaseMode::kUtf8), 0,
+         1},
         {"Latin-1 mode folds byte by byte", "\xC3\xA9", "\xE3\xA9",
          Options(false, false, CaseMode::kLatin1), 0, 0},
         {"UTF-8 mode reads those bytes as one letter", "\xC3\xA9", "\xE3\xA9",
@@ -54,14 +53,14 @@ TEST(ByteFinderTest, CasesByHand) {
          Options(false, false, CaseMode::kUtf8), 0, 3},
         {"UTF-8 mode keeps invalid bytes", "a\xFF\xFE", "\xFF\xFE",
          Options(false, false, CaseMode::kUtf8), 0, 1},
-        {"whole word skips inside words", "concat cat_ cats cat.", "cat", Options(false, true),
-         0, 17},
+        {"whole word skips inside words", "concat cat_ cats cat.", "cat", Options(false, true), 0,
+         17},
         {"whole word at both text ends", "cat", "cat", Options(false, true), 0, 0},
         {"whole word: a needle ending in a blank", "xcat cat x", "cat ", Options(false, true), 0,
          5},
         {"whole word: punctuation needs no boundary", "a..b", "..", Options(false, true), 0, 1},
-        {"whole word: high bytes are word bytes", "\xE9t\xE9 t\xE9", "t\xE9",
-         Options(true, true), 0, 4},
+        {"whole word: high bytes are word bytes", "\xE9t\xE9 t\xE9", "t\xE9", Options(true, true),
+         0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,8 +94,8 @@ std::size_t PlainFind(const std::string& text, std::size_t from, const std::stri
     const std::size_t m = needle.size();
     if (m == 0) return kNone;
     auto fold = [&](std::string s) {
-        if (!o.matchCase) FoldForOrdering({reinterpret_cast<std::uint8_t*>(s.data()), s.size()},
-                                          o.caseMode);
+        if (!o.matchCase)
+            FoldForOrdering({reinterpret_cast<std::uint8_t*>(s.data()), s.size()}, o.caseMode);
         return s;
     };
     const std::string want = fold(needle);
@@ -116,9 +115,9 @@ TEST(ByteFinderTest, AgreesWithThePlainSearchInEveryMode) {
     std::mt19937 random(7);
     // Few distinct bytes, so that matches and near-matches are common; UTF-8 letters of
     // both cases among them.
-    const std::vector<std::string> pieces = {"a", "A", "b", " ", "_", "\0"s, "\xFF", "\xE4",
-                                             "\xC4", "\xC3\xA9", "\xC3\x89", "\xD0\x9F",
-                                             "\xD0\xBF", "\x80"};
+    const std::vector<std::string> pieces = {"a",        "A",        "b",        " ",    "_",
+                                             "\0"s,      "\xFF",     "\xE4",     "\xC4", "\xC3\xA9",
+                                             "\xC3\x89", "\xD0\x9F", "\xD0\xBF", "\x80"};
     auto some = [&](int count) {
         std::string s;
         for (int i = 0; i < count; ++i) s += pieces[random() % pieces.size()];
@@ -132,8 +131,8 @@ TEST(ByteFinderTest, AgreesWithThePlainSearchInEveryMode) {
             const std::size_t at = random() % (text.size() - 3);
             needle = text.substr(at, 1 + random() % 3);
         }
-        const FindOptions o = Options(random() % 2, random() % 2,
-                                      random() % 2 ? CaseMode::kUtf8 : CaseMode::kLatin1);
+        const FindOptions o =
+            Options(random() % 2, random() % 2, random() % 2 ? CaseMode::kUtf8 : CaseMode::kLatin1);
         const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
         const std::size_t expected = PlainFind(text, from, needle, o);
         matches += expected != kNone;

@@ -43,14 +43,13 @@ TEST(FindDialogModel, EachPressWritesOneActionAndTheOptions) {
     dialog.Replace();
     dialog.ReplaceAll();
     dialog.Cancel();
-    EXPECT_EQ(notices.flags,
-              (std::vector<std::uint32_t>{
-                  kFrHideUpDown | kFrFindNext | kFrMatchCase,
-                  kFrHideUpDown | kFrReplace | kFrWholeWord,
-                  kFrHideUpDown | kFrReplaceAll | kFrWholeWord,
-                  // Closing keeps the last action, which Find Next goes by.
-                  kFrHideUpDown | kFrReplaceAll | kFrWholeWord | kFrDialogTerm,
-              }));
+    EXPECT_EQ(notices.flags, (std::vector<std::uint32_t>{
+                                 kFrHideUpDown | kFrFindNext | kFrMatchCase,
+                                 kFrHideUpDown | kFrReplace | kFrWholeWord,
+                                 kFrHideUpDown | kFrReplaceAll | kFrWholeWord,
+                                 // Closing keeps the last action, which Find Next goes by.
+                                 kFrHideUpDown | kFrReplaceAll | kFrWholeWord | kFrDialogTerm,
+                             }));
     EXPECT_EQ(findText, "new");
 }
 
@@ -128,7 +127,8 @@ TEST_F(FindDialogViewTest, TheReplaceDialogsControlsAndKeys) {
     alt(Qt::Key_N);
     EXPECT_EQ(QApplication::focusWidget(), find);
     QTest::keyClick(find, Qt::Key_Return);  // Enter is Find Next
-    ASSERT_EQ(notices.flags, (std::vector<std::uint32_t>{kFrHideUpDown | kFrFindNext | kFrMatchCase}));
+    ASSERT_EQ(notices.flags,
+              (std::vector<std::uint32_t>{kFrHideUpDown | kFrFindNext | kFrMatchCase}));
     EXPECT_EQ(findText, "needle");
     EXPECT_EQ(request.replaceWith, "pin");
     alt(Qt::Key_A);

@@ -99,8 +99,8 @@ TEST_F(FindReplaceTest, ReplaceTakesTheSelectedHitFirstThenSelectsTheNext) {
     d.Replace();
     EXPECT_EQ(Text(), "dog dog dog");
     EXPECT_EQ(Selection(), std::make_pair(11L, 11L));
-    EXPECT_EQ(ui.BoxTexts(), (std::vector<std::string>{std::string(kNotFound),
-                                                       std::string(kNotFound)}));
+    EXPECT_EQ(ui.BoxTexts(),
+              (std::vector<std::string>{std::string(kNotFound), std::string(kNotFound)}));
     // Each Replace is a step of its own for Undo.
     edit().Undo();
     EXPECT_EQ(Text(), "dog dog cat");

@@ -187,7 +187,11 @@ TEST_F(GoToTest, InsertByteReplacesTheSelectionWithARunOfOneByte) {
     } cases[] = {
         {"0x41 three times", {{"0x41", "3"}}, "abAAAcd", 0},
         {"a NUL", {{"0", "2"}}, std::string("ab\0\0cd", 6), 0},
-        {"255 in octal", {{"0377", "1"}}, "ab\xFF" "cd", 0},
+        {"255 in octal",
+         {{"0377", "1"}},
+         "ab\xFF"
+         "cd",
+         0},
         {"256 is no byte", {{"256", "1"}, {"0x42", "1"}}, "abBcd", 1},
         {"size 0", {{"65", "0"}, {"65", "1"}}, "abAcd", 1},
         {"hints left", {{"Hex/Dec (eg.0xA/10)", "Size (1+)"}, {"10", "1"}}, "ab\ncd", 1},
