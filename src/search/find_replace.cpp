@@ -207,6 +207,12 @@ long FindReplace::ReplaceAllFrom(std::int64_t start) {
                 if ((count + slice) % kCtrlEvery == 0 && context_.services.keys.Held().ctrl) break;
                 const std::size_t at = finder.Find(text, from, before);
                 if (at == ByteFinder::kNone || grow > room) break;
+                // A long stretch without a match ends the slice before it, so that no change
+                // copies more than a slice's worth of text that stays as it is.
+                if (slice > 0 && out.size() + (at - copied) > kSliceBytes) {
+                    more = true;
+                    break;
+                }
                 if (first == ByteFinder::kNone) copied = first = at;
                 // Room first, so that a failure leaves the stretch built so far whole.
                 const std::size_t need = out.size() + (at - copied) + with.size();
@@ -220,7 +226,7 @@ long FindReplace::ReplaceAllFrom(std::int64_t start) {
                 before = !out.empty() ? static_cast<unsigned char>(out.back())
                          : first > 0  ? static_cast<unsigned char>(text[first - 1])
                                       : ByteFinder::kBeforeNothing;
-                if (slice == kSliceMatches || out.size() >= kSliceBytes) {
+                if (slice == kSliceMatches) {
                     more = true;
                     break;
                 }

@@ -211,6 +211,19 @@ TEST_F(FindReplaceTest, ReplaceAllOfManyKeepsEveryOtherByte) {
     EXPECT_EQ(Text(), text);
 }
 
+TEST_F(FindReplaceTest, ReplaceAllAcrossLongStretchesWithoutAMatch) {
+    // Matches far apart (more than a slice's worth of text between them).
+    std::string gap;
+    while (gap.size() < (17 << 20)) gap += "a line without the word\r\n";
+    const std::string text = "cat" + gap + "cat" + gap + "cat";
+    Document(text);
+    Open(cmd::kReplace, "cat", "tiger").ReplaceAll();
+    EXPECT_EQ(ui.BoxTexts(), (std::vector<std::string>{"Replaced 3 occurrence(s)"}));
+    EXPECT_EQ(Text(), "tiger" + gap + "tiger" + gap + "tiger");
+    edit().Undo();
+    EXPECT_EQ(Text(), text) << "still one undoable step";
+}
+
 // Ctrl reads as held from its n-th reading on.
 class CtrlFrom : public Keys {
   public:
