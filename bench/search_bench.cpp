@@ -151,24 +151,35 @@ int main(int argc, char** argv) {
         WriteFile(plain, text);
     }
 
-    const Result replaceAll = InChild([&] {
-        Program p(words);
-        vemlo::FindDialog& d = p.Open(vemlo::cmd::kReplace);
-        d.SetFindWhat("apple");
-        d.SetReplaceWith("avocado");
-        p.window->edit().SetSelection(0, 0);
-        Result r;
-        const auto t0 = Clock::now();
-        p.ui.onShow = [&](const vemlo::ScriptedUi::Shown&) { r.first = Since(t0); };
-        d.ReplaceAll();
-        const std::string box = p.ui.BoxTexts().empty() ? "" : p.ui.BoxTexts().back();
-        r.check = std::atol(box.c_str() + std::min<std::size_t>(box.size(), 9));
-        const auto u0 = Clock::now();
-        p.window->edit().Undo();
-        r.second = Since(u0);
-        if (p.window->edit().Length() != static_cast<std::int64_t>(occurrences * 50)) r.check = -1;
-        return r;
-    });
+    auto replaceAllOnce = [&] {
+        return InChild([&] {
+            Program p(words);
+            vemlo::FindDialog& d = p.Open(vemlo::cmd::kReplace);
+            d.SetFindWhat("apple");
+            d.SetReplaceWith("avocado");
+            p.window->edit().SetSelection(0, 0);
+            Result r;
+            const auto t0 = Clock::now();
+            p.ui.onShow = [&](const vemlo::ScriptedUi::Shown&) { r.first = Since(t0); };
+            d.ReplaceAll();
+            const std::string box = p.ui.BoxTexts().empty() ? "" : p.ui.BoxTexts().back();
+            r.check = std::atol(box.c_str() + std::min<std::size_t>(box.size(), 9));
+            const auto u0 = Clock::now();
+            p.window->edit().Undo();
+            r.second = Since(u0);
+            if (p.window->edit().Length() != static_cast<std::int64_t>(occurrences * 50))
+                r.check = -1;
+            return r;
+        });
+    };
+    // The best of three, as for sed (the machine may be busy with other work).
+    Result replaceAll = replaceAllOnce();
+    for (int i = 0; i < 2; ++i) {
+        const Result again = replaceAllOnce();
+        replaceAll.first = std::min(replaceAll.first, again.first);
+        replaceAll.second = std::min(replaceAll.second, again.second);
+        if (again.check != replaceAll.check) replaceAll.check = -1;
+    }
     const double sed = Best(3, {"sed", "-e", "s/apple/avocado/g", words}, out);
 
     auto findNext = [&](bool matchCase) {

@@ -25,7 +25,7 @@ constexpr long kCtrlEvery = 4096;
 
 // Replace All works in slices of so many replacements (or so many bytes built): each goes in
 // as one change, and the window paints between them.
-constexpr long kSliceMatches = 65536;
+constexpr long kSliceMatches = 1 << 18;
 constexpr std::size_t kSliceBytes = 16 << 20;
 
 // The text from `from` to its end, in place in the control. The control moves its text

@@ -187,7 +187,7 @@ TEST_F(FindReplaceTest, ReplaceAllOfManyKeepsEveryOtherByte) {
     // Enough for more than one slice: the window paints between them, commands posted
     // meanwhile wait for the end, and the whole is still one undoable step.
     std::string text, expected;
-    for (int i = 0; i < 70000; ++i) {
+    for (int i = 0; i < 300000; ++i) {
         text += "word" + std::to_string(i % 10) + "\r\n";
         expected += "phrase" + std::to_string(i % 10) + "\r\n";
     }
@@ -196,7 +196,7 @@ TEST_F(FindReplaceTest, ReplaceAllOfManyKeepsEveryOtherByte) {
     w().PostCommand(cmd::kSelectAll);
     d.ReplaceAll();
     EXPECT_EQ(Text(), expected);
-    EXPECT_EQ(ui.BoxTexts(), (std::vector<std::string>{"Replaced 70000 occurrence(s)"}));
+    EXPECT_EQ(ui.BoxTexts(), (std::vector<std::string>{"Replaced 300000 occurrence(s)"}));
     EXPECT_EQ(Selection(), std::make_pair(static_cast<std::int64_t>(expected.size() - 3),
                                           static_cast<std::int64_t>(expected.size() - 3)))
         << "the caret after the last replacement";
