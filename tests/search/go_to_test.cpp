@@ -130,6 +130,11 @@ TEST_F(GoToTest, GoToLineCountsTheLinesAsShownWhileWordsWrap) {
         AnswerSmall(std::to_string(edit().LineCount()));
         w().Dispatch(cmd::kGoToLine);
         EXPECT_EQ(Selection().first, static_cast<std::int64_t>(before.size() + text.size() + 2));
+        QCoreApplication::processEvents();
+        // Back to the wrapped piece, which is above the part on screen now.
+        AnswerSmall(std::to_string(linesBefore + 2));
+        w().Dispatch(cmd::kGoToLine);
+        EXPECT_EQ(Selection().first, at);
     }
 }
 
