@@ -199,6 +199,39 @@ int main(int argc, char** argv) {
             return r;
         });
     };
+    // The same over Cyrillic text, for a needle without ASCII letters.
+    const std::string cyrillic = std::string(folder) + "/cyrillic.txt";
+    const std::string cyrillicNeedle = "\xD0\xB8\xD0\xB3\xD0\xBE\xD0\xBB\xD0\xBA\xD0\xB0";
+    {
+        const std::string line =
+            "\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB5\xD1\x89\xD1\x91 "
+            "\xD1\x8D\xD1\x82\xD0\xB8\xD1\x85 \xD0\xBC\xD1\x8F\xD0\xB3\xD0\xBA\xD0\xB8\xD1\x85 "
+            "\xD0\xB1\xD1\x83\xD0\xBB\xD0\xBE\xD0\xBA\r\n";
+        std::string text;
+        const std::size_t size = findMb << 20;
+        text.reserve(size);
+        while (text.size() + line.size() + cyrillicNeedle.size() <= size) text += line;
+        text += "\xD0\x98\xD0\x93\xD0\x9E\xD0\x9B\xD0\x9A\xD0\x90";  // the needle in upper case
+        WriteFile(cyrillic, text);
+    }
+    const Result findCyrillic = InChild([&] {
+        Program p(cyrillic);
+        vemlo::FindDialog& d = p.Open(vemlo::cmd::kFind);
+        d.SetFindWhat(cyrillicNeedle);
+        Result r{1e9, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            p.window->edit().SetSelection(0, 0);
+            const auto t0 = Clock::now();
+            d.FindNext();
+            r.first = std::min(r.first, Since(t0));
+        }
+        r.check = p.window->edit().GetSelection().start;
+        return r;
+    });
+    const double grepCyrillic =
+        Best(3, {"grep", "-b", "-o", "-m1", "-F", "-i", cyrillicNeedle, cyrillic}, out);
+    unlink(cyrillic.c_str());
+
     const Result findFolded = findNext(false);
     const Result findCase = findNext(true);
     const double grep = Best(3, {"grep", "-b", "-o", "-m1", "-F", needle, plain}, out);
@@ -238,6 +271,9 @@ int main(int argc, char** argv) {
     std::printf("  ours, Match case on  %7.3f s   ratio %.2f\n", findCase.first,
                 findCase.first / grep);
     std::printf("  grep -b -o -m1 -F    %7.3f s\n", grep);
+    std::printf("  Cyrillic, case off   %7.3f s   ratio %.2f to grep -i (%ld)\n",
+                findCyrillic.first, findCyrillic.first / grepCyrillic, findCyrillic.check);
+    std::printf("  grep -i of it        %7.3f s\n", grepCyrillic);
     std::printf("Insert Byte of %zu bytes (one line, no wrap)\n", insertBytes);
     std::printf("  ours                 %7.3f s   (%ld bytes), its Undo %.3f s\n", insertByte.first,
                 insertByte.check, insertByte.second);

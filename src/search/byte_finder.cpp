@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,6 +25,7 @@ int Commonness(unsigned char c) {
         return 40 - static_cast<int>(kLetters.find(static_cast<char>(c + 32)));
     if (c >= '0' && c <= '9') return 30;
     if (c == '\r' || c == '\n' || c == ',' || c == '.') return 50;
+    if (c >= 0xC0) return 40;  // starts every letter of a UTF-8 script
     return 5;
 }
 
@@ -70,6 +72,56 @@ const unsigned char* Scan(const unsigned char* p, const unsigned char* end, unsi
     return nullptr;
 }
 
+// A UTF-8 sequence of 2 or 3 bytes as one number.
+std::uint32_t Packed(const unsigned char* p, std::size_t length) {
+    std::uint32_t v = 0;
+    for (std::size_t j = 0; j < length; ++j) v = v << 8 | p[j];
+    return v;
+}
+unsigned char ByteOf(std::uint32_t packed, std::size_t length, std::size_t j) {
+    return static_cast<unsigned char>(packed >> (8 * (length - 1 - j)));
+}
+
+// Every 2- and 3-byte UTF-8 letter that upper case changes, under its upper-case form.
+struct CaseForm {
+    std::uint32_t upper;
+    std::uint32_t form;
+    bool operator<(const CaseForm& o) const { return upper < o.upper; }
+};
+const std::vector<CaseForm>& CaseForms() {
+    static const std::vector<CaseForm> forms = [] {
+        std::vector<CaseForm> v;
+        auto add = [&](std::initializer_list<unsigned> bytes) {
+            unsigned char s[3], up[3];
+            std::size_t n = 0;
+            for (unsigned b : bytes) s[n++] = static_cast<unsigned char>(b);
+            std::memcpy(up, s, n);
+            FoldForOrdering({up, n}, CaseMode::kUtf8);
+            if (std::memcmp(up, s, n) != 0) v.push_back({Packed(up, n), Packed(s, n)});
+        };
+        for (unsigned b0 = 0xC2; b0 <= 0xDF; ++b0)
+            for (unsigned b1 = 0x80; b1 <= 0xBF; ++b1) add({b0, b1});
+        for (unsigned b0 = 0xE0; b0 <= 0xEF; ++b0)
+            for (unsigned b1 = 0x80; b1 <= 0xBF; ++b1)
+                for (unsigned b2 = 0x80; b2 <= 0xBF; ++b2) add({b0, b1, b2});
+        std::stable_sort(v.begin(), v.end());
+        return v;
+    }();
+    return forms;
+}
+
+// The UTF-8 letter (already in upper case) and every other letter of that upper case; none
+// for 4-byte letters, which the scan does not look for.
+std::vector<std::uint32_t> SameUpperCase(const unsigned char* p, std::size_t length) {
+    if (length > 3) return {};
+    const std::uint32_t upper = Packed(p, length);
+    std::vector<std::uint32_t> forms{upper};
+    const auto& all = CaseForms();
+    const auto range = std::equal_range(all.begin(), all.end(), CaseForm{upper, 0});
+    for (auto it = range.first; it != range.second; ++it) forms.push_back(it->form);
+    return forms;
+}
+
 }  // namespace
 
 WordBytes DefaultWordBytes() {
@@ -96,33 +148,69 @@ ByteFinder::ByteFinder(std::string_view needle, const FindOptions& options)
                         options_.caseMode);
     }
     const std::string& pattern = options_.matchCase ? needle_ : folded_;
-    // The haystack values that can stand at a needle position: the byte itself with case;
-    // without it every byte of the same upper-case form. A UTF-8 letter's bytes can change
-    // with case, so there any byte from 0x80 might match.
-    auto candidates = [&](std::size_t i, unsigned char* a, unsigned char* b) {
-        const auto c = static_cast<unsigned char>(pattern[i]);
-        *a = *b = c;
-        if (options_.matchCase) return true;
-        if (utf8 && c >= 0x80) return false;
-        const auto& fold = utf8 ? AsciiFold() : Latin1Fold();
-        int found = 0;
-        for (unsigned v = 0; v < 256; ++v)
-            if (fold[v] == c) (found++ == 0 ? *a : *b) = static_cast<unsigned char>(v);
-        return true;
-    };
-    int best = -1;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        unsigned char a = 0, b = 0;
-        if (!candidates(i, &a, &b)) continue;
+    const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
+    // The two needle places of rarest values: the scan looks for the first, and the second
+    // is checked before the whole needle.
+    int best = -1, second = -1;
+    auto consider = [&](std::size_t at, unsigned char a, unsigned char b) {
         const int score = Commonness(a) + (a == b ? 0 : Commonness(b));
         if (best < 0 || score < best) {
+            if (best >= 0) {
+                second = best;
+                check_ = anchor_;
+                checkA_ = anchorA_;
+                checkB_ = anchorB_;
+            }
             best = score;
-            anchor_ = i;
+            anchor_ = at;
             anchorA_ = a;
             anchorB_ = b;
+        } else if (second < 0 || score < second) {
+            second = score;
+            check_ = at;
+            checkA_ = a;
+            checkB_ = b;
         }
+    };
+    // The values a haystack byte can have where the needle has each of its bytes: the byte
+    // itself with case; without it, every byte of the same upper-case form. In UTF-8 a match
+    // holds its letters where the needle holds them, each in a form of the same upper case.
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        std::size_t length = 1;
+        if (!options_.matchCase && utf8)
+            length = std::max<std::size_t>(1, Utf8SequenceLength({p + i, pattern.size() - i}));
+        if (length > 1) {
+            const std::vector<std::uint32_t> forms = SameUpperCase(p + i, length);
+            for (std::size_t j = 0; j < length && !forms.empty(); ++j) {
+                unsigned char a = ByteOf(forms[0], length, j), b = a;
+                bool two = true;
+                for (std::uint32_t form : forms) {
+                    const unsigned char v = ByteOf(form, length, j);
+                    if (v == a || v == b) continue;
+                    if (a != b) two = false;
+                    b = v;
+                }
+                if (two) consider(i + j, a, b);
+            }
+        } else if (options_.matchCase || (utf8 && p[i] >= 0x80)) {
+            consider(i, p[i], p[i]);  // itself, or a byte that is no UTF-8 letter
+        } else {
+            const auto& fold = utf8 ? AsciiFold() : Latin1Fold();
+            unsigned char a = p[i], b = p[i];
+            int found = 0;
+            for (unsigned v = 0; v < 256; ++v)
+                if (fold[v] == p[i]) (found++ == 0 ? a : b) = static_cast<unsigned char>(v);
+            consider(i, a, b);
+        }
+        i += length;
     }
-    anyHigh_ = best < 0;  // no byte of the needle stands for itself alone
+    anyHigh_ = best < 0;  // no needle byte has two values or fewer: any byte from 0x80 may do
+    if (second < 0) {     // no second place: the anchor checks itself
+        check_ = anchor_;
+        checkA_ = anchorA_;
+        checkB_ = anchorB_;
+    }
 }
 
 bool ByteFinder::MatchesAt(const unsigned char* at) const {
@@ -172,6 +260,11 @@ std::size_t ByteFinder::Find(std::string_view text, std::size_t from, int before
         const unsigned char* q = Scan(p, last, anchorA_, anchorB_, anyHigh_);
         if (!q) return kNone;
         const std::size_t at = static_cast<std::size_t>(q - t) - anchor_;
+        const unsigned char c = t[at + check_];
+        if (!anyHigh_ && c != checkA_ && c != checkB_) {
+            p = q + 1;
+            continue;
+        }
         if (MatchesAt(t + at) && (!options_.wholeWord || WholeWordAt(text, at, from, before)))
             return at;
         p = q + 1;

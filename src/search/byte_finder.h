@@ -57,6 +57,9 @@ class ByteFinder {
     // that can stand there in a match; anyHigh: any byte from 0x80 can (UTF-8 letters).
     std::size_t anchor_ = 0;
     unsigned char anchorA_ = 0, anchorB_ = 0;
+    // A second needle place and its values, checked before the whole needle.
+    std::size_t check_ = 0;
+    unsigned char checkA_ = 0, checkB_ = 0;
     bool anyHigh_ = false;
 };
 

@@ -114,17 +114,37 @@ std::size_t PlainFind(const std::string& text, std::size_t from, const std::stri
 TEST(ByteFinderTest, AgreesWithThePlainSearchInEveryMode) {
     std::mt19937 random(7);
     // Few distinct bytes, so that matches and near-matches are common; UTF-8 letters of
-    // both cases among them.
-    const std::vector<std::string> pieces = {"a",        "A",        "b",        " ",    "_",
-                                             "\0"s,      "\xFF",     "\xE4",     "\xC4", "\xC3\xA9",
-                                             "\xC3\x89", "\xD0\x9F", "\xD0\xBF", "\x80"};
+    // both cases among them: three of one upper case (DZ with caron), full-width A, a 4-byte
+    // pair, and a lone lead byte.
+    const std::vector<std::string> pieces = {"a",
+                                             "A",
+                                             "b",
+                                             " ",
+                                             "_",
+                                             "\0"s,
+                                             "\xFF",
+                                             "\xE4",
+                                             "\xC4",
+                                             "\xC3\xA9",
+                                             "\xC3\x89",
+                                             "\xD0\x9F",
+                                             "\xD0\xBF",
+                                             "\x80",
+                                             "\xC3",
+                                             "\xC7\x84",
+                                             "\xC7\x85",
+                                             "\xC7\x86",
+                                             "\xEF\xBC\xA1",
+                                             "\xEF\xBD\x81",
+                                             "\xF0\x90\x90\x80",
+                                             "\xF0\x90\x90\xA8"};
     auto some = [&](int count) {
         std::string s;
         for (int i = 0; i < count; ++i) s += pieces[random() % pieces.size()];
         return s;
     };
     int matches = 0;
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < 20000; ++round) {
         const std::string text = some(static_cast<int>(random() % 60));
         std::string needle = some(1 + static_cast<int>(random() % 3));
         if (random() % 2 && text.size() > 4) {  // often a piece of the text itself
@@ -140,7 +160,7 @@ TEST(ByteFinderTest, AgreesWithThePlainSearchInEveryMode) {
             << "round " << round << " matchCase " << o.matchCase << " wholeWord " << o.wholeWord
             << " utf8 " << (o.caseMode == CaseMode::kUtf8);
     }
-    EXPECT_GT(matches, 400) << "the random cases should find something often";
+    EXPECT_GT(matches, 2000) << "the random cases should find something often";
 }
 
 TEST(ByteFinderTest, LongNeedlesAndLongTexts) {
