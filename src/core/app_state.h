@@ -36,7 +36,7 @@ struct AppState {
     int busy = 0;        // nonzero while a replace-all runs: no status refreshes
     int streaming = 0;   // nonzero while a file streams in (the progress window runs events)
     bool findDialogOpen = false;
-    std::string findText;  // the last searched text (at most 79 bytes), Find's and Find Clipboard's
+    std::string findText;  // the last searched text, at most 79 bytes (Find, Find Clipboard)
     bool topmost = false;
     std::string scratchPath;
     std::string clipfilePath;
