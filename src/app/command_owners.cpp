@@ -8,6 +8,8 @@
 #include "format/transformation.h"
 #include "prefs/preferences.h"
 #include "print/print_commands.h"
+#include "search/find_replace.h"
+#include "search/go_to.h"
 #include "tools/font_commands.h"
 #include "tools/tool_commands.h"
 
@@ -16,7 +18,8 @@ namespace vemlo {
 Parts::Parts(AppContext& context)
     : context_(context),
       documents_(std::make_unique<Documents>(context)),
-      clipboard_(std::make_unique<ClipboardTools>(context)) {}
+      clipboard_(std::make_unique<ClipboardTools>(context)),
+      findReplace_(std::make_unique<FindReplace>(context)) {}
 
 Parts::~Parts() = default;
 
@@ -30,17 +33,14 @@ void Parts::AddCommands(CommandTable& table) {
     AddPreferencesCommands(table, context_);
     AddPrintCommands(table, context_);
     AddFormatCommands(table, context_, documents_->dialogs());
+    findReplace_->AddCommands(table);
+    AddGoToCommands(table, context_);
     AddNotBuiltYet(table);
 }
 
 void AddNotBuiltYet(CommandTable& table) {
     using namespace cmd;
     const CommandTable::Handler nothing = [](Id) { return 0; };
-    // Find and replace, go to.
-    table.Add(kNotBuiltYet,
-              {kFind, kFindNext, kReplace, kGoToLine, kGoToOffset, kSetSelection, kInsertByte},
-              nothing);
-
     // Direct operations, file times and names.
     table.Add(
         kNotBuiltYet,

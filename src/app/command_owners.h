@@ -10,6 +10,7 @@ namespace vemlo {
 
 class ClipboardTools;
 class Documents;
+class FindReplace;
 
 // Every part, built for one window; each adds the commands it owns to the table.
 class Parts {
@@ -26,6 +27,7 @@ class Parts {
     AppContext& context_;
     std::unique_ptr<Documents> documents_;
     std::unique_ptr<ClipboardTools> clipboard_;
+    std::unique_ptr<FindReplace> findReplace_;
 };
 
 // The owner of the commands whose part is not built yet: they do nothing.

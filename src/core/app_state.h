@@ -39,7 +39,7 @@ struct AppState {
     int insertMode = 1;  // toggled by every Insert key press
     int fontApply = 0;   // nonzero while a font is applied: changes are not edits
     int busy = 0;        // nonzero while a replace-all runs: no status refreshes
-    int streaming = 0;   // nonzero while a file streams in (the progress window runs events)
+    int streaming = 0;   // nonzero while a file streams in or Replace All paints between slices
     bool findDialogOpen = false;
     std::string findText;  // the last searched text (at most 79 bytes), Find's and Find Clipboard's
     bool topmost = false;

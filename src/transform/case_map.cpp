@@ -145,6 +145,12 @@ void FoldForOrdering(std::span<std::uint8_t> text, CaseMode mode) {
     Map(text, mode, Direction::kUpper, false);
 }
 
+std::size_t Utf8SequenceLength(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || bytes[0] < 0x80) return 0;
+    std::uint32_t cp = 0;
+    return DecodeUtf8(bytes.data(), bytes.size(), &cp);
+}
+
 void CapitaliseWords(std::span<std::uint8_t> text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::uint8_t c = text[i];

@@ -3,6 +3,7 @@
 // same length. Lengths never change; bytes that are not letters (or not valid UTF-8) stay.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -20,5 +21,9 @@ void CapitaliseWords(std::span<std::uint8_t> text);
 
 // The whole buffer (zero bytes included) in upper case, for case-insensitive ordering.
 void FoldForOrdering(std::span<std::uint8_t> text, CaseMode mode);
+
+// The length (2 to 4) of the valid UTF-8 sequence the bytes start with, the way the UTF-8
+// mapping reads them; 0 when they start with an ASCII byte or with no valid sequence.
+std::size_t Utf8SequenceLength(std::span<const std::uint8_t> bytes);
 
 }  // namespace vemlo

@@ -1,0 +1,133 @@
+// The go-to and selection commands.
+#include "search/go_to.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/prompts.h"
+#include "platform/edit_control.h"
+#include "platform/ui.h"
+#include "transform/number.h"
+
+namespace vemlo {
+
+namespace {
+
+// The Small box's text, or false when it was cancelled or left empty.
+bool AskSmall(Ui& ui, std::string* text) {
+    return ShowSmallBox(ui, *text) && !text->empty();
+}
+
+}  // namespace
+
+std::int64_t LineStart(const EditControl& edit, std::int64_t line) {
+    using E = EditControl;
+    if (line < 0) line = edit.LineFromPosition(edit.Call(E::SCI_GETCURRENTPOS));
+    if (line >= edit.LineCount()) return -1;
+    if (!edit.WordWrap())
+        return edit.Call(E::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    // A display line: its text line, and which of that line's wrapped pieces it is.
+    const long textLine = edit.Call(E::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(line));
+    const long piece = static_cast<long>(line) -
+                       edit.Call(E::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(textLine));
+    const long start = edit.Call(E::SCI_POSITIONFROMLINE, static_cast<unsigned long>(textLine));
+    if (piece <= 0) return start;
+    const long x = edit.Call(E::SCI_POINTXFROMPOSITION, 0, start);
+    const long y = edit.Call(E::SCI_POINTYFROMPOSITION, 0, start) +
+                   piece * edit.Call(E::SCI_TEXTHEIGHT, static_cast<unsigned long>(textLine));
+    return edit.Call(E::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(x), y);
+}
+
+void GoToLine(AppContext& context) {
+    std::string text;
+    if (!AskSmall(context.services.ui, &text)) return;
+    const std::uint32_t n = ParseNumber(text, nullptr, 10);
+    const std::int64_t position = LineStart(context.edit, static_cast<std::int64_t>(n) - 1);
+    if (position >= 0) context.edit.SetSelection(position, position);
+}
+
+void GoToOffset(AppContext& context) {
+    std::string text;
+    if (!AskSmall(context.services.ui, &text)) return;
+    const std::uint32_t n = ParseNumber(text, nullptr, 0);
+    context.edit.SetSelection(n, n);
+}
+
+void SetSelectionByNumbers(AppContext& context) {
+    Ui& ui = context.services.ui;
+    EditControl& edit = context.edit;
+    PromptRecord record;
+    record.caption = "Set Selection [Esc,Tab,Ent]";
+    record.firstText = "Start Hex/Dec |  \"=\" From cursor";
+    record.secondText = "End Hex/Dec   |  Size Hex/Dec";
+    std::uint32_t start = 0, end = 0;
+    const auto valid = [&] {
+        if (record.First().empty() || record.Second().empty()) return false;
+        const std::uint32_t b = ParseNumber(record.Second(), nullptr, 0);
+        if (record.First().front() == '=') {
+            // A size from the caret (or the selection's start); the sum is 32-bit, as typed.
+            start = static_cast<std::uint32_t>(edit.GetSelection().start);
+            end = start + b;
+        } else {
+            start = ParseNumber(record.First(), nullptr, 0);
+            end = b;
+        }
+        return end != 0 && end <= static_cast<std::uint64_t>(edit.Length()) && start < end;
+    };
+    if (AskUntilValid(
+            ui, [&] { return ShowArgumentBox(ui, record); }, valid))
+        edit.SetSelection(start, end);
+}
+
+void InsertByte(AppContext& context) {
+    // Grayed while read-only; a repeated or assigned command does not change the text either.
+    if (context.state.readOnly) return;
+    Ui& ui = context.services.ui;
+    EditControl& edit = context.edit;
+    PromptRecord record;
+    record.caption = "Insert Byte [Esc,Tab,Ent]";
+    record.firstText = "Hex/Dec (eg.0xA/10)";
+    record.secondText = "Size (1+)";
+    std::uint32_t value = 0, size = 0;
+    const auto valid = [&] {
+        if (record.First().empty() || record.Second().empty()) return false;
+        value = ParseNumber(record.First(), nullptr, 0);
+        size = ParseNumber(record.Second(), nullptr, 0);
+        // A run the text cannot hold is refused like a value out of range.
+        const EditControl::Range sel = edit.GetSelection();
+        const std::int64_t room = edit.TextLimit() - (edit.Length() - (sel.end - sel.start));
+        return value <= 255 && size != 0 && size <= room;
+    };
+    if (!AskUntilValid(
+            ui, [&] { return ShowArgumentBox(ui, record); }, valid))
+        return;
+
+    WaitCursor wait(ui);
+    std::int64_t remaining = size;
+    edit.StreamIn(
+        [&](char* buffer, int wanted, int* got) {
+            const int n = static_cast<int>(std::min<std::int64_t>(wanted, remaining));
+            std::memset(buffer, static_cast<int>(value), static_cast<std::size_t>(n));
+            remaining -= n;
+            *got = n;
+            return 0;
+        },
+        true);
+}
+
+void AddGoToCommands(CommandTable& table, AppContext& context) {
+    constexpr std::string_view kOwner = "go to";
+    auto add = [&](cmd::Id id, void (*command)(AppContext&)) {
+        table.Add(kOwner, id, [&context, command](cmd::Id) {
+            command(context);
+            return 0;
+        });
+    };
+    add(cmd::kGoToLine, GoToLine);
+    add(cmd::kGoToOffset, GoToOffset);
+    add(cmd::kSetSelection, SetSelectionByNumbers);
+    add(cmd::kInsertByte, InsertByte);
+}
+
+}  // namespace vemlo
