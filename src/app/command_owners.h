@@ -22,6 +22,7 @@ class Parts {
 
     void AddCommands(CommandTable& table);
     Documents& documents() { return *documents_; }
+    FindReplace& findReplace() { return *findReplace_; }
 
   private:
     AppContext& context_;
