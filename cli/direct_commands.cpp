@@ -1,46 +1,58 @@
-// sha1, flip, rc4, halvane and patch on whole files: the file is mapped (unshared; read-only
-// for sha1, read/write for the others), the engine runs over the view in place, and the view
-// is flushed to the disk before it is released.
+// sha1, flip, rc4, halvane and patch on whole files, through the Direct operations the
+// editor's Direct menu runs (direct/mapped_operation.h): the file is mapped unshared
+// (read-only for sha1, read/write for the others), the engine runs over the view in place,
+// and the view is flushed to the disk before it is released.
 #include <unistd.h>
 
 #include <string>
 
 #include "commands.h"
-#include "direct/file_mapping.h"
+#include "direct/mapped_operation.h"
 #include "passphrase_input.h"
 #include "platform/errors.h"
-#include "platform/files.h"
 #include "tool_io.h"
-#include "transform/complement.h"
-#include "transform/halvane.h"
 #include "transform/patch.h"
-#include "transform/rc4.h"
 #include "transform/sha1.h"
 
 namespace vemlo::tool {
 
 namespace {
 
-// Flushes and releases the mapping; a failed flush is reported with the name.
-int FinishInPlace(FileMapping& mapping, const std::string& file, ErrorReporter& reporter) {
-    const bool flushed = FlushMapping(mapping);
-    if (!flushed) reporter.ShowLastErrorBoxWithName(file);
-    UnmapWholeFile(mapping);
-    return flushed ? kExitOk : kExitFileError;
+// Runs op over the file; a failed flush is reported with the name. status receives the
+// exit status of anything that went wrong (the passphrase input's own, for instance).
+bool RunInPlace(DirectOperation op, const std::string& file, bool writable, DirectHooks hooks,
+                DirectOutcome* outcome, int* status) {
+    StderrReporter reporter;
+    *outcome = RunMappedOperation(op, file, writable, reporter, hooks);
+    switch (outcome->status) {
+        case DirectOutcome::kDone:
+            return true;
+        case DirectOutcome::kFlushFailed:
+            reporter.ShowLastErrorBoxWithName(file);
+            *status = kExitFileError;
+            return false;
+        case DirectOutcome::kNotMapped:
+            *status = kExitFileError;
+            return false;
+        case DirectOutcome::kCancelled:
+            return false;  // *status was set by the hook that refused
+    }
+    return false;
 }
 
-template <typename Engine>
-int RunWithPassphrase(const std::string& file, const Modifiers& modifiers, Engine engine) {
-    StderrReporter reporter;
-    FileMapping mapping;
-    std::uint64_t size = 0;
-    if (!MapWholeFile(mapping, file, &size, true, reporter)) return kExitFileError;
-    Passphrase passphrase;
-    const int status = GetPassphrase(modifiers.passphraseFd, passphrase);
-    if (status != kExitOk) return status;  // the file is unchanged
-    engine(mapping.bytes(), passphrase);
-    passphrase.Wipe();
-    return FinishInPlace(mapping, file, reporter);
+int RunWithPassphrase(DirectOperation op, const std::string& file, const Modifiers& modifiers) {
+    int status = kExitOk;
+    DirectHooks hooks;
+    // Asked once the file is held, so that a file that cannot be mapped costs no typing.
+    hooks.ask = [&](DirectArguments& args) {
+        Passphrase passphrase;
+        status = GetPassphrase(modifiers.passphraseFd, passphrase);
+        if (status != kExitOk) return false;
+        args.SetKey(passphrase.data(), passphrase.size());
+        return true;  // the Passphrase wipes itself
+    };
+    DirectOutcome outcome;
+    return RunInPlace(op, file, true, hooks, &outcome, &status) ? kExitOk : status;
 }
 
 }  // namespace
@@ -49,55 +61,47 @@ int RunSha1Files(const std::vector<std::string>& files) {
     StderrReporter reporter;
     int status = kExitOk;
     for (const auto& file : files) {
-        FileMapping mapping;
-        std::uint64_t size = 0;
-        if (!MapWholeFile(mapping, file, &size, false, reporter)) {
+        DirectOutcome outcome;
+        int fileStatus = kExitOk;
+        if (!RunInPlace(DirectOperation::kSha1, file, false, {}, &outcome, &fileStatus)) {
             status = kExitFileError;
             continue;
         }
-        const std::string line = Sha1DigestText(Sha1Of(mapping.bytes())) + "  " + file + "\n";
-        UnmapWholeFile(mapping);
+        const std::string line = Sha1DigestText(outcome.digest) + "  " + file + "\n";
         if (!WriteOutput(line.data(), line.size(), reporter)) return kExitFileError;
     }
     return status;
 }
 
 int RunFlipFile(const std::string& file) {
-    StderrReporter reporter;
-    FileMapping mapping;
-    std::uint64_t size = 0;
-    if (!MapWholeFile(mapping, file, &size, true, reporter)) return kExitFileError;
-    Complement(mapping.bytes());
-    return FinishInPlace(mapping, file, reporter);
+    int status = kExitOk;
+    DirectOutcome outcome;
+    return RunInPlace(DirectOperation::kFlip, file, true, {}, &outcome, &status) ? kExitOk
+                                                                                  : status;
 }
 
 int RunRc4File(const std::string& file, const Modifiers& modifiers) {
-    return RunWithPassphrase(file, modifiers, [](std::span<std::uint8_t> data, Passphrase& p) {
-        Rc4WithKey(data, {p.data(), p.size()});
-    });
+    return RunWithPassphrase(DirectOperation::kRc4, file, modifiers);
 }
 
 int RunHalvaneFile(const std::string& file, const Modifiers& modifiers) {
-    return RunWithPassphrase(file, modifiers, [](std::span<std::uint8_t> data, Passphrase& p) {
-        HalvaneWithKey(data, {p.data(), p.size()});
-    });
+    return RunWithPassphrase(DirectOperation::kHalvane, file, modifiers);
 }
 
 int RunPatchFile(const std::string& find, const std::string& replace, const std::string& file) {
     if (find.size() > kAnswerLimit || !PatchArgumentsValid(find, replace))
         return Refuse(kErrorInvalidParameter);
-    std::uint8_t f[kAnswerLimit / 2], r[kAnswerLimit / 2];
-    const std::size_t m = PatchArgumentToBytes(find, f);
-    PatchArgumentToBytes(replace, r);
-
+    DirectHooks hooks;
+    hooks.ask = [&](DirectArguments& args) {
+        args.patchSize = PatchArgumentToBytes(find, args.find);
+        PatchArgumentToBytes(replace, args.replace);
+        return true;
+    };
+    int status = kExitOk;
+    DirectOutcome outcome;
+    if (!RunInPlace(DirectOperation::kPatch, file, true, hooks, &outcome, &status)) return status;
     StderrReporter reporter;
-    FileMapping mapping;
-    std::uint64_t size = 0;
-    if (!MapWholeFile(mapping, file, &size, true, reporter)) return kExitFileError;
-    const std::uint64_t count = PatchScan(mapping.bytes(), {f, m}, {r, m});
-    const int status = FinishInPlace(mapping, file, reporter);
-    if (status != kExitOk) return status;
-    const std::string message = PatchMessage(count) + "\n";
+    const std::string message = PatchMessage(outcome.patched) + "\n";
     return WriteOutput(message.data(), message.size(), reporter) ? kExitOk : kExitFileError;
 }
 

@@ -4,6 +4,7 @@
 #include "app/registry_commands.h"
 #include "app/shell_commands.h"
 #include "clip/clipboard_commands.h"
+#include "direct/direct_commands.h"
 #include "docs/documents.h"
 
 namespace vemlo {
@@ -18,6 +19,7 @@ void Parts::AddCommands(CommandTable& table) {
     AddRegistryCommands(table, context_);
     documents_->AddCommands(table);
     AddClipboardCommands(table, context_);
+    AddDirectCommands(table, context_, documents_->dialogs());
     AddNotBuiltYet(table);
 }
 
@@ -39,13 +41,6 @@ void AddNotBuiltYet(CommandTable& table) {
     table.Add(kNotBuiltYet,
               {kFind, kFindNext, kReplace, kGoToLine, kGoToOffset, kSetSelection, kInsertByte},
               nothing);
-
-    // Direct operations, file times and names.
-    table.Add(
-        kNotBuiltYet,
-        {kDirectSha1, kDirectPatch, kDirectFlip, kDirectRc4, kDirectHalvane, kTimeClone,
-         kTimeCurrent, kTimeReset, kNameLower, kNameUpper, kNamePrefix, kNameCutPrefix, kNameRot13},
-        nothing);
 
     // Clipboard tools and the Clipfile.
     table.Add(kNotBuiltYet,
