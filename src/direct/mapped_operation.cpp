@@ -39,7 +39,7 @@ bool InPieces(std::span<std::uint8_t> data, bool stoppable, const DirectHooks& h
     const std::uint64_t total = data.size();
     for (std::size_t done = 0; done < data.size();) {
         if (hooks.progress && hooks.progress(done, total) && stoppable) return false;
-        const std::size_t n = std::min(kDirectPiece, data.size() - done);
+        const std::size_t n = std::min(std::max<std::size_t>(hooks.piece, 1), data.size() - done);
         work(data.subspan(done, n), done + n);
         done += n;
     }

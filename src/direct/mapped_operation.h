@@ -39,6 +39,9 @@ struct DirectArguments {
     void SetKey(const void* bytes, std::size_t n);  // n is cut at kKeyLimit
 };
 
+// The bytes an engine handles between two progress calls.
+inline constexpr std::size_t kDirectPiece = std::size_t{16} << 20;
+
 struct DirectHooks {
     // Fills the arguments of Rc4, Halvane and Patch (not called for the others); false
     // when the user cancelled: the file is left unchanged.
@@ -46,6 +49,7 @@ struct DirectHooks {
     // Called before each piece of the work with the bytes done so far; true asks to stop,
     // which only an operation that changes nothing (Sha1) does.
     std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
+    std::size_t piece = kDirectPiece;  // bytes between two progress calls (at least 1)
 };
 
 struct DirectOutcome {
@@ -58,9 +62,6 @@ struct DirectOutcome {
     Sha1Digest digest{};        // Sha1
     std::uint64_t patched = 0;  // Patch: how many occurrences were replaced
 };
-
-// The bytes an engine handles between two progress calls.
-inline constexpr std::size_t kDirectPiece = std::size_t{16} << 20;
 
 // Maps path (read/write when writable; every changing operation needs it), runs op over
 // the whole file and flushes it. A failed map is reported through reporter; everything
