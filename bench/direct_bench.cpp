@@ -22,25 +22,15 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "bench_program.h"
 #include "core/prompts.h"
-#include "platform/registry.h"
-#include "platform/shell.h"
-#include "support/fake_keys.h"
-#include "support/scripted_ui.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long StatusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
+using vemlo::bench::Program;
+using vemlo::bench::StatusKilobytes;
 
 // Runs a program to its end (standard input from /dev/null, the passphrase on descriptor 3
 // when given); true when it exited with 0.
@@ -61,24 +51,6 @@ bool RunProgram(const std::vector<std::string>& args, const std::string& passFil
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
 }
-
-struct Program {
-    Program() : app(argc, argv), services{ui, keys, registry, shell, nullptr, "vemlo"} {
-        int code = 0;
-        window = vemlo::StartMainWindow(services, "", &code);
-        app.processEvents();
-    }
-    int argc = 1;
-    char name[6] = "bench";
-    char* argv[2] = {name, nullptr};
-    QApplication app;
-    vemlo::ScriptedUi ui;
-    vemlo::FakeKeys keys;
-    vemlo::Registry registry;
-    vemlo::QtShell shell;
-    vemlo::Services services;
-    std::unique_ptr<vemlo::MainWindow> window;
-};
 
 template <typename Fn>
 double Seconds(Fn fn) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "direct/file_mapping.h"
+#include "support/scripted_ui.h"
 #include "support/temp_env.h"
 #include "transform/complement.h"
 #include "transform/halvane.h"
@@ -18,12 +19,6 @@
 
 namespace vemlo {
 namespace {
-
-class RecordingReporter : public ErrorReporter {
-  public:
-    void ShowInformationBox(std::string_view text) override { texts.emplace_back(text); }
-    std::vector<std::string> texts;
-};
 
 std::span<std::uint8_t> Span(std::string& s) {
     return {reinterpret_cast<std::uint8_t*>(s.data()), s.size()};
@@ -39,7 +34,7 @@ std::string RandomText(std::size_t n) {
 class MappedOperationTest : public ::testing::Test {
   protected:
     test::TempEnv env;
-    RecordingReporter reporter;
+    ScriptedUi reporter;  // records the reports as the program's boxes
 };
 
 TEST_F(MappedOperationTest, InPiecesEachOperationEqualsItsEngineOverTheWholeBuffer) {
@@ -92,7 +87,7 @@ TEST_F(MappedOperationTest, InPiecesEachOperationEqualsItsEngineOverTheWholeBuff
             }
         }
     }
-    EXPECT_TRUE(reporter.texts.empty());
+    EXPECT_TRUE(reporter.BoxTexts().empty());
 }
 
 TEST_F(MappedOperationTest, Sha1InPiecesIsTheDigestOfTheFileAndChangesNothing) {
@@ -144,7 +139,7 @@ TEST_F(MappedOperationTest, ArgumentsAreAskedWhileTheFileIsHeldAndACancelChanges
             // Another Direct operation cannot have the file meanwhile.
             FileMapping other;
             std::uint64_t size = 0;
-            RecordingReporter quiet;
+            ScriptedUi quiet;
             held = MapWholeFile(other, path, &size, false, quiet) == nullptr;
             return false;
         };
@@ -158,7 +153,7 @@ TEST_F(MappedOperationTest, ArgumentsAreAskedWhileTheFileIsHeldAndACancelChanges
                   DirectOutcome::kCancelled);
         EXPECT_TRUE(test::TempEnv::ReadFile(path) == data);
     }
-    EXPECT_TRUE(reporter.texts.empty());
+    EXPECT_TRUE(reporter.BoxTexts().empty());
 }
 
 TEST_F(MappedOperationTest, AFileThatCannotBeMappedIsReportedAndNothingIsAsked) {
@@ -169,7 +164,7 @@ TEST_F(MappedOperationTest, AFileThatCannotBeMappedIsReportedAndNothingIsAsked) 
     EXPECT_EQ(RunMappedOperation(DirectOperation::kRc4, empty, true, reporter, hooks).status,
               DirectOutcome::kNotMapped);
     EXPECT_FALSE(asked);
-    EXPECT_EQ(reporter.texts,
+    EXPECT_EQ(reporter.BoxTexts(),
               std::vector<std::string>{SystemErrorText(kErrorInvalidData) + "\n" + empty});
 }
 
