@@ -1,6 +1,9 @@
 // The mapped-file step of the Direct operations.
 #include "direct/mapped_operation.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -31,17 +34,36 @@ bool TakesArguments(DirectOperation op) {
            op == DirectOperation::kHalvane;
 }
 
-// Runs each piece through work, calling progress before it; false when progress asked to
-// stop (honoured only when stopping leaves the file unchanged).
+// Runs each piece through work, calling progress before it (done and total count twice
+// the bytes of a change: once to change them, once to write them); false when progress
+// asked to stop (honoured only when stopping leaves the file unchanged).
 template <typename Work>
 bool InPieces(std::span<std::uint8_t> data, bool stoppable, const DirectHooks& hooks,
               Work work) {
-    const std::uint64_t total = data.size();
+    const std::uint64_t total = stoppable ? data.size() : 2 * std::uint64_t{data.size()};
     for (std::size_t done = 0; done < data.size();) {
         if (hooks.progress && hooks.progress(done, total) && stoppable) return false;
         const std::size_t n = std::min(std::max<std::size_t>(hooks.piece, 1), data.size() - done);
         work(data.subspan(done, n), done + n);
         done += n;
+    }
+    return true;
+}
+
+// Writes the changed view to the disk piece by piece, so that the progress goes on while
+// it is written; the first failure is kept (the kernel reports a failed write-back only
+// once). The pages written meanwhile by the kernel's own write-back are not written again.
+bool FlushInPieces(std::span<std::uint8_t> data, const DirectHooks& hooks) {
+    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t step = std::max((std::max<std::size_t>(hooks.piece, 1) / page) * page, page);
+    const std::uint64_t total = 2 * std::uint64_t{data.size()};
+    for (std::size_t done = 0; done < data.size(); done += step) {
+        if (hooks.progress) hooks.progress(data.size() + done, total);
+        const std::size_t n = std::min(step, data.size() - done);
+        if (::msync(data.data() + done, n, MS_SYNC) != 0) {
+            SetLastErrorFromErrno();
+            return false;
+        }
     }
     return true;
 }
@@ -118,7 +140,12 @@ DirectOutcome RunMappedOperation(DirectOperation op, const std::string& path, bo
         outcome.status = DirectOutcome::kCancelled;
         return outcome;
     }
-    outcome.status = FlushMapping(mapping) ? DirectOutcome::kDone : DirectOutcome::kFlushFailed;
+    // A failure of the pieces' flush stands even if the whole flush then succeeds.
+    const bool flushed = !ChangesFile(op) || FlushInPieces(mapping.bytes(), hooks);
+    const std::uint32_t error = GetLastError();
+    const bool wholeFlushed = FlushMapping(mapping);
+    if (!flushed) SetLastError(error);
+    outcome.status = flushed && wholeFlushed ? DirectOutcome::kDone : DirectOutcome::kFlushFailed;
     UnmapWholeFile(mapping);  // keeps the last error of a failed flush
     return outcome;
 }
