@@ -117,12 +117,14 @@ int main(int argc, char** argv) {
             std::vector<std::string> args = {VEMLO_TOOL, op.tool, path};
             if (op.id == vemlo::cmd::kDirectRc4) args.insert(args.end(), {"--passphrase-fd", "3"});
             tool = std::min(tool, Seconds([&] {
-                               if (!RunProgram(args, passFile)) std::fprintf(stderr, "tool failed\n");
-                           }));
+                                if (!RunProgram(args, passFile))
+                                    std::fprintf(stderr, "tool failed\n");
+                            }));
         }
-        std::printf("Direct %-5s editor %7.3f s   vemlo-tool %7.3f s   ratio %.2f (goal <= 1.2)"
-                    "   extra anonymous memory %ld KiB\n",
-                    op.name, editor, tool, editor / tool, extra);
+        std::printf(
+            "Direct %-5s editor %7.3f s   vemlo-tool %7.3f s   ratio %.2f (goal <= 1.2)"
+            "   extra anonymous memory %ld KiB\n",
+            op.name, editor, tool, editor / tool, extra);
     }
     if (!ui.unanswered.empty() || !ui.Idle()) std::fprintf(stderr, "dialogs out of step\n");
 

@@ -76,8 +76,7 @@ int RunSha1Files(const std::vector<std::string>& files) {
 int RunFlipFile(const std::string& file) {
     int status = kExitOk;
     DirectOutcome outcome;
-    return RunInPlace(DirectOperation::kFlip, file, true, {}, &outcome, &status) ? kExitOk
-                                                                                  : status;
+    return RunInPlace(DirectOperation::kFlip, file, true, {}, &outcome, &status) ? kExitOk : status;
 }
 
 int RunRc4File(const std::string& file, const Modifiers& modifiers) {

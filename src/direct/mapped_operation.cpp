@@ -38,8 +38,7 @@ bool TakesArguments(DirectOperation op) {
 // the bytes of a change: once to change them, once to write them); false when progress
 // asked to stop (honoured only when stopping leaves the file unchanged).
 template <typename Work>
-bool InPieces(std::span<std::uint8_t> data, bool stoppable, const DirectHooks& hooks,
-              Work work) {
+bool InPieces(std::span<std::uint8_t> data, bool stoppable, const DirectHooks& hooks, Work work) {
     const std::uint64_t total = stoppable ? data.size() : 2 * std::uint64_t{data.size()};
     for (std::size_t done = 0; done < data.size();) {
         if (hooks.progress && hooks.progress(done, total) && stoppable) return false;
@@ -51,8 +50,8 @@ bool InPieces(std::span<std::uint8_t> data, bool stoppable, const DirectHooks& h
 }
 
 // Writes the changed view to the disk piece by piece, so that the progress goes on while
-// it is written; the first failure is kept (the kernel reports a failed write-back only
-// once). The pages written meanwhile by the kernel's own write-back are not written again.
+// it is written; stops at the first failure, with the last error set. The pages the
+// kernel's own write-back wrote meanwhile are not written again.
 bool FlushInPieces(std::span<std::uint8_t> data, const DirectHooks& hooks) {
     static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t step = std::max((std::max<std::size_t>(hooks.piece, 1) / page) * page, page);
@@ -75,10 +74,9 @@ bool RunEngine(DirectOperation op, std::span<std::uint8_t> data, DirectArguments
         case DirectOperation::kSha1: {
             Sha1Context context;
             Sha1Init(context);
-            const bool whole = InPieces(data, true, hooks, [&](std::span<std::uint8_t> piece,
-                                                               std::size_t) {
-                Sha1Update(context, piece);
-            });
+            const bool whole = InPieces(
+                data, true, hooks,
+                [&](std::span<std::uint8_t> piece, std::size_t) { Sha1Update(context, piece); });
             Sha1Final(outcome.digest, context);  // also wipes the context
             return whole;
         }
@@ -88,9 +86,8 @@ bool RunEngine(DirectOperation op, std::span<std::uint8_t> data, DirectArguments
         case DirectOperation::kRc4: {
             Rc4State state;
             Rc4Key(state, {args.key, args.keySize});
-            InPieces(data, false, hooks, [&](std::span<std::uint8_t> piece, std::size_t) {
-                Rc4Process(state, piece);
-            });
+            InPieces(data, false, hooks,
+                     [&](std::span<std::uint8_t> piece, std::size_t) { Rc4Process(state, piece); });
             WipeBytes(&state, sizeof state);
             return true;
         }

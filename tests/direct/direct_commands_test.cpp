@@ -102,7 +102,8 @@ TEST_F(DirectCommandsTest, EachChangeTwiceRestoresTheFileAndEndsWithTheSuccessTe
         }
     }
     EXPECT_TRUE(TempEnv::ReadFile(path) == original);
-    EXPECT_EQ(edit().TextRange(0, edit().Length()), "the document") << "the document is not touched";
+    EXPECT_EQ(edit().TextRange(0, edit().Length()), "the document")
+        << "the document is not touched";
     EXPECT_EQ(ui.waitDepth, 0);
 }
 
@@ -222,9 +223,9 @@ TEST_F(DirectCommandsTest, TheEditorAndVemloToolRunTheSameOperations) {
                                  "' --passphrase-fd 3 3<'" + pass + "' >/dev/null 2>&1";
         return std::system(line.c_str());
     };
-    for (const auto& [command, id] : {std::pair{"rc4", cmd::kDirectRc4},
-                                      std::pair{"halvane", cmd::kDirectHalvane},
-                                      std::pair{"flip", cmd::kDirectFlip}}) {
+    for (const auto& [command, id] :
+         {std::pair{"rc4", cmd::kDirectRc4}, std::pair{"halvane", cmd::kDirectHalvane},
+          std::pair{"flip", cmd::kDirectFlip}}) {
         SCOPED_TRACE(command);
         ASSERT_EQ(tool(command), 0);
         EXPECT_NE(TempEnv::ReadFile(path), original);

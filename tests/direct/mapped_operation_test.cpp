@@ -58,7 +58,8 @@ TEST_F(MappedOperationTest, InPiecesEachOperationEqualsItsEngineOverTheWholeBuff
                  {DirectOperation::kFlip, flip},
                  {DirectOperation::kPatch, patched}};
     for (const auto& c : cases) {
-        for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}}) {
+        for (std::size_t piece :
+             {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}}) {
             SCOPED_TRACE(testing::Message() << static_cast<int>(c.op) << " in pieces of " << piece);
             const std::string path = env.WriteFile("data.bin", original);
             DirectHooks hooks;
