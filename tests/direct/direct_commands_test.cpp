@@ -82,9 +82,9 @@ class DirectCommandsTest : public AppTest {
 };
 
 TEST_F(DirectCommandsTest, EachChangeTwiceRestoresTheFileAndEndsWithTheSuccessText) {
-    std::string original;
-    for (int i = 0; i < 600; ++i) original += static_cast<char>(i * 7);
-    const std::string path = env.WriteFile("data.bin", original);
+    std::string initial;
+    for (int i = 0; i < 600; ++i) initial += static_cast<char>(i * 7);
+    const std::string path = env.WriteFile("data.bin", initial);
     Type("the document");
     const struct {
         cmd::Id id;
@@ -98,10 +98,10 @@ TEST_F(DirectCommandsTest, EachChangeTwiceRestoresTheFileAndEndsWithTheSuccessTe
             };
             EXPECT_EQ(Run(c.id, path, answers), std::vector<std::string>{kSuccess});
             const std::string now = TempEnv::ReadFile(path);
-            EXPECT_EQ(now == original, run == 1);
+            EXPECT_EQ(now == initial, run == 1);
         }
     }
-    EXPECT_TRUE(TempEnv::ReadFile(path) == original);
+    EXPECT_TRUE(TempEnv::ReadFile(path) == initial);
     EXPECT_EQ(edit().TextRange(0, edit().Length()), "the document")
         << "the document is not touched";
     EXPECT_EQ(ui.waitDepth, 0);
@@ -214,9 +214,9 @@ TEST_F(DirectCommandsTest, FilesThatCannotBeHadAreRefusedWithTheirName) {
 }
 
 TEST_F(DirectCommandsTest, TheEditorAndVemloToolRunTheSameOperations) {
-    std::string original;
-    for (int i = 0; i < 5000; ++i) original += static_cast<char>(i * 13 + i / 256);
-    const std::string path = env.WriteFile("shared.bin", original);
+    std::string initial;
+    for (int i = 0; i < 5000; ++i) initial += static_cast<char>(i * 13 + i / 256);
+    const std::string path = env.WriteFile("shared.bin", initial);
     const auto tool = [&](const std::string& command) {
         const std::string pass = env.WriteFile("pass", "Same key\n");
         const std::string line = std::string(VEMLO_TOOL) + " " + command + " '" + path +
@@ -228,12 +228,12 @@ TEST_F(DirectCommandsTest, TheEditorAndVemloToolRunTheSameOperations) {
           std::pair{"flip", cmd::kDirectFlip}}) {
         SCOPED_TRACE(command);
         ASSERT_EQ(tool(command), 0);
-        EXPECT_NE(TempEnv::ReadFile(path), original);
+        EXPECT_NE(TempEnv::ReadFile(path), initial);
         const auto answers = [&] {
             if (id != cmd::kDirectFlip) AnswerPassphrase("Same key", "Same key");
         };
         EXPECT_EQ(Run(id, path, answers), std::vector<std::string>{kSuccess});
-        EXPECT_TRUE(TempEnv::ReadFile(path) == original) << "the editor undoes the tool's run";
+        EXPECT_TRUE(TempEnv::ReadFile(path) == initial) << "the editor undoes the tool's run";
     }
 }
 

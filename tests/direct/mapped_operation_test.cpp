@@ -38,11 +38,11 @@ class MappedOperationTest : public ::testing::Test {
 };
 
 TEST_F(MappedOperationTest, InPiecesEachOperationEqualsItsEngineOverTheWholeBuffer) {
-    const std::string original = RandomText(1000);
+    const std::string initial = RandomText(1000);
     std::string key = "Pass phrase";
     const std::uint8_t find[] = {'\r', '\n', 'a'}, replace[] = {'X', 'Y', 'Z'};
 
-    std::string rc4 = original, halvane = original, flip = original, patched = original;
+    std::string rc4 = initial, halvane = initial, flip = initial, patched = initial;
     Rc4WithKey(Span(rc4), {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
     std::string halvaneKey = key;
     HalvaneWithKey(Span(halvane), Span(halvaneKey));
@@ -61,13 +61,13 @@ TEST_F(MappedOperationTest, InPiecesEachOperationEqualsItsEngineOverTheWholeBuff
         for (std::size_t piece :
              {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}}) {
             SCOPED_TRACE(testing::Message() << static_cast<int>(c.op) << " in pieces of " << piece);
-            const std::string path = env.WriteFile("data.bin", original);
+            const std::string path = env.WriteFile("data.bin", initial);
             DirectHooks hooks;
             hooks.piece = piece;
             std::uint64_t lastDone = 0, calls = 0;
             // A change counts its bytes twice: changed, then written to the disk.
             hooks.progress = [&](std::uint64_t done, std::uint64_t total) {
-                EXPECT_EQ(total, 2 * original.size());
+                EXPECT_EQ(total, 2 * initial.size());
                 EXPECT_LT(done, total);
                 EXPECT_TRUE(calls == 0 || done > lastDone);
                 lastDone = done;
@@ -84,7 +84,7 @@ TEST_F(MappedOperationTest, InPiecesEachOperationEqualsItsEngineOverTheWholeBuff
             const DirectOutcome outcome = RunMappedOperation(c.op, path, true, reporter, hooks);
             EXPECT_EQ(outcome.status, DirectOutcome::kDone);
             // The writing goes in whole pages: one piece here.
-            EXPECT_EQ(calls, (original.size() + piece - 1) / piece + 1);
+            EXPECT_EQ(calls, (initial.size() + piece - 1) / piece + 1);
             EXPECT_TRUE(test::TempEnv::ReadFile(path) == c.expected);
             if (c.op == DirectOperation::kPatch) {
                 EXPECT_EQ(outcome.patched, count);
