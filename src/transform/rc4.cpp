@@ -78,17 +78,23 @@ void Rc4Process(Rc4State& state, std::span<std::uint8_t> data) {
     // Byte by byte until the next i starts a block of eight entries.
     for (; k < n && (i & 7) != 7; ++k) p[k] ^= static_cast<std::uint8_t>(NextByte(s, i, j));
     // Eight keystream bytes gathered into a word and XORed at once (byte u of the word is
-    // data byte k + u, so only on little-endian machines).
+    // data byte k + u, so only on little-endian machines). The loop keeps few values live
+    // (a pointer, its end, the block's first i and j), so that none waits in memory.
     if constexpr (std::endian::native == std::endian::little) {
+        std::uint8_t* q = p + k;
+        std::uint8_t* const end = q + ((n - k) & ~std::size_t{7});
+        unsigned base = (i + 1) & 0xFF;
         std::uint8_t j8 = static_cast<std::uint8_t>(j);
-        for (; k + 8 <= n; k += 8) {
-            const std::uint64_t stream = EightBytes(s, (i + 1) & 0xFF, j8);
-            i = (i + 8) & 0xFF;
+        for (; q != end; q += 8) {
+            const std::uint64_t stream = EightBytes(s, base, j8);
+            base = (base + 8) & 0xFF;
             std::uint64_t w;
-            std::memcpy(&w, p + k, 8);
+            std::memcpy(&w, q, 8);
             w ^= stream;
-            std::memcpy(p + k, &w, 8);
+            std::memcpy(q, &w, 8);
         }
+        k = static_cast<std::size_t>(q - p);
+        i = (base - 1) & 0xFF;
         j = j8;
     }
     for (; k < n; ++k) p[k] ^= static_cast<std::uint8_t>(NextByte(s, i, j));
