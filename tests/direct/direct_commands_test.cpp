@@ -3,11 +3,11 @@
 // vemlo-tool's in-place commands.
 #include "direct/direct_commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <optional>
 
 #include "core/prompts.h"
@@ -217,11 +217,24 @@ TEST_F(DirectCommandsTest, TheEditorAndVemloToolRunTheSameOperations) {
     std::string initial;
     for (int i = 0; i < 5000; ++i) initial += static_cast<char>(i * 13 + i / 256);
     const std::string path = env.WriteFile("shared.bin", initial);
-    const auto tool = [&](const std::string& command) {
-        const std::string pass = env.WriteFile("pass", "Same key\n");
-        const std::string line = std::string(VEMLO_TOOL) + " " + command + " '" + path +
-                                 "' --passphrase-fd 3 3<'" + pass + "' >/dev/null 2>&1";
-        return std::system(line.c_str());
+    // vemlo-tool COMMAND FILE --passphrase-fd 3, the passphrase on descriptor 3; its exit
+    // status.
+    const std::string pass = env.WriteFile("pass", "Same key\n");
+    const auto tool = [&](const char* command) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(pass.c_str(), O_RDONLY);
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (fd < 0 || null < 0 || ::dup2(fd, 3) < 0 || ::dup2(null, 1) < 0 ||
+                ::dup2(null, 2) < 0)
+                _exit(126);
+            ::execl(VEMLO_TOOL, VEMLO_TOOL, command, path.c_str(), "--passphrase-fd", "3",
+                    static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     for (const auto& [command, id] :
          {std::pair{"rc4", cmd::kDirectRc4}, std::pair{"halvane", cmd::kDirectHalvane},
