@@ -34,7 +34,8 @@ head -c $((256 << 20)) /dev/urandom > hex.bin
 head -c 15000000 /dev/urandom | base64 -w 20 > lines.lf  # 1,000,000 lines of 20 characters
 sed 's/$/\r/' lines.lf > lines.crlf
 head -c $((50 * 1000 * 1000)) /dev/urandom | base64 -w 76 > patch.txt  # ~50 MB of text
-printf 'passphrase\n' > pass
+# openssl's rc4 takes a 16-byte key: the same 16 bytes on both sides.
+printf 'sixteen byte key\n' > pass
 sync
 
 now() { echo "${EPOCHREALTIME/./}"; }  # microseconds
@@ -72,10 +73,10 @@ if ((have_openssl)); then
   race "'$tool' sha1 sha.bin" "openssl dgst -sha1 sha.bin"
   row "SHA-1 (sha1 FILE, mapped)" "$(size sha.bin)" "openssl dgst -sha1" 1
   race "'$tool' format rc4 --passphrase-fd 3 3<pass < rc4.bin > rc4.out" \
-       "openssl enc -rc4 -provider legacy -provider default -K 70617373706872617365 -in rc4.bin -out rc4.out"
+       "openssl enc -rc4 -provider legacy -provider default -K 7369787465656e2062797465206b6579 -in rc4.bin -out rc4.out"
   row "RC4 (format rc4)" "$(size rc4.bin)" "openssl enc -rc4" 1
   race "'$tool' rc4 rc4.bin --passphrase-fd 3 3<pass" \
-       "openssl enc -rc4 -provider legacy -provider default -K 70617373706872617365 -in rc4.bin -out rc4.out"
+       "openssl enc -rc4 -provider legacy -provider default -K 7369787465656e2062797465206b6579 -in rc4.bin -out rc4.out"
   row "RC4 (rc4 FILE, in place+sync)" "$(size rc4.bin)" "openssl enc -rc4" "- (ours also flushes to disk)"
   race "'$tool' format base64 < b64.bin > b64.out" "openssl base64 -in b64.bin -out b64.out"
   row "Base64 encoding" "$(size b64.bin)" "openssl base64" 2

@@ -17,27 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "bench_program.h"
 #include "docs/document_io.h"
 #include "platform/edit_control.h"
-#include "platform/registry.h"
-#include "platform/shell.h"
-#include "support/fake_keys.h"
-#include "support/scripted_ui.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A memory figure of this process from /proc/self/status, in kilobytes.
-long StatusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
+using vemlo::bench::Program;
+using vemlo::bench::StatusKilobytes;
+
 long PeakKilobytes() {
     return StatusKilobytes("VmHWM:");
 }
@@ -78,26 +68,6 @@ std::string MakeText(std::size_t bytes) {
     text.append(bytes - text.size(), 'x');
     return text;
 }
-
-// The program as a start gives it, with the tail on its command line, in this process.
-struct Program {
-    explicit Program(const std::string& tail)
-        : app(argc, argv), services{ui, keys, registry, shell, nullptr, "vemlo"} {
-        int code = 0;
-        window = vemlo::StartMainWindow(services, tail, &code);
-        app.processEvents();
-    }
-    int argc = 1;
-    char name[6] = "bench";
-    char* argv[2] = {name, nullptr};
-    QApplication app;
-    vemlo::ScriptedUi ui;
-    vemlo::FakeKeys keys;
-    vemlo::Registry registry;
-    vemlo::QtShell shell;
-    vemlo::Services services;
-    std::unique_ptr<vemlo::MainWindow> window;
-};
 
 // Runs a program to its end; true when it exited with 0.
 bool RunProgram(std::vector<std::string> args) {

@@ -1,40 +1,54 @@
-// sha1, flip, rc4, halvane and patch on whole files: the file is mapped (unshared; read-only
-// for sha1, read/write for the others), the engine runs over the view in place, and the view
-// is flushed to the disk before it is released. An empty file has nothing to change (sha1
-// prints the digest of no bytes); a file cut short by another program meanwhile is reported.
+// sha1, flip, rc4, halvane and patch on whole files, through the Direct operations the
+// editor's Direct menu runs (direct/mapped_operation.h): the file is mapped unshared
+// (read-only for sha1, read/write for the others), the engine runs over the view in place,
+// and the view is flushed to the disk before it is released. An empty file has nothing to
+// change, as for the standard tools (sha1 prints the digest of no bytes); a file cut short by
+// another program meanwhile is reported.
 #include <unistd.h>
 
 #include <string>
 
 #include "commands.h"
-#include "direct/file_mapping.h"
+#include "direct/mapped_operation.h"
 #include "passphrase_input.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "tool_io.h"
-#include "transform/complement.h"
-#include "transform/halvane.h"
 #include "transform/patch.h"
-#include "transform/rc4.h"
 #include "transform/sha1.h"
 
 namespace vemlo::tool {
 
 namespace {
 
-// Flushes and releases the mapping; a failed flush is reported with the name.
-int FinishInPlace(FileMapping& mapping, const std::string& file, ErrorReporter& reporter) {
-    const bool flushed = FlushMapping(mapping);
-    if (!flushed) reporter.ShowLastErrorBoxWithName(file);
-    UnmapWholeFile(mapping);
-    return flushed ? kExitOk : kExitFileError;
+// Runs op over the file; a failed flush is reported with the name. status receives the
+// exit status of anything that went wrong (the passphrase input's own, for instance).
+bool RunInPlace(DirectOperation op, const std::string& file, bool writable, DirectHooks hooks,
+                DirectOutcome* outcome, int* status) {
+    StderrReporter reporter;
+    *outcome = RunMappedOperation(op, file, writable, reporter, hooks);
+    switch (outcome->status) {
+        case DirectOutcome::kDone:
+            return true;
+        case DirectOutcome::kFlushFailed:
+            reporter.ShowLastErrorBoxWithName(file);
+            *status = kExitFileError;
+            return false;
+        case DirectOutcome::kNotMapped:
+            *status = kExitFileError;
+            return false;
+        case DirectOutcome::kCancelled:
+            return false;  // *status was set by the hook that refused
+    }
+    return false;
 }
 
 enum class Content { kEmpty, kBytes, kFailed };
 
 // Whether the file has bytes, looked at under the same unshared open as the mapping: the
 // standard tools take an empty file as one with nothing to do, where a mapping refuses it.
-Content ContentOf(const std::string& file, bool writable, ErrorReporter& reporter) {
+Content ContentOf(const std::string& file, bool writable) {
+    StderrReporter reporter;
     const int fd = OpenExclusive(file, writable);
     std::uint64_t size = 0;
     const bool ok = fd >= 0 && FileSize(fd, &size);
@@ -46,20 +60,21 @@ Content ContentOf(const std::string& file, bool writable, ErrorReporter& reporte
     return size == 0 ? Content::kEmpty : Content::kBytes;
 }
 
-template <typename Engine>
-int RunWithPassphrase(const std::string& file, const Modifiers& modifiers, Engine engine) {
-    StderrReporter reporter;
-    const Content content = ContentOf(file, true, reporter);
+int RunWithPassphrase(DirectOperation op, const std::string& file, const Modifiers& modifiers) {
+    const Content content = ContentOf(file, true);
     if (content != Content::kBytes) return content == Content::kEmpty ? kExitOk : kExitFileError;
-    FileMapping mapping;
-    std::uint64_t size = 0;
-    if (!MapWholeFile(mapping, file, &size, true, reporter)) return kExitFileError;
-    Passphrase passphrase;
-    const int status = GetPassphrase(modifiers.passphraseFd, passphrase);
-    if (status != kExitOk) return status;  // the file is unchanged
-    engine(mapping.bytes(), passphrase);
-    passphrase.Wipe();
-    return FinishInPlace(mapping, file, reporter);
+    int status = kExitOk;
+    DirectHooks hooks;
+    // Asked once the file is held, so that a file that cannot be mapped costs no typing.
+    hooks.ask = [&](DirectArguments& args) {
+        Passphrase passphrase;
+        status = GetPassphrase(modifiers.passphraseFd, passphrase);
+        if (status != kExitOk) return false;
+        args.SetKey(passphrase.data(), passphrase.size());
+        return true;  // the Passphrase wipes itself
+    };
+    DirectOutcome outcome;
+    return RunInPlace(op, file, true, hooks, &outcome, &status) ? kExitOk : status;
 }
 
 }  // namespace
@@ -68,7 +83,7 @@ int RunSha1Files(const std::vector<std::string>& files) {
     StderrReporter reporter;
     int status = kExitOk;
     for (const auto& file : files) {
-        const Content content = ContentOf(file, false, reporter);
+        const Content content = ContentOf(file, false);
         if (content == Content::kFailed) {
             status = kExitFileError;
             continue;
@@ -78,69 +93,52 @@ int RunSha1Files(const std::vector<std::string>& files) {
             if (!WriteOutput(line.data(), line.size(), reporter)) return kExitFileError;
             continue;
         }
-        FileMapping mapping;
-        std::uint64_t size = 0;
-        if (!MapWholeFile(mapping, file, &size, false, reporter)) {
+        DirectOutcome outcome;
+        int fileStatus = kExitOk;
+        if (!RunInPlace(DirectOperation::kSha1, file, false, {}, &outcome, &fileStatus)) {
             status = kExitFileError;
             continue;
         }
-        const std::string line = Sha1DigestText(Sha1Of(mapping.bytes())) + "  " + file + "\n";
-        const bool cut = MappingWasCut(mapping);
-        UnmapWholeFile(mapping);
-        if (cut) {
-            SetLastError(kErrorFileInvalid);
-            reporter.ShowLastErrorBoxWithName(file);
-            status = kExitFileError;
-            continue;
-        }
+        const std::string line = Sha1DigestText(outcome.digest) + "  " + file + "\n";
         if (!WriteOutput(line.data(), line.size(), reporter)) return kExitFileError;
     }
     return status;
 }
 
 int RunFlipFile(const std::string& file) {
-    StderrReporter reporter;
-    const Content content = ContentOf(file, true, reporter);
+    const Content content = ContentOf(file, true);
     if (content != Content::kBytes) return content == Content::kEmpty ? kExitOk : kExitFileError;
-    FileMapping mapping;
-    std::uint64_t size = 0;
-    if (!MapWholeFile(mapping, file, &size, true, reporter)) return kExitFileError;
-    Complement(mapping.bytes());
-    return FinishInPlace(mapping, file, reporter);
+    int status = kExitOk;
+    DirectOutcome outcome;
+    return RunInPlace(DirectOperation::kFlip, file, true, {}, &outcome, &status) ? kExitOk : status;
 }
 
 int RunRc4File(const std::string& file, const Modifiers& modifiers) {
-    return RunWithPassphrase(file, modifiers, [](std::span<std::uint8_t> data, Passphrase& p) {
-        Rc4WithKey(data, {p.data(), p.size()});
-    });
+    return RunWithPassphrase(DirectOperation::kRc4, file, modifiers);
 }
 
 int RunHalvaneFile(const std::string& file, const Modifiers& modifiers) {
-    return RunWithPassphrase(file, modifiers, [](std::span<std::uint8_t> data, Passphrase& p) {
-        HalvaneWithKey(data, {p.data(), p.size()});
-    });
+    return RunWithPassphrase(DirectOperation::kHalvane, file, modifiers);
 }
 
 int RunPatchFile(const std::string& find, const std::string& replace, const std::string& file) {
     if (find.size() > kAnswerLimit || !PatchArgumentsValid(find, replace))
         return Refuse(kErrorInvalidParameter);
-    std::uint8_t f[kAnswerLimit / 2], r[kAnswerLimit / 2];
-    const std::size_t m = PatchArgumentToBytes(find, f);
-    PatchArgumentToBytes(replace, r);
-
-    StderrReporter reporter;
-    const Content content = ContentOf(file, true, reporter);
+    DirectHooks hooks;
+    hooks.ask = [&](DirectArguments& args) {
+        args.patchSize = PatchArgumentToBytes(find, args.find);
+        PatchArgumentToBytes(replace, args.replace);
+        return true;
+    };
+    const Content content = ContentOf(file, true);
     if (content == Content::kFailed) return kExitFileError;
-    std::uint64_t count = 0;
-    if (content == Content::kBytes) {
-        FileMapping mapping;
-        std::uint64_t size = 0;
-        if (!MapWholeFile(mapping, file, &size, true, reporter)) return kExitFileError;
-        count = PatchScan(mapping.bytes(), {f, m}, {r, m});
-        const int status = FinishInPlace(mapping, file, reporter);
-        if (status != kExitOk) return status;
-    }
-    const std::string message = PatchMessage(count) + "\n";
+    int status = kExitOk;
+    DirectOutcome outcome;  // an empty file: nothing patched
+    if (content == Content::kBytes &&
+        !RunInPlace(DirectOperation::kPatch, file, true, hooks, &outcome, &status))
+        return status;
+    StderrReporter reporter;
+    const std::string message = PatchMessage(outcome.patched) + "\n";
     return WriteOutput(message.data(), message.size(), reporter) ? kExitOk : kExitFileError;
 }
 

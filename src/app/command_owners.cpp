@@ -4,6 +4,7 @@
 #include "app/registry_commands.h"
 #include "app/shell_commands.h"
 #include "clip/clipboard_commands.h"
+#include "direct/direct_commands.h"
 #include "docs/documents.h"
 #include "format/transformation.h"
 #include "prefs/preferences.h"
@@ -35,18 +36,7 @@ void Parts::AddCommands(CommandTable& table) {
     AddFormatCommands(table, context_, documents_->dialogs());
     findReplace_->AddCommands(table);
     AddGoToCommands(table, context_);
-    AddNotBuiltYet(table);
-}
-
-void AddNotBuiltYet(CommandTable& table) {
-    using namespace cmd;
-    const CommandTable::Handler nothing = [](Id) { return 0; };
-    // Direct operations, file times and names.
-    table.Add(
-        kNotBuiltYet,
-        {kDirectSha1, kDirectPatch, kDirectFlip, kDirectRc4, kDirectHalvane, kTimeClone,
-         kTimeCurrent, kTimeReset, kNameLower, kNameUpper, kNamePrefix, kNameCutPrefix, kNameRot13},
-        nothing);
+    AddDirectCommands(table, context_, documents_->dialogs());
 }
 
 }  // namespace vemlo

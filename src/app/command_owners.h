@@ -31,8 +31,4 @@ class Parts {
     std::unique_ptr<FindReplace> findReplace_;
 };
 
-// The owner of the commands whose part is not built yet: they do nothing.
-inline constexpr std::string_view kNotBuiltYet = "not built yet";
-void AddNotBuiltYet(CommandTable& table);
-
 }  // namespace vemlo

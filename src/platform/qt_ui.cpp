@@ -2,6 +2,7 @@
 #include "platform/qt_ui.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -90,7 +91,9 @@ bool QtUi::ChooseFile(FileDialogRequest& request) {
                               ? (request.save ? QStringLiteral("Save As") : QStringLiteral("Open"))
                               : DecodeText(request.title));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(request.save       ? QFileDialog::AnyFile
+                       : request.multiple ? QFileDialog::ExistingFiles
+                                          : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     QStringList filters;
     for (const auto& [label, pattern] : request.filters)
@@ -109,16 +112,58 @@ bool QtUi::ChooseFile(FileDialogRequest& request) {
     request.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
     request.endDirectory = EncodeFileName(dialog.directory().absolutePath());
     if (!ok) return false;
-    request.fileName = EncodeFileName(dialog.selectedFiles().front());
+    if (!request.multiple) {
+        request.fileName = EncodeFileName(dialog.selectedFiles().front());
+        return true;
+    }
+    // Names are bytes: one that does not show as itself is found again by its bytes, or
+    // refused with a report, never changed.
+    request.fileNames.clear();
+    for (const QString& shown : dialog.selectedFiles()) {
+        std::string bytes;
+        if (ExistingFileNameBytes(shown, &bytes)) {
+            request.fileNames.push_back(std::move(bytes));
+        } else {
+            SetLastError(kErrorInvalidName);
+            ShowLastErrorBoxWithName(EncodeText(shown));
+        }
+    }
+    if (request.fileNames.empty()) return false;
+    request.fileName = request.fileNames.front();
     return true;
 }
 
 namespace {
+// A progress dialog that Escape and the window's close button cannot stop when the work
+// must not be stopped part-way.
+class ProgressDialog : public QProgressDialog {
+  public:
+    ProgressDialog(const QString& text, bool cancellable, QWidget* owner)
+        : QProgressDialog(text, QStringLiteral("Cancel"), 0, 1000, owner),
+          cancellable_(cancellable) {
+        if (!cancellable) setCancelButton(nullptr);
+    }
+    void reject() override {
+        if (cancellable_) QProgressDialog::reject();
+    }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (cancellable_)
+            QProgressDialog::closeEvent(event);
+        else
+            event->ignore();
+    }
+
+  private:
+    bool cancellable_;
+};
+
 // A modal progress dialog that stays hidden for the first half second of the work.
 class QtProgress : public Progress {
   public:
-    explicit QtProgress(std::string_view text)
-        : dialog_(DecodeText(text), QStringLiteral("Cancel"), 0, 1000, BoxOwner()) {
+    QtProgress(std::string_view text, bool cancellable)
+        : dialog_(DecodeText(text), cancellable, BoxOwner()), cancellable_(cancellable) {
         dialog_.setWindowTitle(DecodeText(kProgramTitle));
         dialog_.setWindowModality(Qt::WindowModal);
         dialog_.setMinimumDuration(500);
@@ -134,19 +179,20 @@ class QtProgress : public Progress {
         dialog_.setValue(value < 1000 ? value : 999);
         if (timer_.elapsed() >= 500 && !dialog_.isVisible()) dialog_.show();
         QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-        return cancelled_ || dialog_.wasCanceled();
+        return cancellable_ && (cancelled_ || dialog_.wasCanceled());
     }
 
   private:
-    QProgressDialog dialog_;
+    ProgressDialog dialog_;
     QElapsedTimer timer_;
     qint64 next_ = 0;
+    bool cancellable_;
     bool cancelled_ = false;
 };
 }  // namespace
 
-std::unique_ptr<Progress> QtUi::StartProgress(std::string_view text) {
-    return std::make_unique<QtProgress>(text);
+std::unique_ptr<Progress> QtUi::StartProgress(std::string_view text, bool cancellable) {
+    return std::make_unique<QtProgress>(text, cancellable);
 }
 
 void QtUi::PushWaitCursor() {

@@ -10,7 +10,7 @@ class QtUi : public Ui {
     int MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
                    Icon icon) override;
     bool ChooseFile(FileDialogRequest& request) override;
-    std::unique_ptr<Progress> StartProgress(std::string_view text) override;
+    std::unique_ptr<Progress> StartProgress(std::string_view text, bool cancellable) override;
     bool Run(Dialog& dialog) override;
     void Open(ModelessDialog& dialog) override;
     void Close(ModelessDialog& dialog) override;

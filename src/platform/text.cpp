@@ -1,7 +1,9 @@
 // Locale-dependent text conversion.
 #include "platform/text.h"
 
+#include <dirent.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <cstring>
@@ -34,6 +36,34 @@ QString DecodeFileName(std::string_view name) {
 std::string EncodeFileName(const QString& name) {
     const QByteArray b = QFile::encodeName(name);
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+bool ExistingFileNameBytes(const QString& shown, std::string* bytes) {
+    const std::string direct = EncodeFileName(shown);
+    struct stat st;
+    if (::lstat(direct.c_str(), &st) == 0) {
+        *bytes = direct;
+        return true;
+    }
+    const qsizetype slash = shown.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return false;
+    const QString name = shown.mid(slash + 1);
+    std::string folder = "/";
+    if (slash > 0 && !ExistingFileNameBytes(shown.left(slash), &folder)) return false;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    int found = 0;
+    std::string entry;
+    while (const dirent* e = ::readdir(dir)) {
+        if (DecodeFileName(e->d_name) == name) {
+            entry = e->d_name;
+            ++found;
+        }
+    }
+    ::closedir(dir);
+    if (found != 1) return false;
+    *bytes = (folder == "/" ? std::string() : folder) + "/" + entry;
+    return true;
 }
 
 }  // namespace vemlo

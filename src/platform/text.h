@@ -14,5 +14,10 @@ std::string EncodeText(const QString& text);
 // File names as the file system keeps them (Qt's local 8-bit name encoding).
 QString DecodeFileName(std::string_view name);
 std::string EncodeFileName(const QString& name);
+// The bytes of an existing file's full name as a dialog shows it. A name that is not valid
+// in the locale's encoding shows with replacement characters and does not encode back to
+// itself: it is found again among its folder's entries by how it shows. False when no
+// entry, or more than one, shows as that name.
+bool ExistingFileNameBytes(const QString& shown, std::string* bytes);
 
 }  // namespace vemlo

@@ -34,6 +34,10 @@ struct FileDialogRequest {
     std::string defaultExtension;  // without the dot; empty for none
     bool overwritePrompt = true;   // Save As asks before replacing a file
     std::string endDirectory;      // out: the folder the user ended in
+    // An Open dialog choosing any number of existing files: their full names come back in
+    // fileNames (fileName holds the first).
+    bool multiple = false;
+    std::vector<std::string> fileNames;
 };
 
 // A progress window for long work; it appears only once the work has taken about half a
@@ -75,8 +79,10 @@ class Ui : public ErrorReporter {
     // An Open or Save As dialog; true when the user confirmed a name.
     virtual bool ChooseFile(FileDialogRequest& request) = 0;
 
-    // Starts a progress window for work described by the text.
-    virtual std::unique_ptr<Progress> StartProgress(std::string_view text) = 0;
+    // Starts a progress window for work described by the text. A window that is not
+    // cancellable has no Cancel button and ignores Escape (Step never asks to stop).
+    virtual std::unique_ptr<Progress> StartProgress(std::string_view text,
+                                                    bool cancellable = true) = 0;
 
     // Every dialog of the program's own, and the system's font, colour, print and page
     // dialogs, each behind a model of its kind.

@@ -20,20 +20,35 @@ std::size_t PatchArgumentToBytes(std::string_view answer, std::uint8_t* out) {
 
 std::uint64_t PatchScan(std::span<std::uint8_t> data, std::span<const std::uint8_t> find,
                         std::span<const std::uint8_t> replace) {
+    std::size_t position = 0;
+    return PatchScanPiece(data, find, replace, &position, data.size());
+}
+
+std::uint64_t PatchScanPiece(std::span<std::uint8_t> data, std::span<const std::uint8_t> find,
+                             std::span<const std::uint8_t> replace, std::size_t* position,
+                             std::size_t limit) {
     const std::size_t m = find.size();
     const std::size_t n = data.size();
-    if (m == 0 || replace.size() != m || m > n) return 0;
+    if (m == 0 || replace.size() != m) return 0;
+    if (limit > n) limit = n;
     std::uint8_t* const base = data.data();
     std::uint64_t count = 0;
-    std::size_t p = 0;
-    while (n - p >= m) {
-        void* hit = memmem(base + p, n - p, find.data(), m);
-        if (!hit) break;
+    std::size_t p = *position;
+    while (p < limit && n - p >= m) {
+        // Only matches that start before limit: the window ends m - 1 bytes after it.
+        const std::size_t end = limit + (m - 1) < n ? limit + (m - 1) : n;
+        void* hit = memmem(base + p, end - p, find.data(), m);
+        if (!hit) {
+            p = limit;
+            break;
+        }
         std::uint8_t* at = static_cast<std::uint8_t*>(hit);
         std::memcpy(at, replace.data(), m);
         ++count;
         p = static_cast<std::size_t>(at - base) + m;
     }
+    if (p < limit) p = limit;  // too little left for a match before limit
+    *position = p;
     return count;
 }
 

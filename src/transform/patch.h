@@ -23,6 +23,13 @@ std::size_t PatchArgumentToBytes(std::string_view answer, std::uint8_t* out);
 std::uint64_t PatchScan(std::span<std::uint8_t> data, std::span<const std::uint8_t> find,
                         std::span<const std::uint8_t> replace);
 
+// The same pass taken in pieces: replaces the matches that start at *position or later and
+// before limit (a match may run past limit), and moves *position to where the pass goes on.
+// Calls with growing limits, up to data.size(), give exactly PatchScan's result.
+std::uint64_t PatchScanPiece(std::span<std::uint8_t> data, std::span<const std::uint8_t> find,
+                             std::span<const std::uint8_t> replace, std::size_t* position,
+                             std::size_t limit);
+
 // "Patched N occurrence(s)"
 std::string PatchMessage(std::uint64_t count);
 

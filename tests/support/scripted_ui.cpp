@@ -4,11 +4,17 @@
 namespace vemlo {
 
 void ScriptedUi::Answer(int button) {
-    answers_.push_back({Shown::Box, button, std::nullopt, {}});
+    answers_.push_back({Shown::Box, button, std::nullopt, {}, {}});
 }
 
 void ScriptedUi::AnswerFile(std::optional<std::string> path) {
-    answers_.push_back({Shown::File, 0, std::move(path), {}});
+    answers_.push_back({Shown::File, 0, std::move(path), {}, {}});
+}
+
+void ScriptedUi::AnswerFiles(std::vector<std::string> paths) {
+    std::optional<std::string> first;
+    if (!paths.empty()) first = paths.front();
+    answers_.push_back({Shown::File, 0, std::move(first), std::move(paths), {}});
 }
 
 std::optional<ScriptedUi::Queued> ScriptedUi::Next(Shown::Kind kind, const std::string& what) {
@@ -44,6 +50,7 @@ bool ScriptedUi::ChooseFile(FileDialogRequest& request) {
     auto q = Next(Shown::File, "file dialog: " + request.title);
     if (!q || !q->path) return false;
     request.fileName = *q->path;
+    if (request.multiple) request.fileNames = q->paths.empty() ? std::vector{*q->path} : q->paths;
     auto slash = request.fileName.rfind('/');
     request.endDirectory = slash == std::string::npos
                                ? request.initialDirectory
@@ -82,20 +89,23 @@ void ScriptedUi::Close(ModelessDialog& dialog) {
 namespace {
 class ScriptedProgress : public Progress {
   public:
-    explicit ScriptedProgress(ScriptedUi& ui) : ui_(ui) {}
+    ScriptedProgress(ScriptedUi& ui, bool cancellable) : ui_(ui), cancellable_(cancellable) {}
     bool Step(std::int64_t, std::int64_t) override {
         ++ui_.progressSteps;
         if (ui_.onProgressStep) ui_.onProgressStep();
-        return ui_.stopProgressAtStep > 0 && ui_.progressSteps >= ui_.stopProgressAtStep;
+        return cancellable_ && ui_.stopProgressAtStep > 0 &&
+               ui_.progressSteps >= ui_.stopProgressAtStep;
     }
 
   private:
     ScriptedUi& ui_;
+    bool cancellable_;
 };
 }  // namespace
 
-std::unique_ptr<Progress> ScriptedUi::StartProgress(std::string_view) {
-    return std::make_unique<ScriptedProgress>(*this);
+std::unique_ptr<Progress> ScriptedUi::StartProgress(std::string_view text, bool cancellable) {
+    progressWindows.push_back({std::string(text), cancellable});
+    return std::make_unique<ScriptedProgress>(*this, cancellable);
 }
 
 std::vector<std::string> ScriptedUi::BoxTexts() const {

@@ -26,11 +26,13 @@ class ScriptedUi : public Ui {
     void Answer(int button);
     // Queue the next file dialog's answer: a name confirms, nullopt cancels.
     void AnswerFile(std::optional<std::string> path);
+    // Queue the names chosen in the next multi-selection dialog (none: cancelled).
+    void AnswerFiles(std::vector<std::string> paths);
     // Queue the answer to the next dialog of type D: the function fills the model as the user
     // would and returns true to confirm, false to cancel. A dialog of another type is a fault.
     template <class D>
     void AnswerDialog(std::function<bool(D&)> answer) {
-        Queued q{Shown::Modal, 0, std::nullopt, {}};
+        Queued q{Shown::Modal, 0, std::nullopt, {}, {}};
         q.dialog = [answer = std::move(answer)](Dialog& d) -> std::optional<bool> {
             D* typed = dynamic_cast<D*>(&d);
             if (!typed) return std::nullopt;
@@ -47,7 +49,7 @@ class ScriptedUi : public Ui {
     int MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
                    Icon icon) override;
     bool ChooseFile(FileDialogRequest& request) override;
-    std::unique_ptr<Progress> StartProgress(std::string_view text) override;
+    std::unique_ptr<Progress> StartProgress(std::string_view text, bool cancellable) override;
     bool Run(Dialog& dialog) override;
     void Open(ModelessDialog& dialog) override;
     void Close(ModelessDialog& dialog) override;
@@ -72,6 +74,12 @@ class ScriptedUi : public Ui {
     // 0 never stops.
     int stopProgressAtStep = 0;
     int progressSteps = 0;
+    // The progress windows started: their texts and whether they could be cancelled.
+    struct ProgressWindow {
+        std::string text;
+        bool cancellable;
+    };
+    std::vector<ProgressWindow> progressWindows;
     // Called at every progress step (what happens while long work runs events).
     std::function<void()> onProgressStep;
     // Called as the wait cursor goes on (long work starts: a save's writing, say).
@@ -84,6 +92,7 @@ class ScriptedUi : public Ui {
         Shown::Kind kind;
         int button = 0;
         std::optional<std::string> path;
+        std::vector<std::string> paths;  // a multi-selection's names
         std::function<std::optional<bool>(Dialog&)> dialog;
     };
     std::optional<Queued> Next(Shown::Kind kind, const std::string& what);

@@ -84,6 +84,30 @@ TEST(Patch, RandomDataAgreesWithAByteByByteScan) {
     }
 }
 
+TEST(Patch, InPiecesGivesTheSameResultAsOnePass) {
+    // Matches straddle the piece ends at every piece size (1 included) and run past them.
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        const Bytes data = test::RandomFrom("ab", rng() % 120, rng);
+        const Bytes find = test::RandomFrom("ab", 1 + rng() % 4, rng);
+        const Bytes repl = test::RandomFrom("ab", find.size(), rng);
+        Bytes whole = data;
+        const std::uint64_t expected = PatchScan(whole, find, repl);
+        for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}}) {
+            Bytes parts = data;
+            std::uint64_t count = 0;
+            std::size_t position = 0;
+            for (std::size_t limit = 0; limit < parts.size();) {
+                limit = std::min(parts.size(), limit + piece);
+                count += PatchScanPiece(parts, find, repl, &position, limit);
+                ASSERT_GE(position, limit);
+            }
+            ASSERT_EQ(count, expected) << piece;
+            ASSERT_EQ(parts, whole) << piece;
+        }
+    }
+}
+
 TEST(Patch, Message) {
     EXPECT_EQ(PatchMessage(0), "Patched 0 occurrence(s)");
     EXPECT_EQ(PatchMessage(5000000000ull), "Patched 5000000000 occurrence(s)");

@@ -103,6 +103,39 @@ TEST(Rc4, ProcessingInPiecesContinuesTheKeystream) {
     }
 }
 
+// The algorithm as published, one byte at a time, to compare the engine with.
+Bytes TextbookRc4(const Bytes& key, Bytes data) {
+    std::uint8_t s[256];
+    for (int k = 0; k < 256; ++k) s[k] = static_cast<std::uint8_t>(k);
+    for (int k = 0, j = 0; k < 256; ++k) {
+        j = (j + s[k] + key[static_cast<std::size_t>(k) % key.size()]) & 0xFF;
+        std::swap(s[k], s[j]);
+    }
+    for (std::size_t n = 0, i = 0, j = 0; n < data.size(); ++n) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        data[n] ^= s[(s[i] + s[j]) & 0xFF];
+    }
+    return data;
+}
+
+TEST(Rc4, ManyKeysAndLengthsAgreeWithTheTextbookAlgorithm) {
+    // Long runs with many keys meet every way a step's j can fall among the entries the
+    // engine reads ahead, at every starting point of i.
+    for (std::uint32_t seed = 1; seed <= 64; ++seed) {
+        const Bytes key = test::RandomBytes(1 + seed % 32, seed);
+        const Bytes data = test::RandomBytes(3000 + seed * 37, seed + 1000);
+        Bytes engine = data;
+        Rc4State s;
+        Rc4Key(s, key);
+        const std::size_t first = seed % 13;  // the rest starts at another i
+        Rc4Process(s, std::span(engine).first(first));
+        Rc4Process(s, std::span(engine).subspan(first));
+        ASSERT_EQ(engine, TextbookRc4(key, data)) << "seed " << seed;
+    }
+}
+
 TEST(Rc4, TwiceWithTheSameKeyRestoresTheData) {
     const Bytes data = test::RandomBytes(10000, 3);
     for (std::size_t keyLen = 1; keyLen <= 32; ++keyLen) {

@@ -1,0 +1,140 @@
+// The Direct operations of the editor, over the mapped-file step vemlo-tool runs too.
+#include "direct/direct_commands.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/prompts.h"
+#include "direct/file_list.h"
+#include "direct/mapped_operation.h"
+#include "docs/file_commands.h"
+#include "platform/clipboard.h"
+#include "platform/ui.h"
+#include "transform/patch.h"
+#include "transform/sha1.h"
+
+namespace vemlo {
+
+namespace {
+
+DirectOperation OperationOf(cmd::Id id) {
+    switch (id) {
+        case cmd::kDirectSha1:
+            return DirectOperation::kSha1;
+        case cmd::kDirectPatch:
+            return DirectOperation::kPatch;
+        case cmd::kDirectRc4:
+            return DirectOperation::kRc4;
+        case cmd::kDirectHalvane:
+            return DirectOperation::kHalvane;
+        default:
+            return DirectOperation::kFlip;
+    }
+}
+
+// What the progress window says: the work and the file, and that a change cannot be
+// stopped.
+std::string ProgressText(DirectOperation op, const std::string& path) {
+    const char* work = op == DirectOperation::kSha1    ? "Sha1 of "
+                       : op == DirectOperation::kPatch ? "Patching "
+                       : op == DirectOperation::kFlip  ? "Flipping "
+                       : op == DirectOperation::kRc4   ? "Rc4 over "
+                                                       : "Halvane over ";
+    std::string text = work + path;
+    if (ChangesFile(op)) text += "\n\nThe file is changed in place: this cannot be cancelled.";
+    return text;
+}
+
+// The passphrase, typed twice; the prompt's record is wiped once the key is copied.
+bool AskPassphrase(AppContext& context, DirectArguments& args) {
+    PromptRecord record;
+    if (!PassphrasePrompt(context.services.ui, context.state.settings.hideCaption != 0, record))
+        return false;
+    args.SetKey(record.First().data(), record.First().size());
+    record.WipeAnswers();
+    return true;
+}
+
+// Patch's two hexadecimal strings of equal, even length, asked until valid.
+bool AskPatchArguments(Ui& ui, DirectArguments& args) {
+    PromptRecord record;
+    record.caption = "Arguments must be equal in length [Esc,Tab,Ent]";
+    record.firstText = "Hex to find, eg. 0D0A";
+    record.secondText = "Hex to replace with, eg. 2020";
+    if (!AskUntilValid(
+            ui, [&] { return ShowArgumentBox(ui, record); },
+            [&] { return PatchArgumentsValid(record.First(), record.Second()); }))
+        return false;
+    args.patchSize = PatchArgumentToBytes(record.First(), args.find);
+    PatchArgumentToBytes(record.Second(), args.replace);
+    return true;
+}
+
+// The digest as the box's caption, with the offer to copy it.
+void ShowSha1Digest(Ui& ui, const Sha1Digest& digest) {
+    const std::string text = Sha1DigestText(digest);
+    if (ui.MessageBox("Copy to clipboard...", text, Buttons::OkCancel, Icon::Question) == kIdOk)
+        SetClipboardBytes(text);
+}
+
+}  // namespace
+
+int RunDirectOperation(AppContext& context, FileDialogRecord& dialogs, cmd::Id id) {
+    Ui& ui = context.services.ui;
+    const DirectOperation op = OperationOf(id);
+    std::string name;
+    if (!ChooseOpenFile(context, dialogs, name)) return 0;
+
+    // The wait cursor and the progress window come once the arguments are in.
+    std::optional<WaitCursor> wait;
+    std::unique_ptr<Progress> progress;
+    DirectHooks hooks;
+    hooks.ask = [&](DirectArguments& args) {
+        return op == DirectOperation::kPatch ? AskPatchArguments(ui, args)
+                                             : AskPassphrase(context, args);
+    };
+    hooks.progress = [&](std::uint64_t done, std::uint64_t total) {
+        if (!progress) {
+            wait.emplace(ui);
+            progress = ui.StartProgress(ProgressText(op, name), !ChangesFile(op));
+        }
+        return progress->Step(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
+    };
+    const DirectOutcome outcome = RunMappedOperation(op, name, true, ui, hooks);
+    progress.reset();
+    wait.reset();
+
+    switch (outcome.status) {
+        case DirectOutcome::kNotMapped:  // reported with the name
+        case DirectOutcome::kCancelled:
+            break;
+        case DirectOutcome::kFlushFailed:
+            ui.ShowLastErrorBox();
+            break;
+        case DirectOutcome::kDone:
+            if (op == DirectOperation::kSha1) {
+                ShowSha1Digest(ui, outcome.digest);
+            } else if (op == DirectOperation::kPatch) {
+                ui.ShowInformationBox(PatchMessage(outcome.patched));
+            } else {
+                SetLastError(kErrorSuccess);
+                ui.ShowLastErrorBox();
+            }
+            break;
+    }
+    return 0;
+}
+
+void AddDirectCommands(CommandTable& table, AppContext& context, FileDialogRecord& dialogs) {
+    using namespace cmd;
+    constexpr std::string_view kOwner = "direct";
+    table.Add(kOwner, {kDirectSha1, kDirectPatch, kDirectFlip, kDirectRc4, kDirectHalvane},
+              [&context, &dialogs](Id id) { return RunDirectOperation(context, dialogs, id); });
+    table.Add(kOwner,
+              {kTimeClone, kTimeCurrent, kTimeReset, kNameLower, kNameUpper, kNamePrefix,
+               kNameCutPrefix, kNameRot13},
+              [&context, &dialogs](Id id) { return RunFileListCommand(context, dialogs, id); });
+}
+
+}  // namespace vemlo

@@ -1,0 +1,205 @@
+// The File Time and File Name commands.
+#include "direct/file_list.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <span>
+
+#include "core/prompts.h"
+#include "docs/file_commands.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "transform/byte_ops.h"
+#include "transform/case_map.h"
+#include "transform/number.h"
+
+namespace vemlo {
+
+bool FileSelection::SelectFiles(AppContext& context, std::string& out) {
+    names_.clear();
+    active_ = false;
+    FileDialogRequest request;
+    request.title = "Select Files";
+    request.initialDirectory = CurrentDirectory();
+    request.multiple = true;
+    request.overwritePrompt = false;
+    const bool ok = context.services.ui.ChooseFile(request);
+    // The dialog leaves the current folder where the user ended, as every Open dialog does.
+    if (!request.endDirectory.empty()) SetCurrentDirectory(request.endDirectory);
+    if (!ok || request.fileNames.empty()) return false;
+    names_ = std::move(request.fileNames);
+    cursor_ = 0;
+    active_ = true;
+    return NextSelectedFile(out);
+}
+
+bool FileSelection::NextSelectedFile(std::string& out) {
+    if (!active_) return false;
+    if (cursor_ == names_.size()) {
+        active_ = false;
+        names_.clear();
+        return false;
+    }
+    out = names_[cursor_++];
+    return true;
+}
+
+bool ReadFileTimes(int fd, FileTimes* times) {
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_ATIME | STATX_MTIME | STATX_BTIME, &sx) != 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    const auto time = [](const statx_timestamp& t) {
+        return timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)};
+    };
+    times->access = time(sx.stx_atime);
+    times->modification = time(sx.stx_mtime);
+    times->creation = (sx.stx_mask & STATX_BTIME) ? time(sx.stx_btime) : times->modification;
+    return true;
+}
+
+namespace {
+
+constexpr std::size_t kPrefixPathLimit = 260;
+
+bool IsTimeCommand(cmd::Id id) {
+    return id == cmd::kTimeClone || id == cmd::kTimeCurrent || id == cmd::kTimeReset;
+}
+
+// The access and modification times of one file opened unshared for writing; false (with
+// the last error) when it cannot be opened. The result of setting them is not examined.
+bool ApplyTimes(const std::string& path, cmd::Id id, const FileTimes& given, bool useModified) {
+    const int fd = OpenExclusive(path, true);
+    if (fd < 0) return false;
+    timespec set[2] = {given.access, given.modification};
+    if (id == cmd::kTimeReset) {
+        FileTimes own;
+        if (ReadFileTimes(fd, &own)) {
+            const timespec t = useModified ? own.modification : own.creation;
+            set[0] = set[1] = t;
+        } else {
+            set[0].tv_nsec = set[1].tv_nsec = UTIME_OMIT;
+        }
+    }
+    (void)::futimens(fd, set);
+    CloseFile(fd);
+    return true;
+}
+
+// Renames a file within its folder, never replacing another file; false with the last
+// error set. The same name is nothing to do. A name that differs only in case on a file
+// system that ignores case names the same file, which may be renamed over itself.
+bool RenameInFolder(const std::string& path, const std::string& newName) {
+    const std::string folder = FolderOf(path);
+    const std::string target = (folder == "/" ? std::string() : folder) + "/" + newName;
+    if (target == path) return true;
+    if (MoveNoReplace(path, target)) return true;
+    const int err = errno;
+    struct stat a, b;
+    if (err == EEXIST && ::lstat(path.c_str(), &a) == 0 && ::lstat(target.c_str(), &b) == 0 &&
+        a.st_dev == b.st_dev && a.st_ino == b.st_ino && ::rename(path.c_str(), target.c_str()) == 0)
+        return true;
+    SetLastErrorFromErrno(err);
+    return false;
+}
+
+std::span<std::uint8_t> Bytes(std::string& s) {
+    return {reinterpret_cast<std::uint8_t*>(s.data()), s.size()};
+}
+
+}  // namespace
+
+int RunFileListCommand(AppContext& context, FileDialogRecord& dialogs, cmd::Id id) {
+    Ui& ui = context.services.ui;
+    FileTimes given;
+    PromptRecord prompt;
+
+    // Preparation.
+    if (id == cmd::kTimeCurrent) {
+        ::clock_gettime(CLOCK_REALTIME, &given.modification);
+        given.access = given.creation = given.modification;
+    } else if (id == cmd::kTimeClone) {
+        std::string source;
+        if (!ChooseOpenFile(context, dialogs, source)) return 0;
+        const int fd = OpenExclusive(source, false);
+        const bool read = fd >= 0 && ReadFileTimes(fd, &given);
+        CloseFile(fd);
+        if (!read) {
+            ui.ShowLastErrorBoxWithName(source);
+            return 0;
+        }
+    } else if (id == cmd::kNamePrefix || id == cmd::kNameCutPrefix) {
+        if (id == cmd::kNameCutPrefix) prompt.caption = "Num. of char. to cut";
+        prompt.secondStyle = kEsReadOnly;
+        if (!ShowArgumentBox(ui, prompt) || prompt.First().empty()) return 0;
+    }
+
+    FileSelection selection;
+    std::string path;
+    if (!selection.SelectFiles(context, path)) return 0;
+    const CaseMode caseMode = LocaleIsUtf8() ? CaseMode::kUtf8 : CaseMode::kLatin1;
+    const std::string entered(prompt.First());
+    long count = 0;
+    do {
+        ++count;
+        if (IsTimeCommand(id)) {
+            if (!ApplyTimes(path, id, given, context.state.settings.useModifiedTime != 0)) {
+                ui.ShowLastErrorBoxWithName(path);
+                --count;
+            }
+            continue;
+        }
+        std::string name = NamePart(path);
+        bool renamed = false;
+        switch (id) {
+            case cmd::kNameLower:
+            case cmd::kNameUpper:
+                if (id == cmd::kNameLower)
+                    LowerCase(Bytes(name), caseMode);
+                else
+                    UpperCase(Bytes(name), caseMode);
+                renamed = RenameInFolder(path, name);
+                break;
+            case cmd::kNamePrefix:
+                if (entered.size() + path.size() >= kPrefixPathLimit) {
+                    SetLastError(kErrorBufferOverflow);
+                    break;
+                }
+                renamed = RenameInFolder(path, entered + name);
+                break;
+            case cmd::kNameCutPrefix: {
+                const std::uint32_t n = ParseNumber(entered, nullptr, 10);
+                if (n < 1 || name.size() <= n) {
+                    SetLastError(kErrorInvalidParameter);
+                    ui.ShowLastErrorBoxWithName(entered);
+                    --count;
+                    continue;
+                }
+                renamed = RenameInFolder(path, name.substr(n));
+                break;
+            }
+            default:  // Rot13
+                Rot13Bytes(Bytes(name));
+                renamed = RenameInFolder(path, name);
+                break;
+        }
+        if (!renamed) {
+            ui.ShowLastErrorBoxWithName(path);
+            --count;
+        }
+    } while (selection.NextSelectedFile(path));
+
+    if (count != 0) {
+        SetLastError(kErrorSuccess);
+        ui.ShowLastErrorBox();
+    }
+    return 0;
+}
+
+}  // namespace vemlo

@@ -1,0 +1,72 @@
+// The Direct operations over a whole mapped file, shared by the editor's Direct menu and
+// vemlo-tool: map the file unshared, ask for the arguments once it is held, run one engine
+// over the view in pieces (so that a long run can show how far it is), flush the view and
+// release it. Nothing here asks the user or shows a result: the caller does both.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/errors.h"
+#include "transform/sha1.h"
+
+namespace vemlo {
+
+enum class DirectOperation { kSha1, kPatch, kFlip, kRc4, kHalvane };
+
+// Whether the operation changes the file (every one but Sha1). A change is never stopped
+// half-way: a half-flipped or half-encrypted file is worse than a finished one.
+constexpr bool ChangesFile(DirectOperation op) {
+    return op != DirectOperation::kSha1;
+}
+
+// What an operation takes once the file is mapped: the passphrase of Rc4 and Halvane, or
+// Patch's two byte strings. Wiped when it goes.
+struct DirectArguments {
+    static constexpr std::size_t kKeyLimit = 32, kPatchLimit = 16;
+    std::uint8_t key[kKeyLimit] = {};
+    std::size_t keySize = 0;
+    std::uint8_t find[kPatchLimit] = {};
+    std::uint8_t replace[kPatchLimit] = {};
+    std::size_t patchSize = 0;
+
+    DirectArguments() = default;
+    ~DirectArguments();
+    DirectArguments(const DirectArguments&) = delete;
+    DirectArguments& operator=(const DirectArguments&) = delete;
+    void SetKey(const void* bytes, std::size_t n);  // n is cut at kKeyLimit
+};
+
+// The bytes an engine handles between two progress calls.
+inline constexpr std::size_t kDirectPiece = std::size_t{16} << 20;
+
+struct DirectHooks {
+    // Fills the arguments of Rc4, Halvane and Patch (not called for the others); false
+    // when the user cancelled: the file is left unchanged.
+    std::function<bool(DirectArguments&)> ask;
+    // Called before each piece of the work with the bytes done so far; true asks to stop,
+    // which only an operation that changes nothing (Sha1) does.
+    std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
+    std::size_t piece = kDirectPiece;  // bytes between two progress calls (at least 1)
+};
+
+struct DirectOutcome {
+    enum Status {
+        kDone,
+        kNotMapped,    // MapWholeFile failed and reported it
+        kCancelled,    // the arguments or the progress were cancelled; the file is unchanged
+        kFlushFailed,  // the changes may not all be on the disk; the last error says why
+    } status = kNotMapped;
+    Sha1Digest digest{};        // Sha1
+    std::uint64_t patched = 0;  // Patch: how many occurrences were replaced
+};
+
+// Maps path (read/write when writable; every changing operation needs it), runs op over
+// the whole file and flushes it. A failed map is reported through reporter; everything
+// else comes back in the outcome.
+DirectOutcome RunMappedOperation(DirectOperation op, const std::string& path, bool writable,
+                                 ErrorReporter& reporter, const DirectHooks& hooks);
+
+}  // namespace vemlo
