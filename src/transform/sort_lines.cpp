@@ -1,5 +1,5 @@
 // Sort Lines: one index of the lines, a stable sort over an upper-case copy of the text, and
-// one pass writing the lines back from a copy of the original.
+// one pass writing the lines back from a copy of the text.
 #include "transform/sort_lines.h"
 
 #include <algorithm>
