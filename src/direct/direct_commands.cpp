@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/own_change.h"
 #include "core/prompts.h"
 #include "direct/file_list.h"
 #include "direct/mapped_operation.h"
@@ -101,7 +102,10 @@ int RunDirectOperation(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
         }
         return progress->Step(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
     };
+    std::optional<OwnChange> own;
+    if (ChangesFile(op)) own.emplace(context.state, name);
     const DirectOutcome outcome = RunMappedOperation(op, name, true, ui, hooks);
+    own.reset();
     progress.reset();
     wait.reset();
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <span>
 
+#include "core/own_change.h"
 #include "core/prompts.h"
 #include "docs/file_commands.h"
 #include "platform/files.h"
@@ -149,6 +150,7 @@ int RunFileListCommand(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
     do {
         ++count;
         if (IsTimeCommand(id)) {
+            const OwnChange own(context.state, path);
             if (!ApplyTimes(path, id, given, context.state.settings.useModifiedTime != 0)) {
                 ui.ShowLastErrorBoxWithName(path);
                 --count;

@@ -12,6 +12,7 @@
 
 #include "core/prompts.h"
 #include "direct/file_mapping.h"
+#include "docs/file_commands.h"
 #include "platform/clipboard.h"
 #include "support/app_fixture.h"
 
@@ -170,6 +171,28 @@ TEST_F(DirectCommandsTest, PatchAsksUntilTheArgumentsAreValidThenShowsItsCountAf
     // Nothing found still shows its count.
     EXPECT_EQ(Run(cmd::kDirectPatch, path, [&] { AnswerPatch("0D0A", "2020"); }),
               std::vector<std::string>{"Patched 0 occurrence(s)"});
+}
+
+// A Direct operation on the open document's own file is our change: Save asks nothing after
+// it. A file another program had changed before is still asked about.
+TEST_F(DirectCommandsTest, AChangeOfTheOpenDocumentsFileIsNotTakenForAnotherProgramsChange) {
+    const std::string path = env.WriteFile("open.txt", "on disk");
+    ui.AnswerFile(path);
+    w().Dispatch(cmd::kOpen);
+    Type("typed ");
+    EXPECT_EQ(Run(cmd::kDirectFlip, path), std::vector<std::string>{kSuccess});
+    ui.log.clear();
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 1);
+    EXPECT_TRUE(ui.log.empty()) << "no question about our own change";
+    EXPECT_EQ(TempEnv::ReadFile(path), "typed on disk");
+
+    Type("x");
+    env.WriteFile("open.txt", "theirs!");
+    EXPECT_EQ(Run(cmd::kDirectFlip, path), std::vector<std::string>{kSuccess});
+    ui.Answer(kIdNo);
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 0);
+    EXPECT_EQ(ui.log.back().text, kChangedSinceOpenedText);
+    EXPECT_EQ(TempEnv::ReadFile(path), Complemented("theirs!"));
 }
 
 TEST_F(DirectCommandsTest, CancelledPromptsLeaveTheFileUnchangedWithoutAMessage) {

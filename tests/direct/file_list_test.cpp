@@ -104,6 +104,21 @@ TEST_F(FileListTest, CurrentGivesEveryFileTheSameTimes) {
     }
 }
 
+// New times for the open document's own file are our change: Save asks nothing after them.
+TEST_F(FileListTest, NewTimesOfTheOpenDocumentsFileAreNotAnotherProgramsChange) {
+    const std::string path = File("open.txt", "on disk");
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    ui.AnswerFile(path);
+    w().Dispatch(cmd::kOpen);
+    Type("typed ");
+    EXPECT_EQ(Run(cmd::kTimeCurrent, {path}).size(), 1u);  // the success text
+    ui.log.clear();
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 1);
+    EXPECT_TRUE(ui.log.empty()) << "no question about our own change";
+    EXPECT_EQ(TempEnv::ReadFile(path), "typed on disk");
+}
+
 TEST_F(FileListTest, ResetSetsTheTimesToTheCreationOrWithTheOptionTheModificationTime) {
     const std::string f = File("reset.txt");
     for (const bool useModified : {false, true}) {
