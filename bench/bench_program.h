@@ -118,8 +118,7 @@ inline bool RunProgram(const std::vector<std::string>& args, const std::string& 
         argv.push_back(nullptr);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
-        dup2(output.empty() ? null : open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-             1);
+        dup2(output.empty() ? null : open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         if (!fd3.empty()) dup2(open(fd3.c_str(), O_RDONLY), 3);
         execvp(argv[0], argv.data());
         _exit(127);
