@@ -5,19 +5,11 @@
 // copied (the mapping's pages are the page cache's).
 //
 //   direct_bench [MEGABYTES [FILES]]   (default 1024 and 10000; RUNS=3 alternations)
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QApplication>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,52 +19,24 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-using vemlo::bench::Program;
-using vemlo::bench::StatusKilobytes;
-
-// Runs a program to its end (standard input from /dev/null, the passphrase on descriptor 3
-// when given); true when it exited with 0.
-bool RunProgram(const std::vector<std::string>& args, const std::string& passFile = {}) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        if (!passFile.empty()) dup2(open(passFile.c_str(), O_RDONLY), 3);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
+using namespace vemlo::bench;
 
 template <typename Fn>
 double Seconds(Fn fn) {
     const auto t0 = Clock::now();
     fn();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    return Since(t0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
     const std::size_t fileCount = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 10000;
     const int runs = std::getenv("RUNS") ? std::atoi(std::getenv("RUNS")) : 3;
-    char folder[] = "/tmp/vemlo-direct-bench-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    setenv("XDG_DATA_HOME", folder, 1);
-    setenv("XDG_RUNTIME_DIR", folder, 1);
-    const std::string path = std::string(folder) + "/big.bin";
-    const std::string passFile = std::string(folder) + "/pass";
+    const Scratch scratch;
+    const std::string path = scratch.Path("big.bin");
+    const std::string passFile = scratch.Path("pass");
     std::ofstream(passFile) << "passphrase\n";
     {
         std::ofstream out(path, std::ios::binary);
@@ -117,7 +81,7 @@ int main(int argc, char** argv) {
             std::vector<std::string> args = {VEMLO_TOOL, op.tool, path};
             if (op.id == vemlo::cmd::kDirectRc4) args.insert(args.end(), {"--passphrase-fd", "3"});
             tool = std::min(tool, Seconds([&] {
-                                if (!RunProgram(args, passFile))
+                                if (!RunProgram(args, {}, passFile))
                                     std::fprintf(stderr, "tool failed\n");
                             }));
         }
@@ -129,7 +93,7 @@ int main(int argc, char** argv) {
     if (!ui.unanswered.empty() || !ui.Idle()) std::fprintf(stderr, "dialogs out of step\n");
 
     // Current over many files, against one touch of all of them.
-    const std::string files = std::string(folder) + "/many";
+    const std::string files = scratch.Path("many");
     std::filesystem::create_directory(files);
     std::vector<std::string> names;
     for (std::size_t n = 0; n < fileCount; ++n) {
@@ -146,7 +110,5 @@ int main(int argc, char** argv) {
     }
     std::printf("Current on %zu files %7.3f s   touch %7.3f s   ratio %.2f (goal <= 2)\n",
                 fileCount, current, touch, current / touch);
-
-    std::filesystem::remove_all(folder);
     return 0;
 }

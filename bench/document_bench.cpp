@@ -3,19 +3,10 @@
 // own child process so that peak memory (VmHWM) is its own.
 //
 //   document_bench [MEGABYTES]   (default 100)
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QApplication>
 #include <QTest>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "bench_program.h"
 #include "docs/document_io.h"
@@ -23,10 +14,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-using vemlo::bench::Program;
-using vemlo::bench::StatusKilobytes;
+using namespace vemlo::bench;
 
 long PeakKilobytes() {
     return StatusKilobytes("VmHWM:");
@@ -40,26 +28,6 @@ struct Result {
     long extraKilobytes;  // peak above the empty editor
 };
 
-// Runs fn in a child; the child writes its result through a pipe.
-template <typename Fn>
-Result InChild(Fn fn) {
-    int fds[2];
-    if (pipe(fds) != 0) std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const Result r = fn();
-        if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    Result r{};
-    if (read(fds[0], &r, sizeof r) != sizeof r) std::fprintf(stderr, "child failed\n");
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return r;
-}
-
 std::string MakeText(std::size_t bytes) {
     std::string line = "The quick brown fox jumps over the lazy dog 0123456789 abcdefghij\r\n";
     std::string text;
@@ -69,57 +37,26 @@ std::string MakeText(std::size_t bytes) {
     return text;
 }
 
-// Runs a program to its end; true when it exited with 0.
-bool RunProgram(std::vector<std::string> args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
-    char folder[] = "/tmp/vemlo-bench-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    setenv("XDG_RUNTIME_DIR", folder, 1);
-    const std::string path = std::string(folder) + "/big.txt";
-    const std::string copy = std::string(folder) + "/copy.txt";
-    {
-        const std::string text = MakeText(megabytes << 20);
-        std::ofstream(path, std::ios::binary)
-            .write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
+    const Scratch scratch;
+    const std::string path = scratch.Path("big.txt");
+    const std::string copy = scratch.Path("copy.txt");
+    WriteFile(path, MakeText(megabytes << 20));
 
     // The component's own bulk take: the whole file in memory, appended in one call.
     const Result bulk = InChild([&] {
-        int c = 1;
-        char name[] = "bench";
-        char* v[] = {name};
-        QApplication app(c, v);
+        Application a;
         vemlo::EditControl edit;
-        std::string bytes;
-        {
-            std::ifstream in(path, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
-        }
+        const std::string bytes = ReadFile(path);
         const long before = CurrentKilobytes();
         const auto t0 = Clock::now();
         edit.Call(QsciScintillaBase::SCI_APPENDTEXT, bytes.size(),
                   reinterpret_cast<long>(bytes.data()));
-        app.processEvents();
-        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        return Result{s, PeakKilobytes() - before - static_cast<long>(bytes.size() >> 10)};
+        a.app.processEvents();
+        return Result{Since(t0), PeakKilobytes() - before - static_cast<long>(bytes.size() >> 10)};
     });
 
     // Our load: the Open path of the Main window, to a window ready for input.
@@ -131,7 +68,7 @@ int main(int argc, char** argv) {
         w->state().currentFileName = path;
         vemlo::LoadDocument(w->context(), path, false);
         p.app.processEvents();
-        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double s = Since(t0);
         if (w->edit().Length() != static_cast<std::int64_t>(megabytes << 20))
             std::fprintf(stderr, "short load\n");
         return Result{s, PeakKilobytes() - before};
@@ -154,8 +91,7 @@ int main(int argc, char** argv) {
                 QTest::keyClick(&w->edit(), static_cast<Qt::Key>(Qt::Key_A + i % 26));
                 p.app.processEvents();
             }
-            const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-            return Result{s / kKeys, 0};
+            return Result{Since(t0) / kKeys, 0};
         });
     };
     const Result typingWrapped = typingAtEnd(true);
@@ -167,12 +103,12 @@ int main(int argc, char** argv) {
         auto& w = p.window;
         const auto t0 = Clock::now();
         vemlo::SaveDocument(w->context(), copy, false);
-        return Result{std::chrono::duration<double>(Clock::now() - t0).count(), 0};
+        return Result{Since(t0), 0};
     });
     unlink(copy.c_str());
     const auto c0 = Clock::now();
     if (!RunProgram({"cp", path, copy}) || !RunProgram({"sync", copy})) return 1;
-    const double cp = std::chrono::duration<double>(Clock::now() - c0).count();
+    const double cp = Since(c0);
 
     const double mb = static_cast<double>(megabytes);
     std::printf("document of %zu MB\n", megabytes);
@@ -190,8 +126,5 @@ int main(int argc, char** argv) {
     std::printf("SaveDocument          %7.3f s\n", save.seconds);
     std::printf("cp + sync             %7.3f s   ratio %.2f (goal <= 1.5)\n", cp,
                 save.seconds / cp);
-    unlink(path.c_str());
-    unlink(copy.c_str());
-    rmdir(folder);
     return 0;
 }

@@ -7,45 +7,21 @@
 //   format_bench [MEGABYTES [COMMAND [RUNS]]]
 //   (default 50 MB, every command, 3 runs; COMMAND: part of a name, "" for all). Each side's
 //   best time of the runs is compared, so that a busy machine disturbs the ratio less.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QApplication>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "bench_program.h"
 #include "core/prompts.h"
 #include "format/operations.h"
 #include "platform/edit_control.h"
-#include "platform/registry.h"
-#include "platform/shell.h"
-#include "support/fake_keys.h"
-#include "support/scripted_ui.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long StatusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
-// Starts the peak-memory count again from the memory in use now.
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using namespace vemlo::bench;
 
 struct Result {
     double seconds = 0;
@@ -54,32 +30,13 @@ struct Result {
     double undo = 0;    // seconds
 };
 
-template <typename Fn>
-Result InChildOnce(Fn fn) {
-    int fds[2];
-    if (pipe(fds) != 0) std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const Result r = fn();
-        if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    Result r{};
-    if (read(fds[0], &r, sizeof r) != sizeof r) std::fprintf(stderr, "child failed\n");
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return r;
-}
-
 // The best of `runs` runs: the shortest time, and the figures of that run.
 int runs = 3;
 template <typename Fn>
-Result InChild(Fn fn) {
-    Result best = InChildOnce(fn);
+Result BestInChild(Fn fn) {
+    Result best = InChild(fn);
     for (int i = 1; i < runs; ++i) {
-        const Result r = InChildOnce(fn);
+        const Result r = InChild(fn);
         if (r.seconds < best.seconds) best = r;
     }
     return best;
@@ -127,45 +84,18 @@ std::string RunEngine(const Command& c, const std::string& text, double* seconds
     std::vector<std::uint8_t> output(plan.output.value_or(0));
     in.output = output;
     const Outcome o = op.run(in);
-    *seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    *seconds = Since(t0);
     return std::string(o.result.begin(), o.result.end());
 }
-
-struct Program {
-    explicit Program(const std::string& tail)
-        : app(argc, argv), services{ui, keys, registry, shell, nullptr, "vemlo"} {
-        int code = 0;
-        window = vemlo::StartMainWindow(services, tail, &code);
-        app.processEvents();
-    }
-    int argc = 1;
-    char name[6] = "bench";
-    char* argv[2] = {name, nullptr};
-    QApplication app;
-    vemlo::ScriptedUi ui;
-    vemlo::FakeKeys keys;
-    vemlo::Registry registry;
-    vemlo::QtShell shell;
-    vemlo::Services services;
-    std::unique_ptr<vemlo::MainWindow> window;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
     if (argc > 3) runs = std::max(1, std::atoi(argv[3]));
-    char folder[] = "/tmp/vemlo-bench-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    setenv("XDG_RUNTIME_DIR", folder, 1);
-    const std::string path = std::string(folder) + "/big.txt";
-    {
-        const std::string text = MakeText(megabytes << 20);
-        std::ofstream(path, std::ios::binary)
-            .write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
+    const Scratch scratch;
+    const std::string path = scratch.Path("big.txt");
+    WriteFile(path, MakeText(megabytes << 20));
     const double L = static_cast<double>(megabytes << 20);
 
     const Command commands[] = {
@@ -179,16 +109,9 @@ int main(int argc, char** argv) {
         if (argc > 2 && *argv[2] && !std::strstr(c.name, argv[2])) continue;
         // The engine alone, then the component replacing the whole text by its result.
         double engineSeconds = 0;
-        const Result bulk = InChild([&] {
-            int n = 1;
-            char name[] = "bench";
-            char* v[] = {name};
-            QApplication app(n, v);
-            std::string text;
-            {
-                std::ifstream in(path, std::ios::binary);
-                text.assign(std::istreambuf_iterator<char>(in), {});
-            }
+        const Result bulk = BestInChild([&] {
+            Application a;
+            const std::string text = ReadFile(path);
             double engine = 0;
             const std::string result = RunEngine(c, text, &engine);
             vemlo::EditControl edit;
@@ -196,7 +119,7 @@ int main(int argc, char** argv) {
             edit.show();
             edit.Call(QsciScintillaBase::SCI_APPENDTEXT, text.size(),
                       reinterpret_cast<long>(text.data()));
-            app.processEvents();
+            a.app.processEvents();
             const long before = StatusKilobytes("VmRSS:");
             ResetPeak();
             const auto t0 = Clock::now();
@@ -205,14 +128,13 @@ int main(int argc, char** argv) {
                       reinterpret_cast<long>(result.data()));
             edit.Call(QsciScintillaBase::SCI_SETSEL, 0, static_cast<long>(result.size()));
             edit.repaint();
-            app.processEvents();
-            const double replace = std::chrono::duration<double>(Clock::now() - t0).count();
-            return Result{replace, engine, (StatusKilobytes("VmHWM:") - before) * 1024.0 / L, 0};
+            a.app.processEvents();
+            return Result{Since(t0), engine, (StatusKilobytes("VmHWM:") - before) * 1024.0 / L, 0};
         });
         engineSeconds = bulk.engine;
 
         // Our command through the window: from the command to the result selected and painted.
-        const Result ours = InChild([&] {
+        const Result ours = BestInChild([&] {
             Program p(path);
             auto& w = *p.window;
             w.Dispatch(vemlo::cmd::kWordWrap);  // off: no background wrapping meanwhile
@@ -234,13 +156,13 @@ int main(int argc, char** argv) {
             w.Dispatch(c.id);
             w.edit().repaint();
             p.app.processEvents();
-            const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+            const double s = Since(t0);
             const double extra = (StatusKilobytes("VmHWM:") - before) * 1024.0 / L;
             const auto u0 = Clock::now();
             w.edit().Undo();
             w.edit().repaint();
             p.app.processEvents();
-            const double undo = std::chrono::duration<double>(Clock::now() - u0).count();
+            const double undo = Since(u0);
             if (w.edit().Length() != static_cast<std::int64_t>(L)) std::fprintf(stderr, "undo?\n");
             w.state().modified = false;
             return Result{s, 0, extra, undo};
@@ -254,7 +176,5 @@ int main(int argc, char** argv) {
                     "own replace: %.2f x); undo %.3f s (goal < 2)\n",
                     "", ours.extra, bulk.extra, ours.undo);
     }
-    unlink(path.c_str());
-    rmdir(folder);
     return 0;
 }

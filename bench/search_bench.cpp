@@ -4,36 +4,20 @@
 //
 //   search_bench [REPLACE_MEGABYTES [FIND_MEGABYTES [INSERT_BYTES]]]
 //   (default 50, 200 and 100,000,000)
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QApplication>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "bench_program.h"
 #include "core/prompts.h"
 #include "platform/edit_control.h"
-#include "platform/registry.h"
-#include "platform/shell.h"
 #include "search/find_replace.h"
-#include "support/fake_keys.h"
-#include "support/scripted_ui.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using namespace vemlo::bench;
 
 struct Result {
     double first = 0;   // seconds
@@ -41,93 +25,61 @@ struct Result {
     long check = 0;     // something to tell a wrong run by
 };
 
-// Runs fn in a child; the child writes its result through a pipe.
-template <typename Fn>
-Result InChild(Fn fn) {
-    int fds[2];
-    if (pipe(fds) != 0) std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const Result r = fn();
-        if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    Result r{};
-    if (read(fds[0], &r, sizeof r) != sizeof r) std::fprintf(stderr, "child failed\n");
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return r;
-}
-
-// Runs a program with its output to a file; the time it took, or -1.
-double TimeProgram(std::vector<std::string> args, const std::string& output) {
-    const auto t0 = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!freopen(output.c_str(), "w", stdout)) _exit(126);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    const bool ok =
-        pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return ok ? Since(t0) : -1;
-}
-
+// The best time of `runs` runs of a program with its output to a file, or -1 when it failed.
 double Best(int runs, const std::vector<std::string>& args, const std::string& output) {
     double best = 1e9;
-    for (int i = 0; i < runs; ++i) best = std::min(best, TimeProgram(args, output));
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = Clock::now();
+        if (!RunProgram(args, output)) return -1;
+        best = std::min(best, Since(t0));
+    }
     return best;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+// Lines of text up to `size` bytes, with `end` as the last bytes: a search for it reads
+// the whole text.
+std::string Haystack(const std::string& line, std::size_t size, const std::string& end) {
+    std::string text;
+    text.reserve(size);
+    while (text.size() + line.size() + end.size() <= size) text += line;
+    return text += end;
 }
 
-// The program as a start gives it, with the file on its command line, in this process.
-struct Program {
-    explicit Program(const std::string& tail)
-        : app(argc, argv), services{ui, keys, registry, shell, nullptr, "vemlo"} {
-        int code = 0;
-        window = vemlo::StartMainWindow(services, tail, &code);
-        app.processEvents();
-    }
-    vemlo::FindDialog& Open(vemlo::cmd::Id id) {
-        window->Dispatch(id);
-        return *dynamic_cast<vemlo::FindDialog*>(ui.openDialogs.back());
-    }
-    int argc = 1;
-    char name[6] = "bench";
-    char* argv[2] = {name, nullptr};
-    QApplication app;
-    vemlo::ScriptedUi ui;
-    vemlo::FakeKeys keys;
-    vemlo::Registry registry;
-    vemlo::QtShell shell;
-    vemlo::Services services;
-    std::unique_ptr<vemlo::MainWindow> window;
-};
+vemlo::FindDialog& OpenFind(Program& p, vemlo::cmd::Id id) {
+    p.window->Dispatch(id);
+    return *dynamic_cast<vemlo::FindDialog*>(p.ui.openDialogs.back());
+}
+
+// Find Next of the needle from the top of the document (the best of three), in a child;
+// `check` is where the match starts.
+Result FindNext(const std::string& path, const std::string& needle, bool matchCase) {
+    return InChild([&] {
+        Program p(path);
+        vemlo::FindDialog& d = OpenFind(p, vemlo::cmd::kFind);
+        d.SetFindWhat(needle);
+        d.SetMatchCase(matchCase);
+        Result r{1e9, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            p.window->edit().SetSelection(0, 0);
+            const auto t0 = Clock::now();
+            d.FindNext();
+            r.first = std::min(r.first, Since(t0));
+        }
+        r.check = p.window->edit().GetSelection().start;
+        return r;
+    });
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::size_t replaceMb = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
     const std::size_t findMb = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;
     const std::size_t insertBytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 100000000;
-    char folder[] = "/tmp/vemlo-bench-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    setenv("XDG_RUNTIME_DIR", folder, 1);
-    const std::string words = std::string(folder) + "/words.txt";
-    const std::string plain = std::string(folder) + "/plain.txt";
-    const std::string out = std::string(folder) + "/out";
+    const Scratch scratch;
+    const std::string words = scratch.Path("words.txt");
+    const std::string plain = scratch.Path("plain.txt");
+    const std::string out = scratch.Path("out");
 
     // Replace All: a 5-byte word once in every 50 bytes, 1,000,000 times in 50 MB.
     const std::size_t occurrences = replaceMb * 1000 * 1000 / 50;
@@ -141,20 +93,13 @@ int main(int argc, char** argv) {
     }
     // Find Next: one match, at the very end of a text that holds none before.
     const std::string needle = "needle-in-a-haystack";
-    {
-        const std::string line = "The quick brown fox jumps over the lazy dog 0123456789\r\n";
-        std::string text;
-        const std::size_t size = findMb << 20;
-        text.reserve(size);
-        while (text.size() + line.size() + needle.size() <= size) text += line;
-        text += needle;
-        WriteFile(plain, text);
-    }
+    WriteFile(plain, Haystack("The quick brown fox jumps over the lazy dog 0123456789\r\n",
+                              findMb << 20, needle));
 
     auto replaceAllOnce = [&] {
         return InChild([&] {
             Program p(words);
-            vemlo::FindDialog& d = p.Open(vemlo::cmd::kReplace);
+            vemlo::FindDialog& d = OpenFind(p, vemlo::cmd::kReplace);
             d.SetFindWhat("apple");
             d.SetReplaceWith("avocado");
             p.window->edit().SetSelection(0, 0);
@@ -182,58 +127,23 @@ int main(int argc, char** argv) {
     }
     const double sed = Best(3, {"sed", "-e", "s/apple/avocado/g", words}, out);
 
-    auto findNext = [&](bool matchCase) {
-        return InChild([&] {
-            Program p(plain);
-            vemlo::FindDialog& d = p.Open(vemlo::cmd::kFind);
-            d.SetFindWhat(needle);
-            d.SetMatchCase(matchCase);
-            Result r{1e9, 0, 0};
-            for (int i = 0; i < 3; ++i) {
-                p.window->edit().SetSelection(0, 0);
-                const auto t0 = Clock::now();
-                d.FindNext();
-                r.first = std::min(r.first, Since(t0));
-            }
-            r.check = p.window->edit().GetSelection().start;
-            return r;
-        });
-    };
     // The same over Cyrillic text, for a needle without ASCII letters.
-    const std::string cyrillic = std::string(folder) + "/cyrillic.txt";
+    const std::string cyrillic = scratch.Path("cyrillic.txt");
     const std::string cyrillicNeedle = "\xD0\xB8\xD0\xB3\xD0\xBE\xD0\xBB\xD0\xBA\xD0\xB0";
-    {
-        const std::string line =
-            "\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB5\xD1\x89\xD1\x91 "
-            "\xD1\x8D\xD1\x82\xD0\xB8\xD1\x85 \xD0\xBC\xD1\x8F\xD0\xB3\xD0\xBA\xD0\xB8\xD1\x85 "
-            "\xD0\xB1\xD1\x83\xD0\xBB\xD0\xBE\xD0\xBA\r\n";
-        std::string text;
-        const std::size_t size = findMb << 20;
-        text.reserve(size);
-        while (text.size() + line.size() + cyrillicNeedle.size() <= size) text += line;
-        text += "\xD0\x98\xD0\x93\xD0\x9E\xD0\x9B\xD0\x9A\xD0\x90";  // the needle in upper case
-        WriteFile(cyrillic, text);
-    }
-    const Result findCyrillic = InChild([&] {
-        Program p(cyrillic);
-        vemlo::FindDialog& d = p.Open(vemlo::cmd::kFind);
-        d.SetFindWhat(cyrillicNeedle);
-        Result r{1e9, 0, 0};
-        for (int i = 0; i < 3; ++i) {
-            p.window->edit().SetSelection(0, 0);
-            const auto t0 = Clock::now();
-            d.FindNext();
-            r.first = std::min(r.first, Since(t0));
-        }
-        r.check = p.window->edit().GetSelection().start;
-        return r;
-    });
+    const std::string upperNeedle = "\xD0\x98\xD0\x93\xD0\x9E\xD0\x9B\xD0\x9A\xD0\x90";
+    WriteFile(cyrillic,
+              Haystack("\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB5\xD1\x89\xD1\x91 "
+                       "\xD1\x8D\xD1\x82\xD0\xB8\xD1\x85 "
+                       "\xD0\xBC\xD1\x8F\xD0\xB3\xD0\xBA\xD0\xB8\xD1\x85 "
+                       "\xD0\xB1\xD1\x83\xD0\xBB\xD0\xBE\xD0\xBA\r\n",
+                       findMb << 20, upperNeedle));
+    const Result findCyrillic = FindNext(cyrillic, cyrillicNeedle, false);
     const double grepCyrillic =
         Best(3, {"grep", "-b", "-o", "-m1", "-F", "-i", cyrillicNeedle, cyrillic}, out);
     unlink(cyrillic.c_str());
 
-    const Result findFolded = findNext(false);
-    const Result findCase = findNext(true);
+    const Result findFolded = FindNext(plain, needle, false);
+    const Result findCase = FindNext(plain, needle, true);
     const double grep = Best(3, {"grep", "-b", "-o", "-m1", "-F", needle, plain}, out);
 
     // Insert Byte of a run of 0x41 into an empty document, and its Undo. The run is one line:
@@ -279,9 +189,5 @@ int main(int argc, char** argv) {
                 insertByte.check, insertByte.second);
     if (findFolded.check != findCase.check || findCase.check <= 0)
         std::printf("  (the matches differ: %ld and %ld)\n", findFolded.check, findCase.check);
-    unlink(words.c_str());
-    unlink(plain.c_str());
-    unlink(out.c_str());
-    rmdir(folder);
     return 0;
 }

@@ -1,6 +1,8 @@
 // The prompts' rules (no display needed) and the re-asking convention.
 #include "core/prompts.h"
 
+#include "platform/clipboard.h"
+#include "transform/patch.h"
 #include "transform/wipe.h"
 
 namespace vemlo {
@@ -83,6 +85,22 @@ bool PassphrasePrompt(Ui& ui, bool hideCaption, PromptRecord& record) {
         [&] { return !record.First().empty() && record.First() == record.Second(); });
     if (!ok) record.WipeAnswers();
     return ok;
+}
+
+bool AskPatchArguments(Ui& ui, PromptRecord& record) {
+    record = PromptRecord{};
+    record.caption = "Arguments must be equal in length [Esc,Tab,Ent]";
+    record.firstText = "Hex to find, eg. 0D0A";
+    record.secondText = "Hex to replace with, eg. 2020";
+    return AskUntilValid(
+        ui, [&] { return ShowArgumentBox(ui, record); },
+        [&] { return PatchArgumentsValid(record.First(), record.Second()); });
+}
+
+void ShowSha1Digest(Ui& ui, const std::string& digestText) {
+    if (ui.MessageBox("Copy to clipboard...", digestText, Buttons::OkCancel, Icon::Question) ==
+        kIdOk)
+        SetClipboardBytes(digestText);
 }
 
 }  // namespace vemlo

@@ -1,6 +1,7 @@
 // The two small prompts every command with a short argument uses: the Argument box (two
 // one-line fields and OK) and the Small box (one field, no button); both open with their
-// top-left corner at the mouse pointer. And the re-asking convention of their callers.
+// top-left corner at the mouse pointer. The re-asking convention of their callers, and the
+// questions and the box the Format and Direct menus share.
 #pragma once
 
 #include <cstdint>
@@ -91,5 +92,12 @@ bool AskUntilValid(Ui& ui, const std::function<bool()>& show, const std::functio
 // differing pair is re-asked. True with the passphrase (1 to 32 bytes) in `record.First()`;
 // the caller wipes the record (WipeAnswers) when it has keyed its cipher.
 bool PassphrasePrompt(Ui& ui, bool hideCaption, PromptRecord& record);
+
+// Patch's arguments: asks again until both answers are hexadecimal of the same even length
+// (at least two characters); false when cancelled.
+bool AskPatchArguments(Ui& ui, PromptRecord& record);
+
+// "Copy to clipboard..." with the digest text as the box's caption; OK copies the text.
+void ShowSha1Digest(Ui& ui, const std::string& digestText);
 
 }  // namespace vemlo

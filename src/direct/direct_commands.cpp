@@ -10,7 +10,6 @@
 #include "direct/file_list.h"
 #include "direct/mapped_operation.h"
 #include "docs/file_commands.h"
-#include "platform/clipboard.h"
 #include "platform/ui.h"
 #include "transform/patch.h"
 #include "transform/sha1.h"
@@ -57,26 +56,13 @@ bool AskPassphrase(AppContext& context, DirectArguments& args) {
     return true;
 }
 
-// Patch's two hexadecimal strings of equal, even length, asked until valid.
-bool AskPatchArguments(Ui& ui, DirectArguments& args) {
+// Patch's two hexadecimal strings, asked as the Format menu asks them.
+bool AskPatchBytes(Ui& ui, DirectArguments& args) {
     PromptRecord record;
-    record.caption = "Arguments must be equal in length [Esc,Tab,Ent]";
-    record.firstText = "Hex to find, eg. 0D0A";
-    record.secondText = "Hex to replace with, eg. 2020";
-    if (!AskUntilValid(
-            ui, [&] { return ShowArgumentBox(ui, record); },
-            [&] { return PatchArgumentsValid(record.First(), record.Second()); }))
-        return false;
+    if (!AskPatchArguments(ui, record)) return false;
     args.patchSize = PatchArgumentToBytes(record.First(), args.find);
     PatchArgumentToBytes(record.Second(), args.replace);
     return true;
-}
-
-// The digest as the box's caption, with the offer to copy it.
-void ShowSha1Digest(Ui& ui, const Sha1Digest& digest) {
-    const std::string text = Sha1DigestText(digest);
-    if (ui.MessageBox("Copy to clipboard...", text, Buttons::OkCancel, Icon::Question) == kIdOk)
-        SetClipboardBytes(text);
 }
 
 }  // namespace
@@ -92,7 +78,7 @@ int RunDirectOperation(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
     std::unique_ptr<Progress> progress;
     DirectHooks hooks;
     hooks.ask = [&](DirectArguments& args) {
-        return op == DirectOperation::kPatch ? AskPatchArguments(ui, args)
+        return op == DirectOperation::kPatch ? AskPatchBytes(ui, args)
                                              : AskPassphrase(context, args);
     };
     hooks.progress = [&](std::uint64_t done, std::uint64_t total) {
@@ -118,7 +104,7 @@ int RunDirectOperation(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
             break;
         case DirectOutcome::kDone:
             if (op == DirectOperation::kSha1) {
-                ShowSha1Digest(ui, outcome.digest);
+                ShowSha1Digest(ui, Sha1DigestText(outcome.digest));
             } else if (op == DirectOperation::kPatch) {
                 ui.ShowInformationBox(PatchMessage(outcome.patched));
             } else {

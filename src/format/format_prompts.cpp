@@ -3,7 +3,6 @@
 
 #include "docs/file_commands.h"
 #include "format/operations.h"
-#include "platform/clipboard.h"
 #include "transform/sha1.h"
 
 namespace vemlo {
@@ -54,14 +53,6 @@ bool AskXorKey(Ui& ui, PromptRecord& record) {
     return AskValid(ui, record, cmd::kXor);
 }
 
-bool AskPatchArguments(Ui& ui, PromptRecord& record) {
-    record = PromptRecord{};
-    record.caption = "Arguments must be equal in length [Esc,Tab,Ent]";
-    record.firstText = "Hex to find, eg. 0D0A";
-    record.secondText = "Hex to replace with, eg. 2020";
-    return AskValid(ui, record, cmd::kPatch);
-}
-
 bool AskFunctionCode(Ui& ui, PromptRecord& record) {
     record = PromptRecord{};
     record.secondText = "Enter your function code above";
@@ -92,12 +83,6 @@ void ReleaseComparisonFile(FileMapping& mapping) {
     UnmapWholeFile(mapping);
 }
 
-void ShowSha1Digest(Ui& ui, const std::string& digestText) {
-    if (ui.MessageBox("Copy to clipboard...", digestText, Buttons::OkCancel, Icon::Question) ==
-        kIdOk)
-        PutTextOnClipboard(digestText);
-}
-
 void ShowSha1Digest(Ui& ui, std::span<const std::uint8_t> bytes) {
     std::string text;
     {
@@ -121,10 +106,6 @@ bool Rc4WithPassphrase(Ui& ui, bool hideCaption, std::span<std::uint8_t> bytes) 
 
 bool HalvaneWithPassphrase(Ui& ui, bool hideCaption, std::span<std::uint8_t> bytes) {
     return WithPassphrase(ui, hideCaption, cmd::kHalvane, bytes);
-}
-
-void PutTextOnClipboard(std::string_view text) {
-    SetClipboardBytes(text);
 }
 
 }  // namespace vemlo

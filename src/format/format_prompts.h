@@ -1,12 +1,11 @@
-// The Format commands' questions and reports: the Argument box of Fill, Xor, Patch and the
-// function code (the passphrase prompt is core/prompts.h), the second file of Mask and
-// Compare, the digest box with its copy to the clipboard, Compare's and Patch's messages.
+// The Format commands' questions and reports: the Argument box of Fill, Xor and the
+// function code (the passphrase, Patch's arguments and the digest box are core/prompts.h,
+// shared with the Direct menu), the second file of Mask and Compare, Patch's message.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "core/app_state.h"
 #include "core/prompts.h"
@@ -20,9 +19,6 @@ struct FileDialogRecord;
 bool AskFillByte(Ui& ui, PromptRecord& record);
 // Xor: asks again until the answer is one hexadecimal pair; false when cancelled.
 bool AskXorKey(Ui& ui, PromptRecord& record);
-// Patch: asks again until both answers are hexadecimal of the same even length (at least
-// two characters); false when cancelled.
-bool AskPatchArguments(Ui& ui, PromptRecord& record);
 // The function code, typed in clear; false when cancelled (the answer may still be empty).
 bool AskFunctionCode(Ui& ui, PromptRecord& record);
 
@@ -35,9 +31,6 @@ const std::uint8_t* ChooseComparisonFile(AppContext& context, FileDialogRecord& 
                                          bool equalSize);
 void ReleaseComparisonFile(FileMapping& mapping);
 
-// "Copy to clipboard..." with the digest text as the box's caption; OK copies the text.
-void ShowSha1Digest(Ui& ui, const std::string& digestText);
-
 // The prompting operations over any bytes (the selection, or a whole mapped file of the
 // Direct menu). Patch asks for its arguments, patches and reports "Patched N occurrence(s)";
 // it returns N (0 also when cancelled). The ciphers ask for the passphrase twice and return
@@ -46,7 +39,5 @@ void ShowSha1Digest(Ui& ui, std::span<const std::uint8_t> bytes);
 std::uint64_t PatchBytes(Ui& ui, std::span<std::uint8_t> bytes);
 bool Rc4WithPassphrase(Ui& ui, bool hideCaption, std::span<std::uint8_t> bytes);
 bool HalvaneWithPassphrase(Ui& ui, bool hideCaption, std::span<std::uint8_t> bytes);
-// Puts the text on the clipboard as plain text.
-void PutTextOnClipboard(std::string_view text);
 
 }  // namespace vemlo

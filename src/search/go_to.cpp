@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/prompts.h"
@@ -17,6 +18,18 @@ namespace {
 // The Small box's text, or false when it was cancelled or left empty.
 bool AskSmall(Ui& ui, std::string* text) {
     return ShowSmallBox(ui, *text) && !text->empty();
+}
+
+// The Argument box with its caption and two hints, shown again until both answers are given
+// and `valid` takes them; false when cancelled.
+bool AskBothNumbers(Ui& ui, PromptRecord& record, const char* caption, const char* firstText,
+                    const char* secondText, const std::function<bool()>& valid) {
+    record.caption = caption;
+    record.firstText = firstText;
+    record.secondText = secondText;
+    return AskUntilValid(
+        ui, [&] { return ShowArgumentBox(ui, record); },
+        [&] { return !record.First().empty() && !record.Second().empty() && valid(); });
 }
 
 }  // namespace
@@ -58,12 +71,8 @@ void SetSelectionByNumbers(AppContext& context) {
     Ui& ui = context.services.ui;
     EditControl& edit = context.edit;
     PromptRecord record;
-    record.caption = "Set Selection [Esc,Tab,Ent]";
-    record.firstText = "Start Hex/Dec |  \"=\" From cursor";
-    record.secondText = "End Hex/Dec   |  Size Hex/Dec";
     std::uint32_t start = 0, end = 0;
     const auto valid = [&] {
-        if (record.First().empty() || record.Second().empty()) return false;
         const std::uint32_t b = ParseNumber(record.Second(), nullptr, 0);
         if (record.First().front() == '=') {
             // A size from the caret (or the selection's start); the sum is 32-bit, as typed.
@@ -75,8 +84,9 @@ void SetSelectionByNumbers(AppContext& context) {
         }
         return end != 0 && end <= static_cast<std::uint64_t>(edit.Length()) && start < end;
     };
-    if (AskUntilValid(
-            ui, [&] { return ShowArgumentBox(ui, record); }, valid))
+    if (AskBothNumbers(ui, record, "Set Selection [Esc,Tab,Ent]",
+                       "Start Hex/Dec |  \"=\" From cursor", "End Hex/Dec   |  Size Hex/Dec",
+                       valid))
         edit.SetSelection(start, end);
 }
 
@@ -86,12 +96,8 @@ void InsertByte(AppContext& context) {
     Ui& ui = context.services.ui;
     EditControl& edit = context.edit;
     PromptRecord record;
-    record.caption = "Insert Byte [Esc,Tab,Ent]";
-    record.firstText = "Hex/Dec (eg.0xA/10)";
-    record.secondText = "Size (1+)";
     std::uint32_t value = 0, size = 0;
     const auto valid = [&] {
-        if (record.First().empty() || record.Second().empty()) return false;
         value = ParseNumber(record.First(), nullptr, 0);
         size = ParseNumber(record.Second(), nullptr, 0);
         // A run the text cannot hold is refused like a value out of range.
@@ -99,8 +105,8 @@ void InsertByte(AppContext& context) {
         const std::int64_t room = edit.TextLimit() - (edit.Length() - (sel.end - sel.start));
         return value <= 255 && size != 0 && size <= room;
     };
-    if (!AskUntilValid(
-            ui, [&] { return ShowArgumentBox(ui, record); }, valid))
+    if (!AskBothNumbers(ui, record, "Insert Byte [Esc,Tab,Ent]", "Hex/Dec (eg.0xA/10)", "Size (1+)",
+                        valid))
         return;
 
     WaitCursor wait(ui);
