@@ -227,17 +227,17 @@ TEST_F(SafeIoTest, FifosAndDevicesAreWrittenAsAStream) {
         while ((r = read(in, buffer, sizeof buffer)) > 0) (void)!write(out, buffer, r);
         _exit(0);
     }
-    // Opening for writing needs the reader's open first.
-    for (int i = 0; i < 200; ++i) {
-        const int probe = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (probe >= 0) {
-            close(probe);
-            break;
-        }
-        usleep(10000);
+    // Opening for writing needs the reader's open first. The probe stays open until the save
+    // is done: its close alone would give the reader an end of file before the text came.
+    int probe = -1;
+    for (int i = 0; i < 200 && probe < 0; ++i) {
+        probe = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (probe < 0) usleep(10000);
     }
+    ASSERT_GE(probe, 0) << "the reader never opened the FIFO";
     ui.AnswerFile(fifo);
     EXPECT_EQ(w().Dispatch(cmd::kSaveAs), 1);
+    close(probe);
     int status = 0;
     waitpid(reader, &status, 0);
     EXPECT_EQ(TempEnv::ReadFile(received), "to the pipe");
