@@ -209,8 +209,10 @@ std::string Instances::RuntimeFolder() {
 
 Instances::~Instances() {
     if (listener_ >= 0) {
-        close(listener_);
+        // The name goes first: a peer that finds it then always reaches a listener, and a
+        // refused connection only ever means a stale name.
         unlink(socketPath_.c_str());
+        close(listener_);
     }
 }
 

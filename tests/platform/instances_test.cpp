@@ -618,7 +618,7 @@ TEST_F(InstancesTest, AStartingInstanceIsNeverTakenForAStaleOne) {
                 sockaddr_un addr{};
                 addr.sun_family = AF_UNIX;
                 std::memcpy(addr.sun_path, path.data(), path.size());
-                const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
                 if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
                     errno == ECONNREFUSED)
                     unlink(path.c_str());
