@@ -42,11 +42,11 @@ function(vemlo_add_qscintilla name root)
   endforeach()
   add_library(${name} STATIC ${sources} ${ARGN}
               "${CMAKE_SOURCE_DIR}/third_party/qscintilla/src/base_only.cpp")
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/third_party/qscintilla/src")
   # Not SYSTEM: ahead of the Qt folders, where a system copy of the headers may be.
   target_include_directories(${name} PUBLIC "${root}/src")
   target_include_directories(${name} PRIVATE
-    "${root}/scintilla/include" "${root}/scintilla/src" "${root}/scintilla/lexlib"
-    "${CMAKE_SOURCE_DIR}/third_party/qscintilla/src")
+    "${root}/scintilla/include" "${root}/scintilla/src" "${root}/scintilla/lexlib")
   target_compile_definitions(${name} PRIVATE SCINTILLA_QT INCLUDE_DEPRECATED_FEATURES)
   # Its own code, compiled as its authors do: no warnings of ours.
   target_compile_options(${name} PRIVATE -w)
@@ -56,6 +56,8 @@ endfunction()
 
 file(GLOB _qsci_ours CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/third_party/qscintilla/src/vemlo_*.cpp")
 vemlo_add_qscintilla(vemlo_qscintilla "${_qsci_patched}" ${_qsci_ours})
+# Our files' headers (vemlo_*.h) are the Edit control's and the tests' to include too.
+target_include_directories(vemlo_qscintilla PUBLIC "${CMAKE_SOURCE_DIR}/third_party/qscintilla/src")
 add_library(QScintilla::QScintilla ALIAS vemlo_qscintilla)
 
 vemlo_add_qscintilla(vemlo_qscintilla_debian "${_qsci_debian}")

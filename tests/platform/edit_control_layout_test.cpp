@@ -1,0 +1,140 @@
+// Where the Edit control puts characters: the caret, selections and mouse clicks land on the
+// byte that QTextLayout (the way Qt draws the line) puts at that x, in lines measured by
+// cached advances and in lines left to the general path.
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QMainWindow>
+#include <QTest>
+#include <QTextLayout>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/edit_control.h"
+#include "vemlo_measure.h"
+
+namespace vemlo {
+namespace {
+
+using Sci = QsciScintillaBase;
+
+constexpr int kPoints = 12;
+
+struct Window {
+    Window() {
+        edit = new EditControl(&main);
+        main.setCentralWidget(edit);
+        main.resize(900, 200);
+        main.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
+        edit->setFocus();
+    }
+    QMainWindow main;
+    EditControl* edit;
+};
+
+// Shows `bytes` as UTF-8 in the family, as one line.
+void Show(EditControl& edit, const QString& family, const std::string& bytes) {
+    edit.Call(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    const QByteArray face = family.toUtf8();
+    for (unsigned long style : {static_cast<unsigned long>(Sci::STYLE_DEFAULT), 0ul}) {
+        edit.Call(Sci::SCI_STYLESETFONT, style, reinterpret_cast<long>(face.constData()));
+        edit.Call(Sci::SCI_STYLESETSIZE, style, kPoints);
+    }
+    edit.ClearAll();
+    edit.Call(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    edit.ReplaceSelection(bytes, false);
+    edit.SetSelection(0, 0);
+}
+
+// Byte offsets of the character boundaries of UTF-8 text, 0 and the end included, each with
+// the x that Qt's own layout of the line gives it (from the line's start).
+struct Boundary {
+    long byte;
+    double x;
+};
+std::vector<Boundary> QtBoundaries(const std::string& bytes, const QString& family,
+                                   QPaintDevice* device) {
+    QFont font(family);
+    font.setPointSizeF(kPoints);
+    const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QTextLayout layout(text, font, device);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    std::vector<Boundary> result{{0, 0.0}};
+    long byte = 0;
+    int unit = 0;
+    while (byte < static_cast<long>(bytes.size())) {
+        const auto lead = static_cast<unsigned char>(bytes[static_cast<std::size_t>(byte)]);
+        const int n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        byte += n;
+        unit += n == 4 ? 2 : 1;
+        // A combining mark joins the character before it: no caret stop before it.
+        const bool joins = unit < text.size() && text[unit].isMark();
+        if (!joins) result.push_back({byte, line.cursorToX(unit)});
+    }
+    return result;
+}
+
+long PointX(EditControl& edit, long pos) {
+    return edit.Call(Sci::SCI_POINTXFROMPOSITION, 0, pos);
+}
+
+TEST(EditControlLayout, CaretSelectionAndClicksLandOnTheBytesQtDrawsThere) {
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool byAdvances;  // expected to be measured from cached advances
+    } cases[] = {
+        {"printable ASCII", "int main() { return x->y[42] + 'q' * \"AV|To\"; } // WAVE fi fl", true},
+        {"Latin, Greek and Cyrillic", "na\xC3\xAFve caf\xC3\xA9 \xCE\xB1\xCE\xB2\xCE\xB3 "
+                                      "\xD0\xB4\xD0\xB0 end", true},
+        {"combining marks", "cafe\xCC\x81 nai\xCC\x88ve a\xCC\x8A\xCC\x81 x", false},
+        {"combining marks after Greek", "\xCE\xB1\xCC\x81\xCE\xB2 = b", false},
+    };
+    Window w;
+    EditControl& edit = *w.edit;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsci::MeasureCounts before = qsci::Counts();
+        Show(edit, fixed, c.bytes);
+        w.edit->viewport()->repaint();
+        const long x0 = PointX(edit, 0);
+        const std::vector<Boundary> stops = QtBoundaries(c.bytes, fixed, edit.viewport());
+        const long y = edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, 0) + 4;
+        const qsci::MeasureCounts after = qsci::Counts();
+        if (c.byAdvances) {
+            EXPECT_GT(after.simple, before.simple);
+            EXPECT_EQ(after.general, before.general);
+        } else {
+            EXPECT_GT(after.general, before.general);
+        }
+        // The caret x of every boundary is where Qt puts it.
+        for (const Boundary& b : stops)
+            EXPECT_NEAR(PointX(edit, b.byte) - x0, b.x, 1.0) << "byte " << b.byte;
+        // A click just right of a boundary puts the caret on its byte; a Shift+click
+        // extends the selection to another.
+        for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+            const Boundary& b = stops[i];
+            if (stops[i + 1].x - b.x < 3) continue;  // too narrow to aim at
+            const QPoint at(static_cast<int>(std::lround(x0 + b.x)) + 1, static_cast<int>(y));
+            QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            EXPECT_EQ(edit.GetSelection().start, b.byte) << "click at x " << at.x();
+            EXPECT_EQ(edit.GetSelection().end, b.byte);
+        }
+        const Boundary& from = stops[1];
+        const Boundary& to = stops[stops.size() - 2];
+        QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(static_cast<int>(std::lround(x0 + from.x)) + 1, y));
+        QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          QPoint(static_cast<int>(std::lround(x0 + to.x)) + 1, y));
+        EXPECT_EQ(edit.GetSelection().start, from.byte);
+        EXPECT_EQ(edit.GetSelection().end, to.byte);
+    }
+}
+
+}  // namespace
+}  // namespace vemlo

@@ -1,0 +1,34 @@
+// Text measuring without a QTextLayout per run, for the Qt layer's Surface: each font keeps
+// the advances of the characters that need no shaping, so a run of them is measured by
+// adding advances. A font takes this path only when adding advances gives exactly what
+// QTextLayout gives (checked once per font over every pair of printable ASCII characters:
+// no kerning, no ligatures); characters beyond ASCII take it only in fixed-pitch fonts.
+// Everything else (combining marks, complex scripts, controls, kerned fonts) is left to
+// the general path.
+#pragma once
+
+class QFont;
+class QPaintDevice;
+
+namespace vemlo::qsci {
+
+// Fills positions[i] with the x just after byte i of the run (every byte of a UTF-8
+// character gets the position after the character), as Surface::MeasureWidths does.
+// fontKey identifies the font until ForgetFont(fontKey). False when the run needs the
+// general path (which then fills every position again).
+bool MeasureSimpleText(const QFont& font, const void* fontKey, QPaintDevice* device, bool utf8,
+                       const char* s, int len, float* positions);
+// The width of the whole run, or a negative number when it needs the general path.
+double SimpleTextWidth(const QFont& font, const void* fontKey, QPaintDevice* device, bool utf8,
+                       const char* s, int len);
+// The font behind fontKey is going away (or changing).
+void ForgetFont(const void* fontKey);
+
+// Counts of runs by path since the start, for tests and benchmarks.
+struct MeasureCounts {
+    long simple = 0;
+    long general = 0;
+};
+MeasureCounts& Counts();
+
+}  // namespace vemlo::qsci
