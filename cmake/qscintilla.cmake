@@ -27,20 +27,27 @@ set(_qsci_qt
   qsciscintillabase ScintillaQt PlatQt SciClasses ListBoxQt InputMethod SciAccessibility)
 set(_qsci_moc_headers Qsci/qsciscintillabase.h ScintillaQt.h SciClasses.h)
 
+# ARGN: our files, and the component's own Qt-layer files they take the place of
+# (REPLACES name...).
 function(vemlo_add_qscintilla name root)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "REPLACES")
+  set(qt_files ${_qsci_qt})
+  if(arg_REPLACES)
+    list(REMOVE_ITEM qt_files ${arg_REPLACES})
+  endif()
   set(sources)
   foreach(f ${_qsci_core})
     list(APPEND sources "${root}/scintilla/src/${f}.cpp")
   endforeach()
   list(APPEND sources "${root}/scintilla/lexlib/CharacterCategory.cpp"
                       "${root}/scintilla/lexlib/CharacterSet.cpp")
-  foreach(f ${_qsci_qt})
+  foreach(f ${qt_files})
     list(APPEND sources "${root}/src/${f}.cpp")
   endforeach()
   foreach(h ${_qsci_moc_headers})
     list(APPEND sources "${root}/src/${h}")
   endforeach()
-  add_library(${name} STATIC ${sources} ${ARGN}
+  add_library(${name} STATIC ${sources} ${arg_UNPARSED_ARGUMENTS}
               "${CMAKE_SOURCE_DIR}/third_party/qscintilla/src/base_only.cpp")
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/third_party/qscintilla/src")
   # Not SYSTEM: ahead of the Qt folders, where a system copy of the headers may be.
@@ -55,7 +62,8 @@ function(vemlo_add_qscintilla name root)
 endfunction()
 
 file(GLOB _qsci_ours CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/third_party/qscintilla/src/vemlo_*.cpp")
-vemlo_add_qscintilla(vemlo_qscintilla "${_qsci_patched}" ${_qsci_ours})
+# vemlo_accessible.cpp is the accessible text: SciAccessibility.cpp is left out.
+vemlo_add_qscintilla(vemlo_qscintilla "${_qsci_patched}" ${_qsci_ours} REPLACES SciAccessibility)
 # Our files' headers (vemlo_*.h) are the Edit control's and the tests' to include too.
 target_include_directories(vemlo_qscintilla PUBLIC "${CMAKE_SOURCE_DIR}/third_party/qscintilla/src")
 add_library(QScintilla::QScintilla ALIAS vemlo_qscintilla)
