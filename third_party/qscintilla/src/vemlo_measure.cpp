@@ -42,21 +42,23 @@ struct FontTable {
 
     void Build(const QFont& font, QPaintDevice* device) {
         for (char16_t c = kFirstPrintable; c <= kLastPrintable; ++c) ascii[c] = Advance(c, font, device);
-        // Every ordered pair of printable characters, laid out at once, against the sums.
-        QString pairs;
-        for (char16_t a = kFirstPrintable; a <= kLastPrintable; ++a)
+        // Every ordered pair of printable characters against the sums: one line per first
+        // character (cursorToX costs the length of the line, so the lines stay short).
+        simple = true;
+        for (char16_t a = kFirstPrintable; a <= kLastPrintable && simple; ++a) {
+            QString pairs;
             for (char16_t b = kFirstPrintable; b <= kLastPrintable; ++b) {
                 pairs += QChar(a);
                 pairs += QChar(b);
             }
-        const std::vector<double> laidOut = LayoutPositions(pairs, font, device);
-        double x = 0;
-        simple = true;
-        for (qsizetype i = 0; i < pairs.size(); ++i) {
-            x += ascii[pairs[i].unicode()];
-            if (std::abs(x - laidOut[static_cast<std::size_t>(i)]) > 1e-3) {
-                simple = false;
-                break;
+            const std::vector<double> laidOut = LayoutPositions(pairs, font, device);
+            double x = 0;
+            for (qsizetype i = 0; i < pairs.size(); ++i) {
+                x += ascii[pairs[i].unicode()];
+                if (std::abs(x - laidOut[static_cast<std::size_t>(i)]) > 1e-3) {
+                    simple = false;
+                    break;
+                }
             }
         }
         // Fixed pitch by what the font does, not by what it says of itself (an alias such
