@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -133,6 +134,66 @@ TEST(EditControlLayout, CaretSelectionAndClicksLandOnTheBytesQtDrawsThere) {
                           QPoint(static_cast<int>(std::lround(x0 + to.x)) + 1, y));
         EXPECT_EQ(edit.GetSelection().start, from.byte);
         EXPECT_EQ(edit.GetSelection().end, to.byte);
+    }
+}
+
+// With word wrap on, a line takes one display line exactly when its laid-out width is
+// below the wrap width, whether its count came from a layout or from measuring it alone:
+// lines a few characters either side of the edge, in a fixed-pitch and a kerned font.
+TEST(EditControlLayout, WrappedLineCountsMatchTheLaidOutWidths) {
+    Window w;
+    EditControl& edit = *w.edit;
+    const QString families[] = {QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                                QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
+    const std::string patterns[] = {"abcdefghij", "AVAWATAYTo", "iiii WWWW "};
+    for (const QString& family : families) {
+        for (const std::string& pattern : patterns) {
+            SCOPED_TRACE(family.toStdString() + " / " + pattern);
+            edit.SetWordWrap(false);
+            QCoreApplication::processEvents();  // the component unwraps when idle
+            Show(edit, family, "");
+            const long wrapWidth = edit.viewport()->width() - edit.Call(Sci::SCI_GETMARGINLEFT) -
+                                   edit.Call(Sci::SCI_GETMARGINRIGHT) - 10;
+            // About how many characters fit, from the width of the pattern.
+            const QByteArray sample(pattern.c_str());
+            const long patternWidth =
+                edit.Call(Sci::SCI_TEXTWIDTH, 0, reinterpret_cast<long>(sample.constData()));
+            ASSERT_GT(patternWidth, 0);
+            const long fit = wrapWidth * static_cast<long>(pattern.size()) / patternWidth;
+            std::string text;
+            for (long n = fit - 6; n <= fit + 6; ++n) {
+                for (long i = 0; i < n; ++i) text += pattern[static_cast<std::size_t>(i) % pattern.size()];
+                text += "\r\n";
+            }
+            Show(edit, family, text);
+            const long lines = edit.Call(Sci::SCI_GETLINECOUNT) - 1;
+            std::vector<long> widths;
+            for (long line = 0; line < lines; ++line) {
+                const long start = edit.Call(Sci::SCI_POSITIONFROMLINE, line);
+                const long end = edit.Call(Sci::SCI_GETLINEENDPOSITION, line);
+                widths.push_back(PointX(edit, end) - PointX(edit, start));
+            }
+            edit.SetWordWrap(true);
+            edit.Call(Sci::SCI_DOCUMENTEND);  // wraps every line now
+            // The scroll bars may have changed: the width the lines wrap at is now's.
+            const long now = edit.viewport()->width() - edit.Call(Sci::SCI_GETMARGINLEFT) -
+                             edit.Call(Sci::SCI_GETMARGINRIGHT);
+            int fitting = 0;
+            for (long line = 0; line < lines; ++line) {
+                const bool fits = widths[static_cast<std::size_t>(line)] < now;
+                fitting += fits;
+                // The display lines the line was given, and what a layout of it says.
+                const long height = edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, line + 1) -
+                                    edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, line);
+                EXPECT_EQ(edit.Call(Sci::SCI_WRAPCOUNT, line), fits ? 1 : 2);
+                EXPECT_EQ(height, fits ? 1 : 2)
+                    << "line " << line << ", " << widths[static_cast<std::size_t>(line)]
+                    << " px wide, wrapped at " << now;
+            }
+            // The lines were on both sides of the edge.
+            EXPECT_GT(fitting, 0);
+            EXPECT_LT(fitting, lines);
+        }
     }
 }
 

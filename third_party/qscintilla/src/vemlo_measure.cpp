@@ -6,8 +6,10 @@
 #include <QPaintDevice>
 #include <QString>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +18,8 @@ namespace vemlo::qsci {
 namespace {
 
 constexpr char16_t kFirstPrintable = 0x20, kLastPrintable = 0x7E;
+constexpr int kLongestCachedRun = 24;
+constexpr std::size_t kMostCachedRuns = 1 << 16;  // then the font's runs start again
 
 // The x after each UTF-16 unit of text laid out as QTextLayout does, on one line.
 std::vector<double> LayoutPositions(const QString& text, const QFont& font, QPaintDevice* device) {
@@ -39,6 +43,9 @@ struct FontTable {
     bool fixedPitch = false;
     double ascii[128] = {};
     std::unordered_map<char16_t, double> other;  // measured when first met; NaN: general path
+    // Short runs the general path measured, by their bytes: random bytes (a binary file)
+    // make many short runs of characters from every script, each costing a text shaping.
+    std::unordered_map<std::string, std::vector<float>> runs;
 
     void Build(const QFont& font, QPaintDevice* device) {
         for (char16_t c = kFirstPrintable; c <= kLastPrintable; ++c) ascii[c] = Advance(c, font, device);
@@ -123,7 +130,7 @@ std::unordered_map<const void*, FontEntry>& Fonts() {
     return fonts;
 }
 
-FontTable& TableFor(const QFont& font, const void* fontKey, QPaintDevice* device) {
+FontTable& FindTable(const QFont& font, const void* fontKey, QPaintDevice* device) {
     FontEntry& entry = Fonts()[fontKey];
     const int dpiX = device ? device->logicalDpiX() : 0;
     const int dpiY = device ? device->logicalDpiY() : 0;
@@ -135,6 +142,20 @@ FontTable& TableFor(const QFont& font, const void* fontKey, QPaintDevice* device
     table->Build(font, device);
     entry.tables.push_back(std::move(table));
     return *entry.tables.back();
+}
+
+// The last table asked for: runs come in long series of one font on one device.
+struct LastTable {
+    const void* fontKey = nullptr;
+    QPaintDevice* device = nullptr;
+    FontTable* table = nullptr;
+} last;
+
+FontTable& TableFor(const QFont& font, const void* fontKey, QPaintDevice* device) {
+    if (last.table && last.fontKey == fontKey && last.device == device) return *last.table;
+    FontTable& table = FindTable(font, fontKey, device);
+    last = {fontKey, device, &table};
+    return table;
 }
 
 // One character of a UTF-8 run: its code point and length, or length 0 when the bytes are
@@ -200,21 +221,51 @@ MeasureCounts& Counts() {
     return counts;
 }
 
+namespace {
+// The run the general path is measuring now, to keep its result.
+struct Pending {
+    FontTable* table = nullptr;
+    const char* s = nullptr;
+    int len = 0;
+} pending;
+}  // namespace
+
 bool MeasureSimpleText(const QFont& font, const void* fontKey, QPaintDevice* device, bool utf8,
                        const char* s, int len, float* positions) {
     FontTable& table = TableFor(font, fontKey, device);
-    if (!table.simple) {
-        ++Counts().general;
-        return false;
+    pending = {};
+    if (table.simple) {
+        double x = 0;
+        int at = 0;
+        if (ForEachAdvance(table, font, device, utf8, s, len, [&](double advance, int bytes) {
+                x += advance;
+                for (int k = 0; k < bytes; ++k) positions[at++] = static_cast<float>(x);
+            })) {
+            ++Counts().simple;
+            return true;
+        }
     }
-    double x = 0;
-    int at = 0;
-    const bool ok = ForEachAdvance(table, font, device, utf8, s, len, [&](double advance, int bytes) {
-        x += advance;
-        for (int k = 0; k < bytes; ++k) positions[at++] = static_cast<float>(x);
-    });
-    ++(ok ? Counts().simple : Counts().general);
-    return ok;
+    if (len > 0 && len <= kLongestCachedRun) {
+        const auto found = table.runs.find(std::string(s, static_cast<std::size_t>(len)));
+        if (found != table.runs.end()) {
+            std::copy(found->second.begin(), found->second.end(), positions);
+            ++Counts().cached;
+            return true;
+        }
+        pending = {&table, s, len};
+    }
+    ++Counts().general;
+    return false;
+}
+
+void GeneralMeasured(const char* s, int len, const float* positions) {
+    if (pending.table && pending.s == s && pending.len == len) {
+        auto& runs = pending.table->runs;
+        if (runs.size() >= kMostCachedRuns) runs.clear();
+        runs.emplace(std::string(s, static_cast<std::size_t>(len)),
+                     std::vector<float>(positions, positions + len));
+    }
+    pending = {};
 }
 
 double SimpleTextWidth(const QFont& font, const void* fontKey, QPaintDevice* device, bool utf8,
@@ -228,6 +279,8 @@ double SimpleTextWidth(const QFont& font, const void* fontKey, QPaintDevice* dev
 }
 
 void ForgetFont(const void* fontKey) {
+    pending = {};
+    last = {};
     Fonts().erase(fontKey);
 }
 

@@ -64,12 +64,16 @@ bool FitsUnwrapped(const Scintilla::EditModel& model, Scintilla::ViewStyle& vs,
 
     char bytes[kLongestChecked];
     doc.GetCharRange(bytes, start, length);
+    bool plain[0x80] = {};  // printable and shown as itself, asked once per byte value
     for (Sci::Position i = 0; i < length; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
+        if (plain[b & 0x7F] && b < 0x80) continue;
         if (b < 0x20 || b > 0x7E || model.reprs.Contains(bytes + i, 1)) return false;
+        plain[b] = true;
     }
-    for (Sci::Position i = 1; i < length; ++i)
-        if (doc.StyleIndexAt(start + i) != style) return false;
+    if (!(doc.Options() & SC_DOCUMENTOPTION_STYLES_NONE))
+        for (Sci::Position i = 1; i < length; ++i)
+            if (doc.StyleIndexAt(start + i) != style) return false;
     // The layout measures a line in runs of about a hundred bytes; a kerned font may
     // lose or gain a pixel or two at each run's ends.
     const double margin = 2 + vs.aveCharWidth + 2.0 * static_cast<double>(length / 64);
