@@ -134,7 +134,6 @@ struct Shown {
         Call(Sci::SCI_SETMODEVENTMASK, Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE);
         Call(Sci::SCI_SETSCROLLWIDTHTRACKING, 1);
         Call(Sci::SCI_SETSCROLLWIDTH, 1);
-        if (std::getenv("VEMLO_POSCACHE")) Call(Sci::SCI_SETPOSITIONCACHE, std::atol(std::getenv("VEMLO_POSCACHE")));
         Call(Sci::SCI_SETWRAPMODE, wrap ? Sci::SC_WRAP_WORD : Sci::SC_WRAP_NONE);
         // The program's default: the system's fixed font.
         const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);

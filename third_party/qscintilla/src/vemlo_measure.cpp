@@ -222,6 +222,7 @@ MeasureCounts& Counts() {
 }
 
 namespace {
+bool lastByAdvances = false;
 // The run the general path is measuring now, to keep its result.
 struct Pending {
     FontTable* table = nullptr;
@@ -234,6 +235,7 @@ bool MeasureSimpleText(const QFont& font, const void* fontKey, QPaintDevice* dev
                        const char* s, int len, float* positions) {
     FontTable& table = TableFor(font, fontKey, device);
     pending = {};
+    lastByAdvances = false;
     if (table.simple) {
         double x = 0;
         int at = 0;
@@ -242,6 +244,7 @@ bool MeasureSimpleText(const QFont& font, const void* fontKey, QPaintDevice* dev
                 for (int k = 0; k < bytes; ++k) positions[at++] = static_cast<float>(x);
             })) {
             ++Counts().simple;
+            lastByAdvances = true;
             return true;
         }
     }
@@ -256,6 +259,12 @@ bool MeasureSimpleText(const QFont& font, const void* fontKey, QPaintDevice* dev
     }
     ++Counts().general;
     return false;
+}
+
+bool LastRunByAdvances() {
+    const bool byAdvances = lastByAdvances;
+    lastByAdvances = false;
+    return byAdvances;
 }
 
 void GeneralMeasured(const char* s, int len, const float* positions) {

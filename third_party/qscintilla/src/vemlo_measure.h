@@ -19,6 +19,9 @@ namespace vemlo::qsci {
 // path, which then fills every position again and hands them to GeneralMeasured.
 bool MeasureSimpleText(const QFont& font, const void* fontKey, QPaintDevice* device, bool utf8,
                        const char* s, int len, float* positions);
+// Whether the last run MeasureSimpleText was given was measured by adding advances, since
+// the last time this was asked (each answer clears it).
+bool LastRunByAdvances();
 // What the general path measured for the run MeasureSimpleText last turned down.
 void GeneralMeasured(const char* s, int len, const float* positions);
 // The width of the whole run, or a negative number when it needs the general path.
