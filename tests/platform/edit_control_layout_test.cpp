@@ -9,6 +9,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,64 @@ TEST(EditControlLayout, WrappedLineCountsMatchTheLaidOutWidths) {
             // The lines were on both sides of the edge.
             EXPECT_GT(fitting, 0);
             EXPECT_LT(fitting, lines);
+        }
+    }
+}
+
+// A long wrapped line breaks as word wrap does: each display line ends after the last space
+// before the first character that would pass the width (or at that character when there
+// is no space since the line's start), in a fixed-pitch font (lines laid out from advances)
+// and in a kerned one (laid out run by run).
+TEST(EditControlLayout, LongLinesWrapAfterTheLastSpaceThatFits) {
+    Window w;
+    EditControl& edit = *w.edit;
+    std::string text;
+    std::uint32_t x = 7;
+    while (text.size() < 3000) {
+        x = x * 1103515245u + 12345u;
+        const std::size_t word = 1 + (x >> 16) % 12;
+        text.append(word, static_cast<char>('a' + (x >> 8) % 26));
+        text += (x >> 4) % 7 == 0 ? "  " : " ";
+    }
+    text += std::string(300, 'n');  // no space to break at
+    text += " end";
+    for (const QString& family : {QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                                  QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()}) {
+        SCOPED_TRACE(family.toStdString());
+        edit.SetWordWrap(false);
+        QCoreApplication::processEvents();
+        Show(edit, family, text);
+        const long n = static_cast<long>(text.size());
+        std::vector<long> xs(static_cast<std::size_t>(n + 1));
+        for (long i = 0; i <= n; ++i) xs[static_cast<std::size_t>(i)] = PointX(edit, i);
+        edit.SetWordWrap(true);
+        edit.Call(Sci::SCI_DOCUMENTEND);
+        const long width = edit.viewport()->width() - edit.Call(Sci::SCI_GETMARGINLEFT) -
+                           edit.Call(Sci::SCI_GETMARGINRIGHT);
+        // The display lines' starts, from where the caret would be drawn.
+        std::vector<long> starts{0};
+        for (long i = 1; i < n; ++i)
+            if (edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, i) !=
+                edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, i - 1))
+                starts.push_back(i);
+        ASSERT_GT(starts.size(), 3u);
+        starts.push_back(n);
+        // Where a display line from s breaks when `room` pixels fit on it.
+        const auto breakFor = [&](long s, long room) {
+            long q = s;  // the first character whose end passes
+            while (q < n && xs[static_cast<std::size_t>(q + 1)] - xs[static_cast<std::size_t>(s)] < room) ++q;
+            for (long r = q - 1; r > s; --r)
+                if (text[static_cast<std::size_t>(r - 1)] == ' ' && text[static_cast<std::size_t>(r)] != ' ')
+                    return r;
+            return q;
+        };
+        for (std::size_t k = 0; k + 2 < starts.size(); ++k) {
+            // The x of each byte comes in whole pixels: a pixel either way of the edge.
+            const long s = starts[k], next = starts[k + 1];
+            EXPECT_TRUE(next == breakFor(s, width) || next == breakFor(s, width - 1) ||
+                        next == breakFor(s, width + 1))
+                << "display line " << k << " from byte " << s << " to " << next << ", expected "
+                << breakFor(s, width);
         }
     }
 }

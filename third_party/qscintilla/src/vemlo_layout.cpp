@@ -5,9 +5,12 @@
 #include "vemlo_layout.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <forward_list>
 #include <map>
+#include <unordered_set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,8 +96,29 @@ int DrawingStart(const Scintilla::LineLayout& ll, int lineStart, int first, bool
     return at;
 }
 
-bool LayOutPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
-                     Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count) {
+namespace {
+
+// The layouts whose positions LayOutPlainText filled last, so that wrapping knows their
+// characters are plain. A layout laid out again the other way leaves the set; one freed
+// and made again at the same address is laid out before it is wrapped.
+std::unordered_set<const Scintilla::LineLayout*>& PlainLayouts() {
+    static std::unordered_set<const Scintilla::LineLayout*> layouts;
+    return layouts;
+}
+
+bool LaidOutPlain(Scintilla::LineLayout& ll, bool plain) {
+    auto& layouts = PlainLayouts();
+    if (!plain) {
+        layouts.erase(&ll);
+    } else {
+        if (layouts.size() >= 4096) layouts.clear();  // the rest take the general way
+        layouts.insert(&ll);
+    }
+    return plain;
+}
+
+bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
+           Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count) {
     using Scintilla::Style;
     if (count <= 0) return false;
     const unsigned char style = ll.styles[0];
@@ -102,16 +126,6 @@ bool LayOutPlainText(const Scintilla::EditModel& model, const Scintilla::ViewSty
     const Style& st = vs.styles[style];
     if (!st.visible || st.italic || st.caseForce != Style::caseMixed) return false;
     Scintilla::FontAlias font = st.font;
-    const char* chars = ll.chars.get();
-    const unsigned char* styles = ll.styles.get();
-    bool plain[0x80] = {};
-    for (int i = 0; i < count; ++i) {
-        const auto b = static_cast<unsigned char>(chars[i]);
-        if (styles[i] != style) return false;
-        if (b < 0x80 && plain[b]) continue;
-        if (b < 0x20 || b > 0x7E || model.reprs.Contains(chars + i, 1)) return false;
-        plain[b] = true;
-    }
     // The advances, as the run measuring finds them: a run of every printable character.
     char printable[0x7F - 0x20];
     for (int c = 0x20; c < 0x7F; ++c) printable[c - 0x20] = static_cast<char>(c);
@@ -119,17 +133,99 @@ bool LayOutPlainText(const Scintilla::EditModel& model, const Scintilla::ViewSty
     (void)LastRunByAdvances();
     surface.MeasureWidths(font, printable, static_cast<int>(sizeof printable), x);
     if (!LastRunByAdvances()) return false;
-    double advance[0x80] = {};
+    double advance[0x100];  // negative: not plain
+    std::fill(std::begin(advance), std::end(advance), -1.0);
     for (int c = 0x20; c < 0x7F; ++c)
-        advance[c] = static_cast<double>(x[c - 0x20]) - (c == 0x20 ? 0.0 : x[c - 0x21]);
+        if (!model.reprs.Contains(printable + (c - 0x20), 1))
+            advance[c] = static_cast<double>(x[c - 0x20]) - (c == 0x20 ? 0.0 : x[c - 0x21]);
+    const auto* chars = reinterpret_cast<const unsigned char*>(ll.chars.get());
+    const unsigned char* styles = ll.styles.get();
     Scintilla::XYPOSITION* positions = ll.positions.get();
     double at = 0;
     positions[0] = 0;
     for (int i = 0; i < count; ++i) {
-        at += advance[static_cast<unsigned char>(chars[i])];
+        const double a = advance[chars[i]];
+        if (a < 0 || styles[i] != style) return false;
+        at += a;
         positions[i + 1] = static_cast<Scintilla::XYPOSITION>(at);
     }
     return true;
+}
+
+}  // namespace
+
+bool LayOutPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
+                     Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count) {
+    return LaidOutPlain(ll, Plain(model, vs, surface, ll, count));
+}
+
+bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
+                   Scintilla::LineLayout& ll, int width, long lineStart) {
+    if (vs.wrapState != Scintilla::eWrapWord || !PlainLayouts().count(&ll)) return false;
+    const Scintilla::Document& doc = *model.pdoc;
+    const char* chars = ll.chars.get();
+    const Scintilla::XYPOSITION* positions = ll.positions.get();
+    const Sci::Position n = ll.numCharsInLine;
+    // As the character by character search does it: a line breaks before the first character
+    // that passes the width, or after the last space before it (one style, so no style
+    // breaks), or before the last character when there is no space, with at least one
+    // character a line.
+    Sci::Position lastGoodBreak = 0, lastLineStart = 0, p = 0;
+    double startOffset = 0;
+    while (p < n) {
+        const auto passes = [&](Scintilla::XYPOSITION x) { return x - startOffset >= width; };
+        // The first q >= p whose end passes the width: a forward search, as lines are short
+        // next to their layout (a binary one would miss the cache at every step).
+        const Scintilla::XYPOSITION* end = std::find_if(positions + p + 1, positions + n + 1, passes);
+        if (end == positions + n + 1) break;
+        const Sci::Position q = (end - positions) - 1;
+        // The last break opportunity r in [max(p, 1), q): a space before r, none at r.
+        const Sci::Position low = std::max<Sci::Position>(p, 1) - 1;  // where spaces may be
+        Sci::Position high = q - 1;                                   // (exclusive)
+        while (high > low) {
+            const void* found = memrchr(chars + low, ' ', static_cast<std::size_t>(high - low));
+            if (!found) break;
+            const Sci::Position space = static_cast<const char*>(found) - chars;
+            if (chars[space + 1] != ' ') {
+                lastGoodBreak = space + 1;
+                break;
+            }
+            high = space;
+        }
+        if (lastGoodBreak == lastLineStart) {
+            if (q > 0) lastGoodBreak = doc.MovePositionOutsideChar(q + lineStart, -1) - lineStart;
+            if (lastGoodBreak == lastLineStart)
+                lastGoodBreak = doc.MovePositionOutsideChar(lastGoodBreak + lineStart + 1, 1) - lineStart;
+        }
+        lastLineStart = lastGoodBreak;
+        ll.lines++;
+        ll.SetLineStart(ll.lines, static_cast<int>(lastGoodBreak));
+        startOffset = positions[lastGoodBreak];
+        startOffset -= ll.wrapIndent;
+        p = lastGoodBreak + 1;
+    }
+    ll.lines++;
+    return true;
+}
+
+bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayout& ll,
+                      long lineStart, long length) {
+    if (length != ll.numCharsInLine) return false;
+    // In slices, so that a long line needs no copy of its own.
+    constexpr Sci::Position kSlice = 1 << 16;
+    static char chars[kSlice];
+    static char styles[kSlice];
+    for (Sci::Position at = 0; at < length; at += kSlice) {
+        const Sci::Position n = std::min(kSlice, length - at);
+        doc.GetCharRange(chars, lineStart + at, n);
+        doc.GetStyleRange(reinterpret_cast<unsigned char*>(styles), lineStart + at, n);
+        if (std::memcmp(chars, ll.chars.get() + at, static_cast<std::size_t>(n)) != 0 ||
+            std::memcmp(styles, ll.styles.get() + at, static_cast<std::size_t>(n)) != 0)
+            return false;
+    }
+    // The style kept after the last character (for a filled line end) is the last one's.
+    const int last = length > 0 ? doc.StyleIndexAt(lineStart + length - 1) : 0;
+    return ll.styles[length] == last;
 }
 
 }  // namespace vemlo::qsci
