@@ -5,7 +5,8 @@
 //
 // Built twice: component_bench against our QScintilla and component_bench_debian against
 // the same source without our patches; bench/compare_component.sh runs both and prints the
-// figures side by side. Sizes scale with VEMLO_BENCH_SCALE (1 = the sizes above).
+// figures side by side. Sizes scale with VEMLO_BENCH_SCALE (1 = the sizes above). A wait
+// for idle gives up after a minute: a figure of 60 s or more means it never settled.
 #include <benchmark/benchmark.h>
 
 #include <Qsci/qsciscintillabase.h>
@@ -158,11 +159,14 @@ struct Shown {
 };
 
 // Runs the event loop until the component has no idle work left (a few passes in a row
-// that each take next to nothing); returns the longest pass, in seconds.
+// that each take next to nothing), or for at most kMostIdleSeconds (a component that keeps
+// repainting never settles); returns the longest pass, in seconds.
+constexpr double kMostIdleSeconds = 60;
 double RunUntilIdle() {
     double longest = 0;
     int quiet = 0;
-    while (quiet < 5) {
+    const auto begin = Clock::now();
+    while (quiet < 5 && Seconds(Clock::now() - begin) < kMostIdleSeconds) {
         const auto start = Clock::now();
         QCoreApplication::processEvents();
         const double pass = Seconds(Clock::now() - start);

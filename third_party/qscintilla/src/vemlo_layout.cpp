@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <iterator>
+#include <limits>
 #include <forward_list>
 #include <map>
 #include <unordered_set>
@@ -173,7 +175,13 @@ bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle
     Sci::Position lastGoodBreak = 0, lastLineStart = 0, p = 0;
     double startOffset = 0;
     while (p < n) {
-        const auto passes = [&](Scintilla::XYPOSITION x) { return x - startOffset >= width; };
+        // x - startOffset >= width, which is exact in double for these magnitudes, as a
+        // comparison with the least float at or past startOffset + width.
+        const double threshold = startOffset + width;
+        auto least = static_cast<Scintilla::XYPOSITION>(threshold);
+        if (static_cast<double>(least) < threshold)
+            least = std::nextafter(least, std::numeric_limits<Scintilla::XYPOSITION>::infinity());
+        const auto passes = [least](Scintilla::XYPOSITION x) { return x >= least; };
         // The first q >= p whose end passes the width: a forward search, as lines are short
         // next to their layout (a binary one would miss the cache at every step).
         const Scintilla::XYPOSITION* end = std::find_if(positions + p + 1, positions + n + 1, passes);
