@@ -152,7 +152,10 @@ struct LastTable {
 } last;
 
 FontTable& TableFor(const QFont& font, const void* fontKey, QPaintDevice* device) {
-    if (last.table && last.fontKey == fontKey && last.device == device) return *last.table;
+    // The device is asked again: a window moved to another screen changes its resolution.
+    if (last.table && last.fontKey == fontKey && last.device == device &&
+        (!device || (device->logicalDpiX() == last.table->dpiX && device->logicalDpiY() == last.table->dpiY)))
+        return *last.table;
     FontTable& table = FindTable(font, fontKey, device);
     last = {fontKey, device, &table};
     return table;
