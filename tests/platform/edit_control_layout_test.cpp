@@ -5,6 +5,7 @@
 
 #include <QFontDatabase>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
 #include <algorithm>
@@ -254,6 +255,47 @@ TEST(EditControlLayout, LongLinesWrapAfterTheLastSpaceThatFits) {
                 << breakFor(s, width);
         }
     }
+}
+
+// The background wrap of a long text repaints the window for the lines in it, not for
+// every step that wraps lines below it; the scroll bar still follows every step.
+TEST(EditControlLayout, BackgroundWrapBelowTheWindowLeavesTheWindowAlone) {
+    Window w;
+    EditControl& edit = *w.edit;
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    std::string line(150, 'w');
+    for (std::size_t i = 5; i < line.size(); i += 6) line[i] = ' ';
+    line += "\r\n";
+    std::string text;
+    constexpr int kLines = 100000;
+    text.reserve(line.size() * kLines);
+    for (int i = 0; i < kLines; ++i) text += line;
+    Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), text);
+    edit.SetWordWrap(true);
+    edit.viewport()->installEventFilter(&counter);
+    QScrollBar* bar = edit.verticalScrollBar();
+    int steps = 0, lastMaximum = bar->maximum();
+    for (int quiet = 0; quiet < 5;) {
+        QCoreApplication::processEvents();
+        if (bar->maximum() != lastMaximum) {
+            lastMaximum = bar->maximum();
+            ++steps;
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    edit.viewport()->removeEventFilter(&counter);
+    // Every line wrapped (into two display lines each), in many steps, with few repaints.
+    EXPECT_EQ(edit.LineCount(), 2 * kLines + 1);
+    EXPECT_GT(steps, 10);
+    EXPECT_LE(counter.paints, 3);
 }
 
 }  // namespace
