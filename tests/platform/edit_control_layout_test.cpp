@@ -1,6 +1,8 @@
 // Where the Edit control puts characters: the caret, selections and mouse clicks land on the
 // byte that QTextLayout (the way Qt draws the line) puts at that x, in lines measured by
-// cached advances and in lines left to the general path.
+// cached advances and in lines left to the general path; and how lines wrap: display line
+// counts and break points from the laid-out widths, and a background wrap that leaves the
+// window alone while it wraps lines below it.
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
