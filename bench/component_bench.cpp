@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -176,6 +177,14 @@ double RunUntilIdle() {
     return longest;
 }
 
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
 // A key through the widget with its repaint and the idle step that follows; seconds.
 double Key(Sci& sci, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
     const auto start = Clock::now();
@@ -195,8 +204,8 @@ double CtrlEndAndType(Sci& sci) {
 }
 
 // 100 MB of lines with word wrap on: Ctrl+End and a key at once after the load, the
-// background wrap's total and its longest hold of the window, and Ctrl+End and a key
-// after it.
+// background wrap's total, its longest hold of the window and the memory it all takes, and
+// Ctrl+End and a key after it.
 void BM_WrappedLines(benchmark::State& state) {
     const std::string text = Lines(Scaled(100 * kMB));
     for (auto _ : state) {
@@ -208,9 +217,12 @@ void BM_WrappedLines(benchmark::State& state) {
             Figure(state, "wrap: Ctrl+End and a key at once, s", CtrlEndAndType(*shown.sci));
         }
         Shown shown(true);
+        const long before = ResidentKiB();
         const auto start = Clock::now();
         shown.Load(text);
         const double longest = RunUntilIdle();
+        Figure(state, "wrap: memory above the empty component / text",
+               static_cast<double>(ResidentKiB() - before) * 1024 / static_cast<double>(text.size()));
         Figure(state, "wrap: load and background wrap, s", Seconds(Clock::now() - start));
         Figure(state, "wrap: longest hold of the window, ms", 1000 * longest);
         Figure(state, "wrap: Ctrl+End and a key after it, ms", 1000 * CtrlEndAndType(*shown.sci));
