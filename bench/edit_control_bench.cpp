@@ -1,8 +1,11 @@
-// Edit control speed and memory on large documents: typing at the end of 200 MB, a 100 MB
+// Edit control speed and memory on large documents: typing at the end of 200 MB (also with
+// a screen reader reading along), a 100 MB
 // stream-in against Scintilla's own bulk take, its peak memory, and a 100 MB stream-out.
 // Run by hand: build-*/bench/edit_control_bench; the ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -119,8 +122,10 @@ void TypeKey(EditControl& edit, char c) {
     QCoreApplication::processEvents();  // the repaint and idle work belong to the key
 }
 
-// Real key events through the widget, caret at the end of a 200 MB document.
-void TypeAtEnd(benchmark::State& state, bool everyEditNotice, const char* name) {
+// Real key events through the widget, caret at the end of a 200 MB document. With a
+// reader, each key is followed by what a screen reader asks: the caret offset and the line
+// at it, through QAccessible (the first question builds the document's character index).
+void TypeAtEnd(benchmark::State& state, bool everyEditNotice, const char* name, bool reader = false) {
     Shown shown;
     EditControl& edit = *shown.edit;
     StreamFromMemory(edit, Document(200 * kMiB), false);
@@ -131,11 +136,27 @@ void TypeAtEnd(benchmark::State& state, bool everyEditNotice, const char* name) 
     QObject::connect(&edit, &EditControl::Changed, [&] { ++changes; });
     Clock::duration total{};
     int i = 0;
+    QAccessibleTextInterface* text = nullptr;
+    if (reader) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&edit);
+        text = a ? a->textInterface() : nullptr;
+        if (!text) {
+            state.SkipWithError("the control offers no accessible text");
+            return;
+        }
+        benchmark::DoNotOptimize(text->cursorPosition());
+    }
+    std::int64_t read = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         TypeKey(edit, static_cast<char>('a' + i++ % 26));
+        if (text) {
+            int from = 0, to = 0;
+            read += text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &from, &to).size();
+        }
         total += Clock::now() - start;
     }
+    if (reader && read == 0) state.SkipWithError("the reader read nothing");
     if (changes != i) state.SkipWithError("a key went without its change notice");
     Record(name, total, state);
     state.counters["ms_per_key"] =
@@ -146,6 +167,12 @@ void BM_TypeAtEndOf200MB(benchmark::State& state) {
     TypeAtEnd(state, false, "type");
 }
 BENCHMARK(BM_TypeAtEndOf200MB)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The same with a screen reader reading the line at the caret after each key.
+void BM_TypeAtEndOf200MB_ReaderAsking(benchmark::State& state) {
+    TypeAtEnd(state, false, "type with a reader", true);
+}
+BENCHMARK(BM_TypeAtEndOf200MB_ReaderAsking)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // The same with Scintilla's after-change notices on, as the component comes: what the
 // notice design avoids.
@@ -304,6 +331,9 @@ void PrintRatios() {
     std::printf("\nEdit control figures\n");
     std::printf("  typing at the end of 200 MB:          %8.2f ms a key (target under 20 ms)\n",
                 1000 * get(s, "type"));
+    if (get(s, "type with a reader") > 0)
+        std::printf("  ... with a screen reader asking:      %8.2f ms a key\n",
+                    1000 * get(s, "type with a reader"));
     if (get(s, "type with every edit notice") > 0)
         std::printf("  ... with every edit notice on:        %8.2f ms a key (%.0fx)\n",
                     1000 * get(s, "type with every edit notice"),

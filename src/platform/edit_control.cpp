@@ -1,8 +1,6 @@
 // The Edit control: set-up, the document, the notices, and the text, selection and line calls.
 #include "platform/edit_control.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QMetaObject>
 #include <algorithm>
 #include <new>
@@ -19,15 +17,6 @@ using Base = QsciScintillaBase;
 
 // The text starts 50 twips (1/1440 inch) from the left edge.
 constexpr int kLeftIndentTwips = 50;
-
-// QScintilla's accessible text counts characters from the start of the text on every
-// caret update (each paint, each key), which makes typing at the end of a large UTF-8
-// document take seconds. The control offers a plain editable-text accessible instead.
-QAccessibleInterface* PlainAccessible(const QString&, QObject* object) {
-    if (auto* edit = qobject_cast<EditControl*>(object))
-        return new QAccessibleWidget(edit, QAccessible::EditableText);
-    return nullptr;
-}
 
 }  // namespace
 
@@ -128,11 +117,6 @@ EditControl::Impl::ProgramEdit::~ProgramEdit() {
 // --- EditControl ---------------------------------------------------------------------------
 
 EditControl::EditControl(QWidget* parent) : QsciScintillaBase(parent), impl_(new Impl(*this)) {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(PlainAccessible);
-        return true;
-    }();
-    (void)accessibleInstalled;
     Impl& d = *impl_;
     d.codePage = LocaleIsUtf8() ? Base::SC_CP_UTF8 : 0;
     d.ResetDocument(0);

@@ -14,8 +14,8 @@ struct EditControl::Impl {
     explicit Impl(EditControl& control) : edit(control) {}
 
     // The only modification notices asked for: they come before each change and cost nothing
-    // per byte (the after-change ones run an accessibility handler that counts characters
-    // from the start of the text on every edit).
+    // per byte (the component copies the bytes of every change for the after-change ones).
+    // The accessible text takes its events from these too.
     static constexpr int kModNotices =
         QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
 

@@ -1,0 +1,304 @@
+// Where the Edit control puts characters: the caret, selections and mouse clicks land on the
+// byte that QTextLayout (the way Qt draws the line) puts at that x, in lines measured by
+// cached advances and in lines left to the general path; and how lines wrap: display line
+// counts and break points from the laid-out widths, and a background wrap that leaves the
+// window alone while it wraps lines below it.
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QMainWindow>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/edit_control.h"
+#include "vemlo_measure.h"
+
+namespace vemlo {
+namespace {
+
+using Sci = QsciScintillaBase;
+
+constexpr int kPoints = 12;
+
+struct Window {
+    Window() {
+        edit = new EditControl(&main);
+        main.setCentralWidget(edit);
+        main.resize(900, 200);
+        main.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
+        edit->setFocus();
+    }
+    QMainWindow main;
+    EditControl* edit;
+};
+
+// Shows `bytes` as UTF-8 in the family, as one line.
+void Show(EditControl& edit, const QString& family, const std::string& bytes) {
+    edit.Call(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    const QByteArray face = family.toUtf8();
+    for (unsigned long style : {static_cast<unsigned long>(Sci::STYLE_DEFAULT), 0ul}) {
+        edit.Call(Sci::SCI_STYLESETFONT, style, reinterpret_cast<long>(face.constData()));
+        edit.Call(Sci::SCI_STYLESETSIZE, style, kPoints);
+    }
+    edit.ClearAll();
+    edit.Call(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    edit.ReplaceSelection(bytes, false);
+    edit.SetSelection(0, 0);
+}
+
+// Byte offsets of the character boundaries of UTF-8 text, 0 and the end included, each with
+// the x that Qt's own layout of the line gives it (from the line's start).
+struct Boundary {
+    long byte;
+    double x;
+};
+std::vector<Boundary> QtBoundaries(const std::string& bytes, const QString& family,
+                                   QPaintDevice* device) {
+    QFont font(family);
+    font.setPointSizeF(kPoints);
+    const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QTextLayout layout(text, font, device);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    std::vector<Boundary> result{{0, 0.0}};
+    long byte = 0;
+    int unit = 0;
+    while (byte < static_cast<long>(bytes.size())) {
+        const auto lead = static_cast<unsigned char>(bytes[static_cast<std::size_t>(byte)]);
+        const int n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        byte += n;
+        unit += n == 4 ? 2 : 1;
+        // A combining mark joins the character before it: no caret stop before it.
+        const bool joins = unit < text.size() && text[unit].isMark();
+        if (!joins) result.push_back({byte, line.cursorToX(unit)});
+    }
+    return result;
+}
+
+long PointX(EditControl& edit, long pos) {
+    return edit.Call(Sci::SCI_POINTXFROMPOSITION, 0, pos);
+}
+
+TEST(EditControlLayout, CaretSelectionAndClicksLandOnTheBytesQtDrawsThere) {
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool byAdvances;  // expected to be measured from cached advances
+    } cases[] = {
+        {"printable ASCII", "int main() { return x->y[42] + 'q' * \"AV|To\"; } // WAVE fi fl", true},
+        {"Latin, Greek and Cyrillic", "na\xC3\xAFve caf\xC3\xA9 \xCE\xB1\xCE\xB2\xCE\xB3 "
+                                      "\xD0\xB4\xD0\xB0 end", true},
+        {"combining marks", "cafe\xCC\x81 nai\xCC\x88ve a\xCC\x8A\xCC\x81 x", false},
+        {"combining marks after Greek", "\xCE\xB1\xCC\x81\xCE\xB2 = b", false},
+    };
+    Window w;
+    EditControl& edit = *w.edit;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsci::MeasureCounts before = qsci::Counts();
+        Show(edit, fixed, c.bytes);
+        w.edit->viewport()->repaint();
+        const long x0 = PointX(edit, 0);
+        const std::vector<Boundary> stops = QtBoundaries(c.bytes, fixed, edit.viewport());
+        const long y = edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, 0) + 4;
+        const qsci::MeasureCounts after = qsci::Counts();
+        if (c.byAdvances) {
+            EXPECT_GT(after.simple, before.simple);
+            EXPECT_EQ(after.general, before.general);
+        } else {
+            EXPECT_GT(after.general, before.general);
+        }
+        // The caret x of every boundary is where Qt puts it.
+        for (const Boundary& b : stops)
+            EXPECT_NEAR(PointX(edit, b.byte) - x0, b.x, 1.0) << "byte " << b.byte;
+        // A click just right of a boundary puts the caret on its byte; a Shift+click
+        // extends the selection to another.
+        for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+            const Boundary& b = stops[i];
+            if (stops[i + 1].x - b.x < 3) continue;  // too narrow to aim at
+            const QPoint at(static_cast<int>(std::lround(x0 + b.x)) + 1, static_cast<int>(y));
+            QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            EXPECT_EQ(edit.GetSelection().start, b.byte) << "click at x " << at.x();
+            EXPECT_EQ(edit.GetSelection().end, b.byte);
+        }
+        const Boundary& from = stops[1];
+        const Boundary& to = stops[stops.size() - 2];
+        QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(static_cast<int>(std::lround(x0 + from.x)) + 1, y));
+        QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          QPoint(static_cast<int>(std::lround(x0 + to.x)) + 1, y));
+        EXPECT_EQ(edit.GetSelection().start, from.byte);
+        EXPECT_EQ(edit.GetSelection().end, to.byte);
+    }
+}
+
+// With word wrap on, a line takes one display line exactly when its laid-out width is
+// below the wrap width, whether its count came from a layout or from measuring it alone:
+// lines a few characters either side of the edge, in a fixed-pitch and a kerned font.
+TEST(EditControlLayout, WrappedLineCountsMatchTheLaidOutWidths) {
+    Window w;
+    EditControl& edit = *w.edit;
+    const QString families[] = {QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                                QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
+    const std::string patterns[] = {"abcdefghij", "AVAWATAYTo", "iiii WWWW "};
+    for (const QString& family : families) {
+        for (const std::string& pattern : patterns) {
+            SCOPED_TRACE(family.toStdString() + " / " + pattern);
+            edit.SetWordWrap(false);
+            QCoreApplication::processEvents();  // the component unwraps when idle
+            Show(edit, family, "");
+            const long wrapWidth = edit.viewport()->width() - edit.Call(Sci::SCI_GETMARGINLEFT) -
+                                   edit.Call(Sci::SCI_GETMARGINRIGHT) - 10;
+            // About how many characters fit, from the width of the pattern.
+            const QByteArray sample(pattern.c_str());
+            const long patternWidth =
+                edit.Call(Sci::SCI_TEXTWIDTH, 0, reinterpret_cast<long>(sample.constData()));
+            ASSERT_GT(patternWidth, 0);
+            const long fit = wrapWidth * static_cast<long>(pattern.size()) / patternWidth;
+            std::string text;
+            for (long n = fit - 6; n <= fit + 6; ++n) {
+                for (long i = 0; i < n; ++i) text += pattern[static_cast<std::size_t>(i) % pattern.size()];
+                text += "\r\n";
+            }
+            Show(edit, family, text);
+            const long lines = edit.Call(Sci::SCI_GETLINECOUNT) - 1;
+            std::vector<long> widths;
+            for (long line = 0; line < lines; ++line) {
+                const long start = edit.Call(Sci::SCI_POSITIONFROMLINE, line);
+                const long end = edit.Call(Sci::SCI_GETLINEENDPOSITION, line);
+                widths.push_back(PointX(edit, end) - PointX(edit, start));
+            }
+            edit.SetWordWrap(true);
+            edit.Call(Sci::SCI_DOCUMENTEND);  // wraps every line now
+            // The scroll bars may have changed: the width the lines wrap at is now's.
+            const long now = edit.viewport()->width() - edit.Call(Sci::SCI_GETMARGINLEFT) -
+                             edit.Call(Sci::SCI_GETMARGINRIGHT);
+            int fitting = 0;
+            for (long line = 0; line < lines; ++line) {
+                const bool fits = widths[static_cast<std::size_t>(line)] < now;
+                fitting += fits;
+                // The display lines the line was given, and what a layout of it says.
+                const long height = edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, line + 1) -
+                                    edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, line);
+                EXPECT_EQ(edit.Call(Sci::SCI_WRAPCOUNT, line), fits ? 1 : 2);
+                EXPECT_EQ(height, fits ? 1 : 2)
+                    << "line " << line << ", " << widths[static_cast<std::size_t>(line)]
+                    << " px wide, wrapped at " << now;
+            }
+            // The lines were on both sides of the edge.
+            EXPECT_GT(fitting, 0);
+            EXPECT_LT(fitting, lines);
+        }
+    }
+}
+
+// A long wrapped line breaks as word wrap does: each display line ends after the last space
+// before the first character that would pass the width (or at that character when there
+// is no space since the line's start), in a fixed-pitch font (lines laid out from advances)
+// and in a kerned one (laid out run by run).
+TEST(EditControlLayout, LongLinesWrapAfterTheLastSpaceThatFits) {
+    Window w;
+    EditControl& edit = *w.edit;
+    std::string text;
+    std::uint32_t x = 7;
+    while (text.size() < 3000) {
+        x = x * 1103515245u + 12345u;
+        const std::size_t word = 1 + (x >> 16) % 12;
+        text.append(word, static_cast<char>('a' + (x >> 8) % 26));
+        text += (x >> 4) % 7 == 0 ? "  " : " ";
+    }
+    text += std::string(300, 'n');  // no space to break at
+    text += " end";
+    for (const QString& family : {QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                                  QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()}) {
+        SCOPED_TRACE(family.toStdString());
+        edit.SetWordWrap(false);
+        QCoreApplication::processEvents();
+        Show(edit, family, text);
+        const long n = static_cast<long>(text.size());
+        std::vector<long> xs(static_cast<std::size_t>(n + 1));
+        for (long i = 0; i <= n; ++i) xs[static_cast<std::size_t>(i)] = PointX(edit, i);
+        edit.SetWordWrap(true);
+        edit.Call(Sci::SCI_DOCUMENTEND);
+        const long width = edit.viewport()->width() - edit.Call(Sci::SCI_GETMARGINLEFT) -
+                           edit.Call(Sci::SCI_GETMARGINRIGHT);
+        // The display lines' starts, from where the caret would be drawn.
+        std::vector<long> starts{0};
+        for (long i = 1; i < n; ++i)
+            if (edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, i) !=
+                edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, i - 1))
+                starts.push_back(i);
+        ASSERT_GT(starts.size(), 3u);
+        starts.push_back(n);
+        // Where a display line from s breaks when `room` pixels fit on it.
+        const auto breakFor = [&](long s, long room) {
+            long q = s;  // the first character whose end passes
+            while (q < n && xs[static_cast<std::size_t>(q + 1)] - xs[static_cast<std::size_t>(s)] < room) ++q;
+            for (long r = q - 1; r > s; --r)
+                if (text[static_cast<std::size_t>(r - 1)] == ' ' && text[static_cast<std::size_t>(r)] != ' ')
+                    return r;
+            return q;
+        };
+        for (std::size_t k = 0; k + 2 < starts.size(); ++k) {
+            // The x of each byte comes in whole pixels: a pixel either way of the edge.
+            const long s = starts[k], next = starts[k + 1];
+            EXPECT_TRUE(next == breakFor(s, width) || next == breakFor(s, width - 1) ||
+                        next == breakFor(s, width + 1))
+                << "display line " << k << " from byte " << s << " to " << next << ", expected "
+                << breakFor(s, width);
+        }
+    }
+}
+
+// The background wrap of a long text repaints the window for the lines in it, not for
+// every step that wraps lines below it; the scroll bar still follows every step.
+TEST(EditControlLayout, BackgroundWrapBelowTheWindowLeavesTheWindowAlone) {
+    Window w;
+    EditControl& edit = *w.edit;
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    std::string line(150, 'w');
+    for (std::size_t i = 5; i < line.size(); i += 6) line[i] = ' ';
+    line += "\r\n";
+    std::string text;
+    constexpr int kLines = 100000;
+    text.reserve(line.size() * kLines);
+    for (int i = 0; i < kLines; ++i) text += line;
+    Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), text);
+    edit.SetWordWrap(true);
+    edit.viewport()->installEventFilter(&counter);
+    QScrollBar* bar = edit.verticalScrollBar();
+    int steps = 0, lastMaximum = bar->maximum();
+    for (int quiet = 0; quiet < 5;) {
+        QCoreApplication::processEvents();
+        if (bar->maximum() != lastMaximum) {
+            lastMaximum = bar->maximum();
+            ++steps;
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    edit.viewport()->removeEventFilter(&counter);
+    // Every line wrapped (into two display lines each), in many steps, with few repaints.
+    EXPECT_EQ(edit.LineCount(), 2 * kLines + 1);
+    EXPECT_GT(steps, 10);
+    EXPECT_LE(counter.paints, 3);
+}
+
+}  // namespace
+}  // namespace vemlo

@@ -1,0 +1,49 @@
+// Short cuts of the line layout for plain text (vemlo_layout.cpp).
+#pragma once
+
+namespace Scintilla {
+class Document;
+class EditModel;
+class LineLayout;
+class Surface;
+class ViewStyle;
+}  // namespace Scintilla
+
+namespace vemlo::qsci {
+
+// How far the run finder looks for the end of a run before it cuts one: it used to look to
+// the end of the line, on every paint, however little of the line was in the window.
+inline constexpr int kLongestScannedRun = 4096;
+
+// True when the document line certainly fits in `width` on one display line: plain
+// printable ASCII in one style, whose measured width (with a margin for the way layout
+// splits a line into runs) is below it. False means "lay it out to know".
+bool FitsUnwrapped(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
+                   Scintilla::Surface& surface, long line, int width);
+
+// Fills the positions of a line layout whose first `count` characters are plain printable
+// ASCII in one upright style, from the font's advances, as the run-by-run measuring would;
+// false for any other line or a font whose advances do not simply add (the positions are
+// then the run measuring's to fill).
+// Where the run finder starts drawing a line whose first visible character is at `first`:
+// back to the start of its style run, but no further back than kLongestScannedRun bytes (to
+// a character's first byte) in single-byte and UTF-8 text, where the run used to be walked
+// back to the line's start on every paint.
+int DrawingStart(const Scintilla::LineLayout& ll, int lineStart, int first, bool utf8, bool dbcs);
+
+bool LayOutPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
+                     Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count);
+
+// The wrapped sub-lines of a layout LayOutPlainText filled, found by searching the
+// positions rather than walking every character; the same breaks as the component's own
+// search. False (nothing done) for other layouts and for modes other than word wrap.
+bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
+                   Scintilla::LineLayout& ll, int width, long lineStart);
+
+// Whether a kept line layout still has the line's characters and styles: `length` bytes
+// from lineStart (the line end included only when it is shown), compared in bulk. For
+// styles that force no case, where the kept characters are the document's.
+bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayout& ll,
+                      long lineStart, long length);
+
+}  // namespace vemlo::qsci

@@ -1,0 +1,299 @@
+// Text measuring by cached advances: see vemlo_measure.h.
+#include "vemlo_measure.h"
+
+#include <QChar>
+#include <QFont>
+#include <QPaintDevice>
+#include <QString>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vemlo::qsci {
+
+namespace {
+
+constexpr char16_t kFirstPrintable = 0x20, kLastPrintable = 0x7E;
+constexpr int kLongestCachedRun = 24;
+constexpr std::size_t kMostCachedRuns = 1 << 16;  // then the font's runs start again
+
+// The x after each UTF-16 unit of text laid out as QTextLayout does, on one line.
+std::vector<double> LayoutPositions(const QString& text, const QFont& font, QPaintDevice* device) {
+    QTextLayout layout(text, font, device);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    std::vector<double> x(static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) x[static_cast<std::size_t>(i)] = line.cursorToX(static_cast<int>(i + 1));
+    return x;
+}
+
+double Advance(char16_t c, const QFont& font, QPaintDevice* device) {
+    return LayoutPositions(QString(QChar(c)), font, device).back();
+}
+
+// The advances of one font on one kind of device.
+struct FontTable {
+    int dpiX = 0, dpiY = 0;
+    bool simple = false;  // adding ASCII advances gives what QTextLayout gives
+    bool fixedPitch = false;
+    double ascii[128] = {};
+    std::unordered_map<char16_t, double> other;  // measured when first met; NaN: general path
+    // Short runs the general path measured, by their bytes: random bytes (a binary file)
+    // make many short runs of characters from every script, each costing a text shaping.
+    std::unordered_map<std::string, std::vector<float>> runs;
+
+    void Build(const QFont& font, QPaintDevice* device) {
+        for (char16_t c = kFirstPrintable; c <= kLastPrintable; ++c) ascii[c] = Advance(c, font, device);
+        // Every ordered pair of printable characters against the sums: one line per first
+        // character (cursorToX costs the length of the line, so the lines stay short).
+        simple = true;
+        for (char16_t a = kFirstPrintable; a <= kLastPrintable && simple; ++a) {
+            QString pairs;
+            for (char16_t b = kFirstPrintable; b <= kLastPrintable; ++b) {
+                pairs += QChar(a);
+                pairs += QChar(b);
+            }
+            const std::vector<double> laidOut = LayoutPositions(pairs, font, device);
+            double x = 0;
+            for (qsizetype i = 0; i < pairs.size(); ++i) {
+                x += ascii[pairs[i].unicode()];
+                if (std::abs(x - laidOut[static_cast<std::size_t>(i)]) > 1e-3) {
+                    simple = false;
+                    break;
+                }
+            }
+        }
+        // Fixed pitch by what the font does, not by what it says of itself (an alias such
+        // as "monospace" may report proportional while every glyph has one advance).
+        fixedPitch = true;
+        for (char16_t c = kFirstPrintable; c <= kLastPrintable; ++c)
+            if (ascii[c] != ascii[kFirstPrintable]) fixedPitch = false;
+    }
+
+    // The advance of a character beyond ASCII, or NaN when it needs shaping.
+    double OtherAdvance(char32_t c, const QFont& font, QPaintDevice* device) {
+        if (!fixedPitch || c > 0xFFFF || (c >= 0xD800 && c < 0xE000) || c < 0xA0)
+            return std::nan("");
+        const auto found = other.find(static_cast<char16_t>(c));
+        if (found != other.end()) return found->second;
+        const QChar q(static_cast<char16_t>(c));
+        bool plain = false;
+        switch (q.script()) {
+            case QChar::Script_Common:
+            case QChar::Script_Latin:
+            case QChar::Script_Greek:
+            case QChar::Script_Cyrillic:
+            case QChar::Script_Han:
+            case QChar::Script_Hiragana:
+            case QChar::Script_Katakana:
+                plain = true;
+                break;
+            default:
+                break;
+        }
+        switch (q.category()) {
+            case QChar::Mark_NonSpacing:
+            case QChar::Mark_SpacingCombining:
+            case QChar::Mark_Enclosing:
+            case QChar::Other_Format:
+            case QChar::Other_Control:
+            case QChar::Other_PrivateUse:
+            case QChar::Other_NotAssigned:
+            case QChar::Separator_Line:
+            case QChar::Separator_Paragraph:
+                plain = false;
+                break;
+            default:
+                break;
+        }
+        double advance = plain ? Advance(static_cast<char16_t>(c), font, device) : std::nan("");
+        // A character drawn in another font (one without kerning here is not certain) keeps
+        // the general path: only one or two cells of this font's pitch are taken.
+        const double cell = ascii[kFirstPrintable];
+        if (advance != cell && advance != 2 * cell) advance = std::nan("");
+        other.emplace(static_cast<char16_t>(c), advance);
+        return advance;
+    }
+};
+
+struct FontEntry {
+    std::vector<std::unique_ptr<FontTable>> tables;  // one per device resolution
+};
+
+std::unordered_map<const void*, FontEntry>& Fonts() {
+    static std::unordered_map<const void*, FontEntry> fonts;
+    return fonts;
+}
+
+FontTable& FindTable(const QFont& font, const void* fontKey, QPaintDevice* device) {
+    FontEntry& entry = Fonts()[fontKey];
+    const int dpiX = device ? device->logicalDpiX() : 0;
+    const int dpiY = device ? device->logicalDpiY() : 0;
+    for (auto& t : entry.tables)
+        if (t->dpiX == dpiX && t->dpiY == dpiY) return *t;
+    auto table = std::make_unique<FontTable>();
+    table->dpiX = dpiX;
+    table->dpiY = dpiY;
+    table->Build(font, device);
+    entry.tables.push_back(std::move(table));
+    return *entry.tables.back();
+}
+
+// The last table asked for: runs come in long series of one font on one device.
+struct LastTable {
+    const void* fontKey = nullptr;
+    QPaintDevice* device = nullptr;
+    FontTable* table = nullptr;
+} last;
+
+FontTable& TableFor(const QFont& font, const void* fontKey, QPaintDevice* device) {
+    // The device is asked again: a window moved to another screen changes its resolution.
+    if (last.table && last.fontKey == fontKey && last.device == device &&
+        (!device || (device->logicalDpiX() == last.table->dpiX && device->logicalDpiY() == last.table->dpiY)))
+        return *last.table;
+    FontTable& table = FindTable(font, fontKey, device);
+    last = {fontKey, device, &table};
+    return table;
+}
+
+// One character of a UTF-8 run: its code point and length, or length 0 when the bytes are
+// not a well-formed, shortest-form sequence.
+int DecodeUtf8(const unsigned char* s, int left, char32_t* c) {
+    const unsigned char b = s[0];
+    int n;
+    char32_t v;
+    if (b < 0x80) {
+        *c = b;
+        return 1;
+    } else if (b >= 0xC2 && b < 0xE0) {
+        n = 2;
+        v = b & 0x1F;
+    } else if (b >= 0xE0 && b < 0xF0) {
+        n = 3;
+        v = b & 0x0F;
+    } else {
+        return 0;  // 4-byte characters (beyond the BMP) take the general path anyway
+    }
+    if (left < n) return 0;
+    for (int i = 1; i < n; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        v = (v << 6) | (s[i] & 0x3F);
+    }
+    if (n == 3 && v < 0x800) return 0;
+    *c = v;
+    return n;
+}
+
+// Runs fn(advance, bytes) for each character; false as soon as one needs the general path.
+template <typename Fn>
+bool ForEachAdvance(FontTable& table, const QFont& font, QPaintDevice* device, bool utf8,
+                    const char* s, int len, Fn fn) {
+    const auto* u = reinterpret_cast<const unsigned char*>(s);
+    for (int i = 0; i < len;) {
+        const unsigned char b = u[i];
+        if (b >= kFirstPrintable && b <= kLastPrintable) {
+            fn(table.ascii[b], 1);
+            ++i;
+            continue;
+        }
+        char32_t c;
+        int n = 1;
+        if (utf8) {
+            n = DecodeUtf8(u + i, len - i, &c);
+            if (n == 0) return false;
+        } else {
+            c = b;  // Latin-1
+        }
+        const double advance = table.OtherAdvance(c, font, device);
+        if (std::isnan(advance)) return false;
+        fn(advance, n);
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+MeasureCounts& Counts() {
+    static MeasureCounts counts;
+    return counts;
+}
+
+namespace {
+bool lastByAdvances = false;
+// The run the general path is measuring now, to keep its result.
+struct Pending {
+    FontTable* table = nullptr;
+    const char* s = nullptr;
+    int len = 0;
+} pending;
+}  // namespace
+
+bool MeasureSimpleText(const QFont& font, const void* fontKey, QPaintDevice* device, bool utf8,
+                       const char* s, int len, float* positions) {
+    FontTable& table = TableFor(font, fontKey, device);
+    pending = {};
+    lastByAdvances = false;
+    if (table.simple) {
+        double x = 0;
+        int at = 0;
+        if (ForEachAdvance(table, font, device, utf8, s, len, [&](double advance, int bytes) {
+                x += advance;
+                for (int k = 0; k < bytes; ++k) positions[at++] = static_cast<float>(x);
+            })) {
+            ++Counts().simple;
+            lastByAdvances = true;
+            return true;
+        }
+    }
+    if (len > 0 && len <= kLongestCachedRun) {
+        const auto found = table.runs.find(std::string(s, static_cast<std::size_t>(len)));
+        if (found != table.runs.end()) {
+            std::copy(found->second.begin(), found->second.end(), positions);
+            ++Counts().cached;
+            return true;
+        }
+        pending = {&table, s, len};
+    }
+    ++Counts().general;
+    return false;
+}
+
+bool LastRunByAdvances() {
+    const bool byAdvances = lastByAdvances;
+    lastByAdvances = false;
+    return byAdvances;
+}
+
+void GeneralMeasured(const char* s, int len, const float* positions) {
+    if (pending.table && pending.s == s && pending.len == len) {
+        auto& runs = pending.table->runs;
+        if (runs.size() >= kMostCachedRuns) runs.clear();
+        runs.emplace(std::string(s, static_cast<std::size_t>(len)),
+                     std::vector<float>(positions, positions + len));
+    }
+    pending = {};
+}
+
+double SimpleTextWidth(const QFont& font, const void* fontKey, QPaintDevice* device, bool utf8,
+                       const char* s, int len) {
+    FontTable& table = TableFor(font, fontKey, device);
+    if (!table.simple) return -1;
+    double x = 0;
+    const bool ok = ForEachAdvance(table, font, device, utf8, s, len,
+                                   [&](double advance, int) { x += advance; });
+    return ok ? x : -1;
+}
+
+void ForgetFont(const void* fontKey) {
+    pending = {};
+    last = {};
+    Fonts().erase(fontKey);
+}
+
+}  // namespace vemlo::qsci

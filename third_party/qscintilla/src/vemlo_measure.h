@@ -1,0 +1,41 @@
+// Text measuring without a QTextLayout per run, for the Qt layer's Surface: each font keeps
+// the advances of the characters that need no shaping, so a run of them is measured by
+// adding advances. A font takes this path only when adding advances gives exactly what
+// QTextLayout gives (checked once per font over every pair of printable ASCII characters:
+// no kerning, no ligatures); characters beyond ASCII take it only in fixed-pitch fonts.
+// Everything else (combining marks, complex scripts, controls, kerned fonts) is left to
+// the general path, whose results for short runs are kept per font.
+#pragma once
+
+class QFont;
+class QPaintDevice;
+
+namespace vemlo::qsci {
+
+// Fills positions[i] with the x just after byte i of the run (every byte of a UTF-8
+// character gets the position after the character), as Surface::MeasureWidths does.
+// fontKey identifies the font until ForgetFont(fontKey). Short runs the general path
+// measured before are answered from what it gave. False when the run needs the general
+// path, which then fills every position again and hands them to GeneralMeasured.
+bool MeasureSimpleText(const QFont& font, const void* fontKey, QPaintDevice* device, bool utf8,
+                       const char* s, int len, float* positions);
+// Whether the last run MeasureSimpleText was given was measured by adding advances, since
+// the last time this was asked (each answer clears it).
+bool LastRunByAdvances();
+// What the general path measured for the run MeasureSimpleText last turned down.
+void GeneralMeasured(const char* s, int len, const float* positions);
+// The width of the whole run, or a negative number when it needs the general path.
+double SimpleTextWidth(const QFont& font, const void* fontKey, QPaintDevice* device, bool utf8,
+                       const char* s, int len);
+// The font behind fontKey is going away (or changing).
+void ForgetFont(const void* fontKey);
+
+// Counts of runs by path since the start, for tests and benchmarks.
+struct MeasureCounts {
+    long simple = 0;   // by cached advances
+    long cached = 0;   // a run the general path measured before
+    long general = 0;  // by QTextLayout
+};
+MeasureCounts& Counts();
+
+}  // namespace vemlo::qsci
