@@ -214,17 +214,26 @@ void EditControl::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void EditControl::mouseReleaseEvent(QMouseEvent* event) {
     const Qt::MouseButton button = event->button();
-    if (mouseFilter && (button == Qt::LeftButton || button == Qt::RightButton)) {
-        EditMouseNotice notice;
-        notice.button =
-            button == Qt::LeftButton ? EditMouseNotice::LeftUp : EditMouseNotice::RightUp;
-        notice.ctrl = event->modifiers() & Qt::ControlModifier;
-        notice.shift = event->modifiers() & Qt::ShiftModifier;
-        notice.position = viewport()->mapTo(this, event->position().toPoint());
-        if (mouseFilter(notice)) {
-            event->accept();
-            return;
-        }
+    if (button != Qt::LeftButton && button != Qt::RightButton) {
+        QsciScintillaBase::mouseReleaseEvent(event);
+        return;
+    }
+    EditMouseNotice notice;
+    notice.button = button == Qt::LeftButton ? EditMouseNotice::LeftUp : EditMouseNotice::RightUp;
+    notice.ctrl = event->modifiers() & Qt::ControlModifier;
+    notice.shift = event->modifiers() & Qt::ShiftModifier;
+    notice.position = viewport()->mapTo(this, event->position().toPoint());
+    // The component ends a selection at the point of the release, which the last pointer move
+    // need not have reached: the owner hears of a left release once the selection is final
+    // (it never keeps a left release from the component).
+    if (button == Qt::LeftButton) {
+        QsciScintillaBase::mouseReleaseEvent(event);
+        if (mouseFilter) mouseFilter(notice);
+        return;
+    }
+    if (mouseFilter && mouseFilter(notice)) {
+        event->accept();
+        return;
     }
     QsciScintillaBase::mouseReleaseEvent(event);
 }

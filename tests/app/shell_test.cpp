@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QMenuBar>
+#include <Qsci/qsciscintillabase.h>
 #include <QTest>
 #include <fstream>
 
@@ -11,6 +12,7 @@
 #include "app/registry_commands.h"
 #include "app/startup.h"
 #include "docs/file_commands.h"
+#include "platform/clipboard.h"
 #include "platform/paths.h"
 #include "support/app_fixture.h"
 
@@ -210,6 +212,42 @@ TEST_F(ShellTest, MouseFilterShortcuts) {
     EditMouseNotice both{EditMouseNotice::RightUp, true, true, {}};
     EXPECT_FALSE(edit().mouseFilter(both));  // the right-click menu
     w().menus().rightClickMenu()->hide();
+}
+
+// Ctrl held while selecting with the mouse copies what stands selected once the button is up,
+// also when the release comes at a point the last pointer move did not reach.
+TEST_F(ShellTest, CtrlSelectCopiesTheSelectionTheReleaseLeaves) {
+    Start();
+    Type("first line\r\nsecond line");
+    SetClipboardBytes("old");
+    const auto point = [&](long pos) {
+        using Sci = QsciScintillaBase;
+        return QPoint(static_cast<int>(edit().Call(Sci::SCI_POINTXFROMPOSITION, 0, pos)) + 1,
+                      static_cast<int>(edit().Call(Sci::SCI_POINTYFROMPOSITION, 0, pos)) + 3);
+    };
+    struct Drag {
+        long from, movedTo, releasedAt;
+        std::string copied;
+    } cases[] = {
+        {2, 2, 9, "rst lin"},            // no move at all before the release
+        {4, 6, 16, "t line\r\nseco"},    // the release is past the last move, on another line
+        {19, 19, 19, "old"},             // a click: nothing selected, the clipboard stays
+    };
+    for (const Drag& d : cases) {
+        SetClipboardBytes("old");
+        edit().SetSelection(0, 0);  // a press inside a selection would drag it instead
+        QTest::mousePress(edit().viewport(), Qt::LeftButton, Qt::ControlModifier, point(d.from));
+        QMouseEvent move(QEvent::MouseMove, point(d.movedTo),
+                         edit().viewport()->mapToGlobal(point(d.movedTo)), Qt::NoButton,
+                         Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(edit().viewport(), &move);
+        QTest::mouseRelease(edit().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                            point(d.releasedAt));
+        const auto sel = edit().GetSelection();
+        EXPECT_EQ(ClipboardBytes(), d.copied) << "drag from " << d.from << " to " << d.releasedAt;
+        EXPECT_EQ(edit().TextRange(sel.start, sel.end), d.copied == "old" ? "" : d.copied);
+        EXPECT_EQ(state().selectionEnd, sel.end);
+    }
 }
 
 TEST_F(ShellTest, ClosingAModifiedDocumentAsksToSave) {
