@@ -63,16 +63,22 @@ bool IsSocketName(std::string_view name) {
 
 enum class Outcome { Replied, Refused, Gone, Foreign, TimedOut };
 
-// A connected socket to path, or -1 with errno.
-int ConnectTo(const std::string& path) {
-    sockaddr_un addr{};
+// A new non-blocking local socket and the address of path, or -1 with errno.
+int SocketFor(const std::string& path, sockaddr_un& addr) {
+    addr = {};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) {
         errno = ENAMETOOLONG;
         return -1;
     }
     std::memcpy(addr.sun_path, path.data(), path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+// A connected socket to path, or -1 with errno.
+int ConnectTo(const std::string& path) {
+    sockaddr_un addr;
+    const int fd = SocketFor(path, addr);
     if (fd < 0) return -1;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         const int err = errno;
@@ -225,14 +231,8 @@ namespace {
 int ListenAt(const std::string& path) {
     const std::string slash = path.substr(0, path.rfind('/') + 1);
     const std::string binding = slash + ".binding-" + path.substr(slash.size());
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (binding.size() >= sizeof addr.sun_path) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::memcpy(addr.sun_path, binding.data(), binding.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un addr;
+    const int fd = SocketFor(binding, addr);
     if (fd < 0) return -1;
     unlink(binding.c_str());  // left by a process of our id that died binding
     // The socket file gets no group or other bits whatever the umask (the folder is private
