@@ -52,6 +52,28 @@ namespace {
 // Longer lines are left to the layout: they rarely fit, and the copy would cost.
 constexpr Sci::Position kLongestChecked = 1024;
 
+// Whether each of the n bytes is printable ASCII (0x20 to 0x7E), and each style is `style`
+// when styles is not null: eight bytes a step.
+bool AllPrintable(const unsigned char* chars, const unsigned char* styles, unsigned char style, int n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const auto less = [](std::uint64_t x, std::uint64_t k) { return (x - k * kOnes) & ~x & kHigh; };
+    int i = 0;
+    std::uint64_t bad = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, chars + i, 8);
+        bad |= less(x, 0x20) | (x & kHigh) | less(x ^ (0x7F * kOnes), 1);
+        if (styles) {
+            std::uint64_t y;
+            std::memcpy(&y, styles + i, 8);
+            bad |= less(y ^ (style * kOnes), 1);
+        }
+    }
+    for (; i < n; ++i)
+        if (chars[i] < 0x20 || chars[i] > 0x7E || (styles && styles[i] != style)) return false;
+    return bad == 0;
+}
+
 }  // namespace
 
 bool FitsUnwrapped(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
@@ -73,13 +95,21 @@ bool FitsUnwrapped(const Scintilla::EditModel& model, const Scintilla::ViewStyle
 
     char bytes[kLongestChecked];
     doc.GetCharRange(bytes, start, length);
-    bool plain[0x80] = {};  // printable and shown as itself, asked once per byte value
+    const auto* u = reinterpret_cast<const unsigned char*>(bytes);
+    if (!AllPrintable(u, nullptr, 0, static_cast<int>(length))) return false;
+    // Each byte value that occurs shown as itself, asked once.
+    std::uint64_t seen[2] = {};  // bytes 0x00-0x3F, 0x40-0x7F
     for (Sci::Position i = 0; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (plain[b & 0x7F] && b < 0x80) continue;
-        if (b < 0x20 || b > 0x7E || model.reprs.Contains(bytes + i, 1)) return false;
-        plain[b] = true;
+        const std::uint64_t bit = std::uint64_t{1} << (u[i] & 63);
+        const std::uint64_t high = 0 - static_cast<std::uint64_t>(u[i] >> 6);  // all ones or none
+        seen[0] |= bit & ~high;
+        seen[1] |= bit & high;
     }
+    for (int half = 0; half < 2; ++half)
+        for (std::uint64_t bits = seen[half]; bits; bits &= bits - 1) {
+            const char c = static_cast<char>(half * 64 + __builtin_ctzll(bits));
+            if (model.reprs.Contains(&c, 1)) return false;
+        }
     if (!(doc.Options() & SC_DOCUMENTOPTION_STYLES_NONE))
         for (Sci::Position i = 1; i < length; ++i)
             if (doc.StyleIndexAt(start + i) != style) return false;
@@ -114,28 +144,6 @@ std::unordered_map<const Scintilla::LineLayout*, PlainLayout>& PlainLayouts() {
     return layouts;
 }
 
-// Whether each of the n bytes is printable ASCII (0x20 to 0x7E), and each style is `style`
-// when styles is not null: eight bytes a step.
-bool AllPrintable(const unsigned char* chars, const unsigned char* styles, unsigned char style, int n) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    const auto less = [](std::uint64_t x, std::uint64_t k) { return (x - k * kOnes) & ~x & kHigh; };
-    int i = 0;
-    std::uint64_t bad = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, chars + i, 8);
-        bad |= less(x, 0x20) | (x & kHigh) | less(x ^ (0x7F * kOnes), 1);
-        if (styles) {
-            std::uint64_t y;
-            std::memcpy(&y, styles + i, 8);
-            bad |= less(y ^ (style * kOnes), 1);
-        }
-    }
-    for (; i < n; ++i)
-        if (chars[i] < 0x20 || chars[i] > 0x7E || (styles && styles[i] != style)) return false;
-    return bad == 0;
-}
-
 bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
            Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count, PlainLayout& kept) {
     using Scintilla::Style;
@@ -165,11 +173,13 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     // double, in any order: the sums are then whole numbers of 64ths, added as integers,
     // which is the same x at a fraction of the time on a line of megabytes.
     std::int64_t units[0x100];
+    std::fill(std::begin(units), std::end(units), -1);
     bool whole = true;
-    for (int c = 0; c < 0x100 && whole; ++c) {
+    for (int c = 0x20; c < 0x7F; ++c) {
+        if (advance[c] < 0) continue;
         const double u = advance[c] * 64;
-        whole = advance[c] < 0 || (u == std::floor(u) && u < 1 << 20);
-        units[c] = advance[c] < 0 ? -1 : static_cast<std::int64_t>(u);
+        whole = whole && u == std::floor(u) && u < 1 << 20;
+        units[c] = whole ? static_cast<std::int64_t>(u) : 0;
     }
     // Fixed pitch, every printable character shown as itself: the x after character i is
     // (i + 1) advances whatever the characters are, so what the positions already hold for
