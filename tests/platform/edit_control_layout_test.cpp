@@ -3,7 +3,8 @@
 // cached advances and in lines left to the general path; and how lines wrap: display line
 // counts and break points from the laid-out widths, and a background wrap that leaves the
 // window alone while it wraps lines below it; and edits in a long wrapped line that lay it
-// out as a fresh layout of the same text would.
+// out as a fresh layout of the same text would; representations of bytes that follow what
+// is set and cleared.
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
@@ -257,6 +258,49 @@ TEST(EditControlLayout, LongLinesWrapAfterTheLastSpaceThatFits) {
                 << "display line " << k << " from byte " << s << " to " << next << ", expected "
                 << breakFor(s, width);
         }
+    }
+}
+
+// A byte's representation follows what is set and cleared for it: one a program sets takes
+// the place of the byte's own look (or of its hexadecimal or control name), and clearing it
+// gives the byte a look of its own again (a control character then has none, and shows its
+// plain glyph).
+TEST(EditControlLayout, RepresentationsOfBytesFollowWhatIsSetAndCleared) {
+    Window w;
+    EditControl& edit = *w.edit;
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    struct Case {
+        const char* what;
+        std::string byte;
+    };
+    const Case cases[] = {{"a letter", "m"}, {"a control character", "\x01"}, {"NUL", std::string(1, '\0')},
+                          {"a byte that is not UTF-8", "\xFF"}, {"a UTF-8 character", "\xC3\xA9"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "ab" + c.byte + "cd";
+        const long after = 2 + static_cast<long>(c.byte.size());
+        Show(edit, fixed, text);
+        // The width the byte takes, laid out again (a representation alone does not ask for it).
+        const auto width = [&] {
+            edit.Call(Sci::SCI_STYLESETSIZE, 0, kPoints);
+            return PointX(edit, after) - PointX(edit, 2);
+        };
+        const long own = width(), cell = PointX(edit, 1) - PointX(edit, 0);
+        const std::string key = c.byte[0] != '\0' ? c.byte : std::string();  // NUL: the empty key
+        const auto set = [&] {
+            edit.Call(Sci::SCI_SETREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()),
+                      reinterpret_cast<long>("A LONG NAME"));
+        };
+        set();
+        const long named = width();
+        EXPECT_GT(named, own + 5 * cell);
+        edit.Call(Sci::SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()));
+        const long cleared = width();
+        EXPECT_LT(cleared, named);
+        if (c.byte == "m" || c.byte == "\xC3\xA9") EXPECT_EQ(cleared, own);
+        set();  // found again once set again
+        EXPECT_EQ(width(), named);
+        edit.Call(Sci::SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()));
     }
 }
 
