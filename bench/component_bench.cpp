@@ -7,6 +7,8 @@
 // the same source without our patches; bench/compare_component.sh runs both and prints the
 // figures side by side. Sizes scale with VEMLO_BENCH_SCALE (1 = the sizes above). A wait
 // for idle gives up after a minute: a figure of 60 s or more means it never settled.
+// VEMLO_BENCH_SHOTS=<folder> saves what the window shows after each case, to compare the
+// drawing of the two builds.
 #include <benchmark/benchmark.h>
 
 #include <Qsci/qsciscintillabase.h>
@@ -155,6 +157,16 @@ struct Shown {
         Call(Sci::SCI_EMPTYUNDOBUFFER);
         sci->viewport()->repaint();
     }
+    // With VEMLO_BENCH_SHOTS set to a folder, saves what the window shows there as
+    // <name>.png, for comparing the drawing of two builds pixel by pixel.
+    void Shot(const char* name) {
+        const char* folder = std::getenv("VEMLO_BENCH_SHOTS");
+        if (!folder) return;
+        sci->viewport()->repaint();
+        const QString file = QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) +
+                             QStringLiteral(".png");
+        if (!sci->viewport()->grab().save(file)) std::fprintf(stderr, "could not save %s\n", qPrintable(file));
+    }
     QMainWindow main;
     Sci* sci;
 };
@@ -227,6 +239,7 @@ void BM_WrappedLines(benchmark::State& state) {
         Figure(state, "wrap: longest hold of the window, ms", 1000 * longest);
         Figure(state, "wrap: Ctrl+End and a key after it, ms", 1000 * CtrlEndAndType(*shown.sci));
         Figure(state, "wrap: PgDn, ms", 1000 * Key(*shown.sci, Qt::Key_PageDown, Qt::NoModifier, {}));
+        shown.Shot("lines-wrapped-end");
     }
 }
 BENCHMARK(BM_WrappedLines)->Iterations(1)->Unit(benchmark::kSecond);
@@ -243,9 +256,11 @@ void SingleLine(benchmark::State& state, bool wrap) {
         shown.Call(Sci::SCI_GOTOPOS, 0);
         RunUntilIdle();
         Figure(state, tag + "key at the start, ms", 1000 * Type(*shown.sci));
+        shown.Shot(wrap ? "line-wrapped-start" : "line-start");
         shown.Call(Sci::SCI_DOCUMENTEND);
         RunUntilIdle();
         Figure(state, tag + "key at the end, ms", 1000 * Type(*shown.sci));
+        shown.Shot(wrap ? "line-wrapped-end" : "line-end");
     }
 }
 void BM_SingleLineWrapped(benchmark::State& state) { SingleLine(state, true); }
@@ -264,6 +279,11 @@ void BM_SharedLibrary(benchmark::State& state) {
         shown.Call(Sci::SCI_GOTOPOS, 0);
         RunUntilIdle();
         Figure(state, "library: key, ms", 1000 * Type(*shown.sci));
+        shown.Shot("library-start");
+        if (std::getenv("VEMLO_BENCH_SHOTS")) {
+            for (int page = 0; page < 40; ++page) Key(*shown.sci, Qt::Key_PageDown, Qt::NoModifier, {});
+            shown.Shot("library-pages-on");
+        }
     }
 }
 BENCHMARK(BM_SharedLibrary)->Iterations(1)->Unit(benchmark::kSecond);

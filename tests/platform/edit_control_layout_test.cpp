@@ -2,7 +2,9 @@
 // byte that QTextLayout (the way Qt draws the line) puts at that x, in lines measured by
 // cached advances and in lines left to the general path; and how lines wrap: display line
 // counts and break points from the laid-out widths, and a background wrap that leaves the
-// window alone while it wraps lines below it.
+// window alone while it wraps lines below it; and edits in a long wrapped line that lay it
+// out as a fresh layout of the same text would; representations of bytes that follow what
+// is set and cleared.
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
@@ -257,6 +259,116 @@ TEST(EditControlLayout, LongLinesWrapAfterTheLastSpaceThatFits) {
                 << breakFor(s, width);
         }
     }
+}
+
+// A byte's representation follows what is set and cleared for it: one a program sets takes
+// the place of the byte's own look (or of its hexadecimal or control name), and clearing it
+// gives the byte a look of its own again (a control character then has none, and shows its
+// plain glyph).
+TEST(EditControlLayout, RepresentationsOfBytesFollowWhatIsSetAndCleared) {
+    Window w;
+    EditControl& edit = *w.edit;
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    struct Case {
+        const char* what;
+        std::string byte;
+    };
+    const Case cases[] = {{"a letter", "m"}, {"a control character", "\x01"}, {"NUL", std::string(1, '\0')},
+                          {"a byte that is not UTF-8", "\xFF"}, {"a UTF-8 character", "\xC3\xA9"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "ab" + c.byte + "cd";
+        const long after = 2 + static_cast<long>(c.byte.size());
+        Show(edit, fixed, text);
+        // The width the byte takes, laid out again (a representation alone does not ask for it).
+        const auto width = [&] {
+            edit.Call(Sci::SCI_STYLESETSIZE, 0, kPoints);
+            return PointX(edit, after) - PointX(edit, 2);
+        };
+        const long own = width(), cell = PointX(edit, 1) - PointX(edit, 0);
+        const std::string key = c.byte[0] != '\0' ? c.byte : std::string();  // NUL: the empty key
+        const auto set = [&] {
+            edit.Call(Sci::SCI_SETREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()),
+                      reinterpret_cast<long>("A LONG NAME"));
+        };
+        set();
+        const long named = width();
+        EXPECT_GT(named, own + 5 * cell);
+        edit.Call(Sci::SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()));
+        const long cleared = width();
+        EXPECT_LT(cleared, named);
+        if (c.byte == "m" || c.byte == "\xC3\xA9") EXPECT_EQ(cleared, own);
+        set();  // found again once set again
+        EXPECT_EQ(width(), named);
+        edit.Call(Sci::SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()));
+    }
+}
+
+// Edits in a long wrapped line (where the layout keeps what an edit leaves as it was) give
+// the same x, display line and display line count at every byte as the same text shown
+// afresh, after each edit of a series and after the window's width changes; the series
+// turns the line from plain text to text with a character beyond ASCII and back.
+TEST(EditControlLayout, EditsInALongWrappedLineLayItOutAsAFreshOne) {
+    Window edited, fresh;
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    std::string text;
+    for (int i = 0; text.size() < 6000; ++i) text += std::string(1 + i % 11, static_cast<char>('a' + i % 26)) + " ";
+    Show(*edited.edit, fixed, text);
+    for (Window* w : {&edited, &fresh}) {
+        w->edit->SetWordWrap(true);
+        // The same width for both, whatever the scroll bar would do.
+        w->edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    // Where each byte is drawn, and how many display lines the line takes.
+    const auto layout = [](EditControl& edit) {
+        edit.Call(Sci::SCI_DOCUMENTEND);  // wraps the line now
+        edit.Call(Sci::SCI_SETFIRSTVISIBLELINE, 0);
+        const long height = edit.Call(Sci::SCI_TEXTHEIGHT, 0);
+        std::vector<long> places{edit.Call(Sci::SCI_WRAPCOUNT, 0)};
+        for (long pos = 0; pos <= static_cast<long>(edit.Length()); ++pos) {
+            places.push_back(PointX(edit, pos));
+            places.push_back(edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, pos) / height);
+        }
+        return places;
+    };
+    struct Edit {
+        const char* what;
+        long at;  // where to type or delete; -1: the end
+        long remove;
+        std::string type;
+    };
+    const Edit edits[] = {
+        {"a key at the start", 0, 0, "x"},
+        {"a key at the end", -1, 0, "y"},
+        {"a space in the middle", 3000, 0, " "},
+        {"a key in a word", 1000, 0, "q"},
+        {"a deletion at the start", 0, 5, ""},
+        {"half the line deleted", 2500, 3000, ""},
+        {"the line grows again", -1, 0, std::string(4000, 'k')},
+        {"a character beyond ASCII", 10, 0, "\xC3\xA9"},
+        {"a key beside it", 12, 0, "z"},
+        {"and it goes again", 10, 2, ""},
+        {"a key after that", 0, 0, "w"},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        EditControl& edit = *edited.edit;
+        const long at = e.at < 0 ? static_cast<long>(edit.Length()) : e.at;
+        edit.SetSelection(at, at + e.remove);
+        edit.ReplaceSelection(e.type, true);
+        QCoreApplication::processEvents();
+        const std::string now = edit.TextRange(0, edit.Length());
+        Show(*fresh.edit, fixed, now);
+        const std::vector<long> got = layout(edit), expected = layout(*fresh.edit);
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_GT(expected[0], 5);  // wrapped into many display lines
+        EXPECT_EQ(got, expected);
+    }
+    // A new width wraps the kept line again.
+    for (Window* w : {&edited, &fresh}) w->main.resize(600, 200);
+    QCoreApplication::processEvents();
+    const std::vector<long> narrower = layout(*fresh.edit);
+    EXPECT_EQ(layout(*edited.edit), narrower);
 }
 
 // The background wrap of a long text repaints the window for the lines in it, not for

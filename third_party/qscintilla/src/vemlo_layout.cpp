@@ -5,6 +5,7 @@
 #include "vemlo_layout.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <algorithm>
 #include <cstring>
 #include <cmath>
@@ -12,7 +13,7 @@
 #include <limits>
 #include <forward_list>
 #include <map>
-#include <unordered_set>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,28 @@ namespace {
 // Longer lines are left to the layout: they rarely fit, and the copy would cost.
 constexpr Sci::Position kLongestChecked = 1024;
 
+// Whether each of the n bytes is printable ASCII (0x20 to 0x7E), and each style is `style`
+// when styles is not null: eight bytes a step.
+bool AllPrintable(const unsigned char* chars, const unsigned char* styles, unsigned char style, int n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const auto less = [](std::uint64_t x, std::uint64_t k) { return (x - k * kOnes) & ~x & kHigh; };
+    int i = 0;
+    std::uint64_t bad = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, chars + i, 8);
+        bad |= less(x, 0x20) | (x & kHigh) | less(x ^ (0x7F * kOnes), 1);
+        if (styles) {
+            std::uint64_t y;
+            std::memcpy(&y, styles + i, 8);
+            bad |= less(y ^ (style * kOnes), 1);
+        }
+    }
+    for (; i < n; ++i)
+        if (chars[i] < 0x20 || chars[i] > 0x7E || (styles && styles[i] != style)) return false;
+    return bad == 0;
+}
+
 }  // namespace
 
 bool FitsUnwrapped(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
@@ -72,13 +95,21 @@ bool FitsUnwrapped(const Scintilla::EditModel& model, const Scintilla::ViewStyle
 
     char bytes[kLongestChecked];
     doc.GetCharRange(bytes, start, length);
-    bool plain[0x80] = {};  // printable and shown as itself, asked once per byte value
+    const auto* u = reinterpret_cast<const unsigned char*>(bytes);
+    if (!AllPrintable(u, nullptr, 0, static_cast<int>(length))) return false;
+    // Each byte value that occurs shown as itself, asked once.
+    std::uint64_t seen[2] = {};  // bytes 0x00-0x3F, 0x40-0x7F
     for (Sci::Position i = 0; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (plain[b & 0x7F] && b < 0x80) continue;
-        if (b < 0x20 || b > 0x7E || model.reprs.Contains(bytes + i, 1)) return false;
-        plain[b] = true;
+        const std::uint64_t bit = std::uint64_t{1} << (u[i] & 63);
+        const std::uint64_t high = 0 - static_cast<std::uint64_t>(u[i] >> 6);  // all ones or none
+        seen[0] |= bit & ~high;
+        seen[1] |= bit & high;
     }
+    for (int half = 0; half < 2; ++half)
+        for (std::uint64_t bits = seen[half]; bits; bits &= bits - 1) {
+            const char c = static_cast<char>(half * 64 + __builtin_ctzll(bits));
+            if (model.reprs.Contains(&c, 1)) return false;
+        }
     if (!(doc.Options() & SC_DOCUMENTOPTION_STYLES_NONE))
         for (Sci::Position i = 1; i < length; ++i)
             if (doc.StyleIndexAt(start + i) != style) return false;
@@ -101,26 +132,20 @@ int DrawingStart(const Scintilla::LineLayout& ll, int lineStart, int first, bool
 namespace {
 
 // The layouts whose positions LayOutPlainText filled last, so that wrapping knows their
-// characters are plain. A layout laid out again the other way leaves the set; one freed
-// and made again at the same address is laid out before it is wrapped.
-std::unordered_set<const Scintilla::LineLayout*>& PlainLayouts() {
-    static std::unordered_set<const Scintilla::LineLayout*> layouts;
+// characters are plain, and what a fixed-pitch layout's positions already hold. A layout
+// laid out again the other way leaves the table, and one that frees its arrays too.
+struct PlainLayout {
+    const Scintilla::XYPOSITION* positions = nullptr;  // the array the entry is about
+    std::int64_t unit = -1;  // fixed pitch: the advance in 64ths; -1: not fixed pitch
+    int filled = 0;          // positions[1..filled] are i * unit / 64
+};
+std::unordered_map<const Scintilla::LineLayout*, PlainLayout>& PlainLayouts() {
+    static std::unordered_map<const Scintilla::LineLayout*, PlainLayout> layouts;
     return layouts;
 }
 
-bool LaidOutPlain(Scintilla::LineLayout& ll, bool plain) {
-    auto& layouts = PlainLayouts();
-    if (!plain) {
-        layouts.erase(&ll);
-    } else {
-        if (layouts.size() >= 4096) layouts.clear();  // the rest take the general way
-        layouts.insert(&ll);
-    }
-    return plain;
-}
-
 bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
-           Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count) {
+           Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count, PlainLayout& kept) {
     using Scintilla::Style;
     if (count <= 0) return false;
     const unsigned char style = ll.styles[0];
@@ -143,8 +168,48 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     const auto* chars = reinterpret_cast<const unsigned char*>(ll.chars.get());
     const unsigned char* styles = ll.styles.get();
     Scintilla::XYPOSITION* positions = ll.positions.get();
-    double at = 0;
     positions[0] = 0;
+    // Advances in whole 64ths of a pixel (as font engines give them) add up exactly in
+    // double, in any order: the sums are then whole numbers of 64ths, added as integers,
+    // which is the same x at a fraction of the time on a line of megabytes.
+    std::int64_t units[0x100];
+    std::fill(std::begin(units), std::end(units), -1);
+    bool whole = true;
+    for (int c = 0x20; c < 0x7F; ++c) {
+        if (advance[c] < 0) continue;
+        const double u = advance[c] * 64;
+        whole = whole && u == std::floor(u) && u < 1 << 20;
+        units[c] = whole ? static_cast<std::int64_t>(u) : 0;
+    }
+    // Fixed pitch, every printable character shown as itself: the x after character i is
+    // (i + 1) advances whatever the characters are, so what the positions already hold for
+    // this pitch stays (a key in a long line fills one more).
+    bool pitch = whole && units[0x20] >= 0;
+    for (int c = 0x20; c < 0x7F && pitch; ++c) pitch = units[c] == units[0x20];
+    if (pitch) {
+        // A document without styles has style 0 everywhere.
+        const bool styled = !(model.pdoc->Options() & SC_DOCUMENTOPTION_STYLES_NONE);
+        if (!AllPrintable(chars, styled ? styles : nullptr, style, count)) return false;
+        const std::int64_t u = units[0x20];
+        const int from = kept.positions == positions && kept.unit == u ? std::min(kept.filled, count) : 0;
+        for (int i = from; i < count; ++i)
+            positions[i + 1] = static_cast<Scintilla::XYPOSITION>(static_cast<double>((i + 1) * u) / 64);
+        const bool same = kept.positions == positions && kept.unit == u;
+        kept = {positions, u, same ? std::max(kept.filled, count) : count};
+        return true;
+    }
+    kept = {positions, -1, 0};
+    if (whole) {
+        std::int64_t sum = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t u = units[chars[i]];
+            if (u < 0 || styles[i] != style) return false;
+            sum += u;
+            positions[i + 1] = static_cast<Scintilla::XYPOSITION>(static_cast<double>(sum) / 64);
+        }
+        return true;
+    }
+    double at = 0;
     for (int i = 0; i < count; ++i) {
         const double a = advance[chars[i]];
         if (a < 0 || styles[i] != style) return false;
@@ -158,7 +223,24 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
 
 bool LayOutPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
                      Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count) {
-    return LaidOutPlain(ll, Plain(model, vs, surface, ll, count));
+    auto& layouts = PlainLayouts();
+    const auto found = layouts.find(&ll);
+    PlainLayout kept = found != layouts.end() ? found->second : PlainLayout{};
+    if (!Plain(model, vs, surface, ll, count, kept)) {
+        if (found != layouts.end()) layouts.erase(found);
+        return false;
+    }
+    if (found != layouts.end()) {
+        found->second = kept;
+    } else {
+        if (layouts.size() >= 4096) layouts.clear();  // the rest take the general way
+        layouts.emplace(&ll, kept);
+    }
+    return true;
+}
+
+void ForgetLayout(const Scintilla::LineLayout& ll) {
+    PlainLayouts().erase(&ll);
 }
 
 bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
@@ -182,10 +264,20 @@ bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle
         if (static_cast<double>(least) < threshold)
             least = std::nextafter(least, std::numeric_limits<Scintilla::XYPOSITION>::infinity());
         const auto passes = [least](Scintilla::XYPOSITION x) { return x >= least; };
-        // The first q >= p whose end passes the width: a forward search, as lines are short
-        // next to their layout (a binary one would miss the cache at every step).
-        const Scintilla::XYPOSITION* end = std::find_if(positions + p + 1, positions + n + 1, passes);
-        if (end == positions + n + 1) break;
+        // The first q >= p whose end passes the width (positions never decrease): steps
+        // doubling from p until one passes, then a binary search in the last step, which
+        // stays within a few cache lines of a display line's positions.
+        const Scintilla::XYPOSITION* first = positions + p + 1;
+        const Scintilla::XYPOSITION* last = positions + n + 1;
+        if (!passes(*(last - 1))) break;
+        std::ptrdiff_t step = 1;
+        while (step < last - first && !passes(first[step - 1])) {
+            first += step;
+            step *= 2;
+        }
+        const Scintilla::XYPOSITION* end =
+            std::partition_point(first, first + std::min(step, last - first),
+                                 [&](Scintilla::XYPOSITION x) { return !passes(x); });
         const Sci::Position q = (end - positions) - 1;
         // The last break opportunity r in [max(p, 1), q): a space before r, none at r.
         const Sci::Position low = std::max<Sci::Position>(p, 1) - 1;  // where spaces may be
@@ -201,7 +293,8 @@ bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle
             high = space;
         }
         if (lastGoodBreak == lastLineStart) {
-            if (q > 0) lastGoodBreak = doc.MovePositionOutsideChar(q + lineStart, -1) - lineStart;
+            // Every byte of plain text is a character of its own: q is where one starts.
+            if (q > 0) lastGoodBreak = q;
             if (lastGoodBreak == lastLineStart)
                 lastGoodBreak = doc.MovePositionOutsideChar(lastGoodBreak + lineStart + 1, 1) - lineStart;
         }
@@ -223,17 +316,33 @@ bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayou
     constexpr Sci::Position kSlice = 1 << 16;
     static char chars[kSlice];
     static char styles[kSlice];
+    // A document without styles has style 0 everywhere, and a layout from another document
+    // (which may have had styles) is invalidated in full when the document changes: the kept
+    // styles are the zeros they were laid out with.
+    const bool styled = !(doc.Options() & SC_DOCUMENTOPTION_STYLES_NONE);
     for (Sci::Position at = 0; at < length; at += kSlice) {
         const Sci::Position n = std::min(kSlice, length - at);
         doc.GetCharRange(chars, lineStart + at, n);
+        if (std::memcmp(chars, ll.chars.get() + at, static_cast<std::size_t>(n)) != 0) return false;
+        if (!styled) continue;
         doc.GetStyleRange(reinterpret_cast<unsigned char*>(styles), lineStart + at, n);
-        if (std::memcmp(chars, ll.chars.get() + at, static_cast<std::size_t>(n)) != 0 ||
-            std::memcmp(styles, ll.styles.get() + at, static_cast<std::size_t>(n)) != 0)
-            return false;
+        if (std::memcmp(styles, ll.styles.get() + at, static_cast<std::size_t>(n)) != 0) return false;
     }
     // The style kept after the last character (for a filled line end) is the last one's.
     const int last = length > 0 ? doc.StyleIndexAt(lineStart + length - 1) : 0;
     return ll.styles[length] == last;
+}
+
+void NoteInvalidation(Scintilla::LineLayout& ll, int validity) {
+    using Scintilla::LineLayout;
+    if (validity == LineLayout::llCheckTextAndStyle) {
+        if (ll.validity == LineLayout::llLines)
+            ll.linesBeforeCheck = true;
+        else if (ll.validity != LineLayout::llCheckTextAndStyle)
+            ll.linesBeforeCheck = false;
+    } else if (validity < LineLayout::llLines) {
+        ll.linesBeforeCheck = false;
+    }
 }
 
 }  // namespace vemlo::qsci

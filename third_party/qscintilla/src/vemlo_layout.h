@@ -21,18 +21,20 @@ inline constexpr int kLongestScannedRun = 4096;
 bool FitsUnwrapped(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
                    Scintilla::Surface& surface, long line, int width);
 
-// Fills the positions of a line layout whose first `count` characters are plain printable
-// ASCII in one upright style, from the font's advances, as the run-by-run measuring would;
-// false for any other line or a font whose advances do not simply add (the positions are
-// then the run measuring's to fill).
 // Where the run finder starts drawing a line whose first visible character is at `first`:
 // back to the start of its style run, but no further back than kLongestScannedRun bytes (to
 // a character's first byte) in single-byte and UTF-8 text, where the run used to be walked
 // back to the line's start on every paint.
 int DrawingStart(const Scintilla::LineLayout& ll, int lineStart, int first, bool utf8, bool dbcs);
 
+// Fills the positions of a line layout whose first `count` characters are plain printable
+// ASCII in one upright style, from the font's advances, as the run-by-run measuring would;
+// false for any other line or a font whose advances do not simply add (the positions are
+// then the run measuring's to fill).
 bool LayOutPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
                      Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count);
+// A line layout frees its arrays (it goes, or grows): what LayOutPlainText knew of them goes.
+void ForgetLayout(const Scintilla::LineLayout& ll);
 
 // The wrapped sub-lines of a layout LayOutPlainText filled, found by searching the
 // positions rather than walking every character; the same breaks as the component's own
@@ -45,5 +47,12 @@ bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle
 // styles that force no case, where the kept characters are the document's.
 bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayout& ll,
                       long lineStart, long length);
+
+// Called as a line layout is invalidated down to `validity` (a LineLayout::validLevel): keeps
+// ll.linesBeforeCheck true only while the one invalidation since its lines were last valid
+// (or since the last check) asked for a check of text and style. A check that finds the line
+// unchanged then keeps the wrapped lines, which depend only on the text, its positions and
+// the width (checked apart), and on settings whose change invalidates further.
+void NoteInvalidation(Scintilla::LineLayout& ll, int validity);
 
 }  // namespace vemlo::qsci
