@@ -4,7 +4,7 @@
 // counts and break points from the laid-out widths, and a background wrap that leaves the
 // window alone while it wraps lines below it; and edits in a long wrapped line that lay it
 // out as a fresh layout of the same text would; representations of bytes that follow what
-// is set and cleared.
+// is set and cleared, and the widths of control characters among others of their kind.
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
@@ -302,6 +302,37 @@ TEST(EditControlLayout, RepresentationsOfBytesFollowWhatIsSetAndCleared) {
         EXPECT_EQ(width(), named);
         edit.Call(Sci::SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()));
     }
+}
+
+// In a line of many control characters and bytes that are not UTF-8 (names of two and of
+// three letters, mixed), each takes the width it takes alone in a line.
+TEST(EditControlLayout, ControlCharactersAndOtherBytesKeepTheirWidthsInALineOfThem) {
+    Window w;
+    EditControl& edit = *w.edit;
+    const QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const std::string bytes[] = {"\x08", "\x01", "\x1C", "\xFF", "\x1B", std::string(1, '\0'), "\x7F", "\x80", "\x0B"};
+    std::vector<long> alone;
+    for (const std::string& b : bytes) {
+        Show(edit, family, "a" + b + "z");
+        alone.push_back(PointX(edit, 2) - PointX(edit, 1));
+    }
+    std::string mixed = "a";
+    std::vector<std::size_t> order;
+    for (int round = 0; round < 5; ++round)
+        for (std::size_t k = 0; k < std::size(bytes); ++k) {
+            const std::size_t pick = (k * 7 + static_cast<std::size_t>(round) * 3) % std::size(bytes);
+            mixed += bytes[pick];
+            order.push_back(pick);
+        }
+    mixed += "z";
+    Show(edit, family, mixed);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const long at = static_cast<long>(i) + 1;
+        // x comes in whole pixels: a pixel either way.
+        EXPECT_NEAR(PointX(edit, at + 1) - PointX(edit, at), alone[order[i]], 1) << "byte " << at;
+    }
+    // The names are not all of one width, so a width taken for another name would show.
+    EXPECT_GT(*std::max_element(alone.begin(), alone.end()) - *std::min_element(alone.begin(), alone.end()), 2);
 }
 
 // Edits in a long wrapped line (where the layout keeps what an edit leaves as it was) give

@@ -1,6 +1,9 @@
 // Short cuts of the line layout for plain text (vemlo_layout.cpp).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace Scintilla {
 class Document;
 class EditModel;
@@ -10,6 +13,39 @@ class ViewStyle;
 }  // namespace Scintilla
 
 namespace vemlo::qsci {
+
+// The widths of the representations (control characters, bytes that are not text) met while
+// one line is laid out, each measured once: a binary file's line has hundreds, each of which
+// was measured through the position cache. Keyed by the representation, which stays put
+// while a line is laid out; a slot another one takes is measured again.
+class RepresentationWidths {
+public:
+    // The width kept for repr, or a negative number when there is none.
+    float Find(const void* repr) const {
+        if (!used_) return -1;
+        const Slot& slot = slots_[Index(repr)];
+        return slot.repr == repr ? slot.width : -1;
+    }
+    void Keep(const void* repr, float width) {
+        if (!used_) {
+            for (Slot& slot : slots_) slot = {nullptr, -1};
+            used_ = true;
+        }
+        slots_[Index(repr)] = {repr, width};
+    }
+
+private:
+    static constexpr std::size_t kSlots = 256;
+    static std::size_t Index(const void* repr) {
+        return (reinterpret_cast<std::uintptr_t>(repr) >> 4) % kSlots;
+    }
+    struct Slot {
+        const void* repr;
+        float width;
+    };
+    bool used_ = false;
+    Slot slots_[kSlots];  // filled when first used: most lines never meet a representation
+};
 
 // How far the run finder looks for the end of a run before it cuts one: it used to look to
 // the end of the line, on every paint, however little of the line was in the window.
