@@ -89,18 +89,28 @@ long PointX(EditControl& edit, long pos) {
     return edit.Call(Sci::SCI_POINTXFROMPOSITION, 0, pos);
 }
 
+// How a line is measured: by cached advances alone, by advances and pieces that need shaping
+// laid out alone, or by a layout of the whole run.
+enum Path { kAdvances, kPieces, kGeneral };
+
 TEST(EditControlLayout, CaretSelectionAndClicksLandOnTheBytesQtDrawsThere) {
     const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     const struct {
         const char* name;
         std::string bytes;
-        bool byAdvances;  // expected to be measured from cached advances
+        Path path;  // how the line is expected to be measured
     } cases[] = {
-        {"printable ASCII", "int main() { return x->y[42] + 'q' * \"AV|To\"; } // WAVE fi fl", true},
+        {"printable ASCII", "int main() { return x->y[42] + 'q' * \"AV|To\"; } // WAVE fi fl", kAdvances},
         {"Latin, Greek and Cyrillic", "na\xC3\xAFve caf\xC3\xA9 \xCE\xB1\xCE\xB2\xCE\xB3 "
-                                      "\xD0\xB4\xD0\xB0 end", true},
-        {"combining marks", "cafe\xCC\x81 nai\xCC\x88ve a\xCC\x8A\xCC\x81 x", false},
-        {"combining marks after Greek", "\xCE\xB1\xCC\x81\xCE\xB2 = b", false},
+                                      "\xD0\xB4\xD0\xB0 end", kAdvances},
+        // Armenian, Georgian and Devanagari letters, with punctuation and spaces after them.
+        {"letters that need shaping among ASCII", "a\xD5\xA2\xD5\xB2, x\xE1\x83\x90\xE1\x83\x91 - "
+                                                  "\xE0\xA4\x95\xE0\xA4\x96) b1", kPieces},
+        {"letters that need shaping after leading punctuation", "(\xD5\xA2) a", kGeneral},
+        {"Hebrew among ASCII", "ab \xD7\x90\xD7\x91 cd", kGeneral},
+        {"Arabic question mark after Armenian", "a\xD5\xA2\xD8\x9F b", kGeneral},
+        {"combining marks", "cafe\xCC\x81 nai\xCC\x88ve a\xCC\x8A\xCC\x81 x", kGeneral},
+        {"combining marks after Greek", "\xCE\xB1\xCC\x81\xCE\xB2 = b", kGeneral},
     };
     Window w;
     EditControl& edit = *w.edit;
@@ -113,11 +123,20 @@ TEST(EditControlLayout, CaretSelectionAndClicksLandOnTheBytesQtDrawsThere) {
         const std::vector<Boundary> stops = QtBoundaries(c.bytes, fixed, edit.viewport());
         const long y = edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, 0) + 4;
         const qsci::MeasureCounts after = qsci::Counts();
-        if (c.byAdvances) {
-            EXPECT_GT(after.simple, before.simple);
-            EXPECT_EQ(after.general, before.general);
-        } else {
-            EXPECT_GT(after.general, before.general);
+        switch (c.path) {
+            case kAdvances:
+                EXPECT_GT(after.simple, before.simple);
+                EXPECT_EQ(after.pieces, before.pieces);
+                EXPECT_EQ(after.general, before.general);
+                break;
+            case kPieces:
+                EXPECT_GT(after.pieces, before.pieces);
+                EXPECT_EQ(after.general, before.general);
+                break;
+            case kGeneral:
+                EXPECT_GT(after.general, before.general);
+                EXPECT_EQ(after.pieces, before.pieces);
+                break;
         }
         // The caret x of every boundary is where Qt puts it.
         for (const Boundary& b : stops)

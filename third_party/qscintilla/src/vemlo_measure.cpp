@@ -217,6 +217,117 @@ bool ForEachAdvance(FontTable& table, const QFont& font, QPaintDevice* device, b
     return true;
 }
 
+// Whether a character that needs shaping is measured the same alone as among characters
+// measured by advances: left to right, a base character of its own script (the characters
+// of no script that follow it join it, as in a layout of the whole run), no marks, no
+// formatting or bidirectional controls.
+bool ShapesAlone(char32_t c) {
+    if (c < 0xA0 || c > 0xFFFF || (c >= 0xD800 && c < 0xE000)) return false;
+    const QChar q(static_cast<char16_t>(c));
+    switch (q.direction()) {
+        case QChar::DirL:
+            break;
+        default:
+            return false;
+    }
+    switch (q.category()) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Other_Format:
+        case QChar::Other_Control:
+        case QChar::Other_Surrogate:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        default:
+            break;
+    }
+    return q.script() != QChar::Script_Common && q.script() != QChar::Script_Inherited;
+}
+
+bool OfNoScript(char32_t c) {
+    const QChar::Script script = QChar::script(c);
+    return script == QChar::Script_Common || script == QChar::Script_Inherited;
+}
+
+// Whether a character of no script keeps to the left-to-right order among left-to-right text.
+bool LeftToRight(char32_t c) {
+    switch (QChar::direction(c)) {
+        case QChar::DirL:
+        case QChar::DirEN:
+        case QChar::DirES:
+        case QChar::DirET:
+        case QChar::DirCS:
+        case QChar::DirWS:
+        case QChar::DirON:
+        case QChar::DirNSM:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The positions of a piece of a run (bytes s..s+len) laid out alone, from the font's runs
+// when it was met before.
+const std::vector<float>& PiecePositions(FontTable& table, const QFont& font, QPaintDevice* device,
+                                         const char* s, int len) {
+    std::string key(s, static_cast<std::size_t>(len));
+    const auto found = table.runs.find(key);
+    if (found != table.runs.end()) return found->second;
+    const QString text = QString::fromUtf8(s, len);
+    const std::vector<double> x = LayoutPositions(text, font, device);
+    std::vector<float> positions(static_cast<std::size_t>(len));
+    const auto* u = reinterpret_cast<const unsigned char*>(s);
+    int unit = 0;
+    for (int i = 0; i < len;) {
+        const int n = u[i] < 0x80 ? 1 : u[i] < 0xE0 ? 2 : 3;
+        for (int k = 0; k < n; ++k) positions[static_cast<std::size_t>(i + k)] = static_cast<float>(x[static_cast<std::size_t>(unit)]);
+        i += n;
+        ++unit;
+    }
+    if (table.runs.size() >= kMostCachedRuns) table.runs.clear();
+    return table.runs.emplace(std::move(key), std::move(positions)).first->second;
+}
+
+// A UTF-8 run in a fixed-pitch font measured by advances where they are known and by laying
+// out alone each piece that needs shaping: the pieces begin with a character ShapesAlone
+// accepts, after some character of a script, and take the characters of no script after it. False when some character does not
+// allow it (positions are then left half filled).
+bool MeasureByPieces(FontTable& table, const QFont& font, QPaintDevice* device, const char* s,
+                     int len, float* positions) {
+    const auto* u = reinterpret_cast<const unsigned char*>(s);
+    double x = 0;
+    bool scriptBefore = false;  // a character of some script came before: no-script ones join it
+    for (int i = 0; i < len;) {
+        char32_t c;
+        const int n = u[i] >= kFirstPrintable && u[i] <= kLastPrintable ? (c = u[i], 1) : DecodeUtf8(u + i, len - i, &c);
+        if (n == 0) return false;
+        const double advance = c >= kFirstPrintable && c <= kLastPrintable ? table.ascii[c] : table.OtherAdvance(c, font, device);
+        if (!std::isnan(advance)) {
+            scriptBefore = scriptBefore || !OfNoScript(c);
+            x += advance;
+            for (int k = 0; k < n; ++k) positions[i + k] = static_cast<float>(x);
+            i += n;
+            continue;
+        }
+        if (!scriptBefore || !ShapesAlone(c)) return false;
+        int end = i + n;
+        while (end < len) {
+            char32_t next;
+            const int m = DecodeUtf8(u + end, len - end, &next);
+            if (m == 0 || !OfNoScript(next)) break;
+            if (!LeftToRight(next)) return false;
+            end += m;
+        }
+        const std::vector<float>& piece = PiecePositions(table, font, device, s + i, end - i);
+        for (int k = i; k < end; ++k) positions[k] = static_cast<float>(x + piece[static_cast<std::size_t>(k - i)]);
+        x += piece.back();
+        i = end;
+    }
+    return true;
+}
+
 }  // namespace
 
 MeasureCounts& Counts() {
@@ -250,6 +361,10 @@ bool MeasureSimpleText(const QFont& font, const void* fontKey, QPaintDevice* dev
             lastByAdvances = true;
             return true;
         }
+    }
+    if (table.simple && table.fixedPitch && utf8 && MeasureByPieces(table, font, device, s, len, positions)) {
+        ++Counts().pieces;
+        return true;
     }
     if (len > 0 && len <= kLongestCachedRun) {
         const auto found = table.runs.find(std::string(s, static_cast<std::size_t>(len)));

@@ -3,7 +3,11 @@
 // adding advances. A font takes this path only when adding advances gives exactly what
 // QTextLayout gives (checked once per font over every pair of printable ASCII characters:
 // no kerning, no ligatures); characters beyond ASCII take it only in fixed-pitch fonts.
-// Everything else (combining marks, complex scripts, controls, kerned fonts) is left to
+// In a fixed-pitch font, a UTF-8 run of such characters with letters of other scripts among
+// them (random bytes make many) adds the advances it knows and lays out alone each piece
+// that needs shaping, where that gives what a layout of the whole run gives: left-to-right
+// letters after some character of a script, with the punctuation and spaces that follow them.
+// Everything else (combining marks, right-to-left text, controls, kerned fonts) is left to
 // the general path, whose results for short runs are kept per font.
 #pragma once
 
@@ -34,6 +38,7 @@ void ForgetFont(const void* fontKey);
 struct MeasureCounts {
     long simple = 0;   // by cached advances
     long cached = 0;   // a run the general path measured before
+    long pieces = 0;   // by advances and pieces laid out alone
     long general = 0;  // by QTextLayout
 };
 MeasureCounts& Counts();
