@@ -106,7 +106,8 @@ TEST(EditControlLayout, CaretSelectionAndClicksLandOnTheBytesQtDrawsThere) {
         // Armenian, Georgian and Devanagari letters, with punctuation and spaces after them.
         {"letters that need shaping among ASCII", "a\xD5\xA2\xD5\xB2, x\xE1\x83\x90\xE1\x83\x91 - "
                                                   "\xE0\xA4\x95\xE0\xA4\x96) b1", kPieces},
-        {"letters that need shaping after leading punctuation", "(\xD5\xA2) a", kGeneral},
+        {"letters that need shaping after leading punctuation", "(1 \xD5\xA2) a", kPieces},
+        {"a private character among ASCII", "a\xEE\x80\x80 b", kGeneral},
         {"Hebrew among ASCII", "ab \xD7\x90\xD7\x91 cd", kGeneral},
         {"Arabic question mark after Armenian", "a\xD5\xA2\xD8\x9F b", kGeneral},
         {"combining marks", "cafe\xCC\x81 nai\xCC\x88ve a\xCC\x8A\xCC\x81 x", kGeneral},

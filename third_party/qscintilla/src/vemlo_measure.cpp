@@ -220,7 +220,7 @@ bool ForEachAdvance(FontTable& table, const QFont& font, QPaintDevice* device, b
 // Whether a character that needs shaping is measured the same alone as among characters
 // measured by advances: left to right, a base character of its own script (the characters
 // of no script that follow it join it, as in a layout of the whole run), no marks, no
-// formatting or bidirectional controls.
+// formatting or bidirectional controls, nothing private or unassigned.
 bool ShapesAlone(char32_t c) {
     if (c < 0xA0 || c > 0xFFFF || (c >= 0xD800 && c < 0xE000)) return false;
     const QChar q(static_cast<char16_t>(c));
@@ -237,6 +237,8 @@ bool ShapesAlone(char32_t c) {
         case QChar::Other_Format:
         case QChar::Other_Control:
         case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
         case QChar::Separator_Line:
         case QChar::Separator_Paragraph:
             return false;
@@ -292,7 +294,8 @@ const std::vector<float>& PiecePositions(FontTable& table, const QFont& font, QP
 
 // A UTF-8 run in a fixed-pitch font measured by advances where they are known and by laying
 // out alone each piece that needs shaping: the pieces begin with a character ShapesAlone
-// accepts, after some character of a script, and take the characters of no script after it. False when some character does not
+// accepts and take the characters of no script after it (and those the run begins with, when
+// no character of a script comes before). False when some character does not
 // allow it (positions are then left half filled).
 bool MeasureByPieces(FontTable& table, const QFont& font, QPaintDevice* device, const char* s,
                      int len, float* positions) {
@@ -311,7 +314,20 @@ bool MeasureByPieces(FontTable& table, const QFont& font, QPaintDevice* device, 
             i += n;
             continue;
         }
-        if (!scriptBefore || !ShapesAlone(c)) return false;
+        if (!ShapesAlone(c)) return false;
+        int start = i;
+        if (!scriptBefore) {
+            // The characters of no script the run begins with join the first one of a script.
+            for (int k = 0; k < i;) {
+                char32_t before;
+                const int m = DecodeUtf8(u + k, i - k, &before);
+                if (m == 0 || !LeftToRight(before)) return false;
+                k += m;
+            }
+            start = 0;
+            x = 0;
+        }
+        scriptBefore = true;
         int end = i + n;
         while (end < len) {
             char32_t next;
@@ -320,8 +336,8 @@ bool MeasureByPieces(FontTable& table, const QFont& font, QPaintDevice* device, 
             if (!LeftToRight(next)) return false;
             end += m;
         }
-        const std::vector<float>& piece = PiecePositions(table, font, device, s + i, end - i);
-        for (int k = i; k < end; ++k) positions[k] = static_cast<float>(x + piece[static_cast<std::size_t>(k - i)]);
+        const std::vector<float>& piece = PiecePositions(table, font, device, s + start, end - start);
+        for (int k = start; k < end; ++k) positions[k] = static_cast<float>(x + piece[static_cast<std::size_t>(k - start)]);
         x += piece.back();
         i = end;
     }
