@@ -110,8 +110,9 @@ TEST(EditControlLayout, CaretSelectionAndClicksLandOnTheBytesQtDrawsThere) {
         {"a private character among ASCII", "a\xEE\x80\x80 b", kGeneral},
         {"Hebrew among ASCII", "ab \xD7\x90\xD7\x91 cd", kGeneral},
         {"Arabic question mark after Armenian", "a\xD5\xA2\xD8\x9F b", kGeneral},
-        {"combining marks", "cafe\xCC\x81 nai\xCC\x88ve a\xCC\x8A\xCC\x81 x", kGeneral},
-        {"combining marks after Greek", "\xCE\xB1\xCC\x81\xCE\xB2 = b", kGeneral},
+        {"combining marks", "cafe\xCC\x81 nai\xCC\x88ve a\xCC\x8A\xCC\x81 x", kPieces},
+        {"combining marks after Greek", "\xCE\xB1\xCC\x81\xCE\xB2 = b", kPieces},
+        {"a combining mark after a digit", "1\xCC\x81 a", kGeneral},
     };
     Window w;
     EditControl& edit = *w.edit;

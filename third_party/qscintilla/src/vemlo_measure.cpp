@@ -253,6 +253,19 @@ bool OfNoScript(char32_t c) {
     return script == QChar::Script_Common || script == QChar::Script_Inherited;
 }
 
+// A combining mark that keeps to the left-to-right order (it takes the direction of its base).
+bool IsMark(char32_t c) {
+    if (c > 0xFFFF || QChar::direction(c) != QChar::DirNSM) return false;
+    switch (QChar::category(c)) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+            return QChar::script(c) == QChar::Script_Inherited;
+        default:
+            return false;
+    }
+}
+
 // Whether a character of no script keeps to the left-to-right order among left-to-right text.
 bool LeftToRight(char32_t c) {
     switch (QChar::direction(c)) {
@@ -295,13 +308,17 @@ const std::vector<float>& PiecePositions(FontTable& table, const QFont& font, QP
 // A UTF-8 run in a fixed-pitch font measured by advances where they are known and by laying
 // out alone each piece that needs shaping: the pieces begin with a character ShapesAlone
 // accepts and take the characters of no script after it (and those the run begins with, when
-// no character of a script comes before). False when some character does not
+// no character of a script comes before); a combining mark after a letter measured by its
+// advance makes a piece of the two. False when some character does not
 // allow it (positions are then left half filled).
 bool MeasureByPieces(FontTable& table, const QFont& font, QPaintDevice* device, const char* s,
                      int len, float* positions) {
     const auto* u = reinterpret_cast<const unsigned char*>(s);
     double x = 0;
     bool scriptBefore = false;  // a character of some script came before: no-script ones join it
+    // The character before, when measured by its advance: a mark after it joins it.
+    int baseAt = -1;
+    double xBeforeBase = 0;
     for (int i = 0; i < len;) {
         char32_t c;
         const int n = u[i] >= kFirstPrintable && u[i] <= kLastPrintable ? (c = u[i], 1) : DecodeUtf8(u + i, len - i, &c);
@@ -309,14 +326,22 @@ bool MeasureByPieces(FontTable& table, const QFont& font, QPaintDevice* device, 
         const double advance = c >= kFirstPrintable && c <= kLastPrintable ? table.ascii[c] : table.OtherAdvance(c, font, device);
         if (!std::isnan(advance)) {
             scriptBefore = scriptBefore || !OfNoScript(c);
+            baseAt = OfNoScript(c) ? -1 : i;
+            xBeforeBase = x;
             x += advance;
             for (int k = 0; k < n; ++k) positions[i + k] = static_cast<float>(x);
             i += n;
             continue;
         }
-        if (!ShapesAlone(c)) return false;
         int start = i;
-        if (!scriptBefore) {
+        if (IsMark(c)) {
+            // A mark after a letter measured by its advance: the piece begins with the letter.
+            if (baseAt < 0) return false;
+            start = baseAt;
+            x = xBeforeBase;
+        } else if (!ShapesAlone(c)) {
+            return false;
+        } else if (!scriptBefore) {
             // The characters of no script the run begins with join the first one of a script.
             for (int k = 0; k < i;) {
                 char32_t before;
@@ -328,6 +353,7 @@ bool MeasureByPieces(FontTable& table, const QFont& font, QPaintDevice* device, 
             x = 0;
         }
         scriptBefore = true;
+        baseAt = -1;
         int end = i + n;
         while (end < len) {
             char32_t next;

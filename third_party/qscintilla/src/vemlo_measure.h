@@ -6,8 +6,8 @@
 // In a fixed-pitch font, a UTF-8 run of such characters with letters of other scripts among
 // them (random bytes make many) adds the advances it knows and lays out alone each piece
 // that needs shaping, where that gives what a layout of the whole run gives: left-to-right
-// letters after some character of a script, with the punctuation and spaces that follow them.
-// Everything else (combining marks, right-to-left text, controls, kerned fonts) is left to
+// letters and combining marks with the punctuation and spaces that follow them.
+// Everything else (right-to-left text, controls, kerned fonts) is left to
 // the general path, whose results for short runs are kept per font.
 #pragma once
 
