@@ -217,6 +217,20 @@ std::string TemporaryName(const std::string& folder) {
            std::to_string(::getpid()) + "-" + suffix;
 }
 
+// Renames within a file system, never over an existing name (EEXIST); on file systems without
+// RENAME_NOREPLACE a hard link, which never replaces either, then the old name removed (the new
+// one too when that fails). False with errno set.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL || ::link(from.c_str(), to.c_str()) != 0) return false;
+    if (::unlink(from.c_str()) == 0) return true;
+    const int err = errno;
+    ::unlink(to.c_str());
+    errno = err;
+    return false;
+}
+
 // A new file in a folder, for bytes that get their final name only when complete. Where the
 // file system allows it the file has no name at all until then (O_TMPFILE), so a process
 // killed meanwhile leaves nothing behind; elsewhere its name is short, ours, and carries our
@@ -260,12 +274,8 @@ class NewFile {
     // there is none (EEXIST). False with errno set; the file keeps no name of ours then.
     bool Name(const std::string& to, bool replace) {
         if (!name_.empty()) {
-            const bool ok = replace
-                                ? ::rename(name_.c_str(), to.c_str()) == 0
-                                : ::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, to.c_str(),
-                                              RENAME_NOREPLACE) == 0 ||
-                                      (errno == EINVAL && ::link(name_.c_str(), to.c_str()) == 0 &&
-                                       ::unlink(name_.c_str()) == 0);
+            const bool ok = replace ? ::rename(name_.c_str(), to.c_str()) == 0
+                                    : RenameNoReplace(name_, to);
             if (ok) name_.clear();
             return ok;
         }
@@ -380,17 +390,7 @@ bool CopyContents(int in, int out) {
 }  // namespace
 
 bool MoveNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    // File systems without RENAME_NOREPLACE: a hard link never replaces either.
-    if (errno == EINVAL) {
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            if (::unlink(from.c_str()) == 0) return true;
-            SetLastErrorFromErrno();
-            ::unlink(to.c_str());
-            return false;
-        }
-    }
+    if (RenameNoReplace(from, to)) return true;
     if (errno != EXDEV) {
         SetLastErrorFromErrno();
         return false;
