@@ -34,12 +34,7 @@ int MainWindow::Dispatch(cmd::Id id, bool fromAccelerator) {
 void MainWindow::AddOwnCommands() {
     using namespace cmd;
     constexpr std::string_view kOwner = "main window";
-    auto own = [this, kOwner](Id id, auto f) {
-        commands_.Add(kOwner, id, [f](Id) {
-            f();
-            return 0;
-        });
-    };
+    auto own = [this, kOwner](Id id, auto f) { commands_.Add(kOwner, id, NoResult(f)); };
     own(kExit, [this] { close(); });
     own(kMinimize, [this] { showMinimized(); });
     own(kTopmost, [this] {

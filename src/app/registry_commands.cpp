@@ -102,18 +102,9 @@ void RegistryClean(AppContext& context) {
 
 void AddRegistryCommands(CommandTable& table, AppContext& context) {
     constexpr std::string_view kOwner = "registry";
-    table.Add(kOwner, cmd::kRegistryBackup, [&context](cmd::Id) {
-        RegistryBackup(context);
-        return 0;
-    });
-    table.Add(kOwner, cmd::kRegistryUpdate, [&context](cmd::Id) {
-        RegistryUpdate(context);
-        return 0;
-    });
-    table.Add(kOwner, cmd::kRegistryClean, [&context](cmd::Id) {
-        RegistryClean(context);
-        return 0;
-    });
+    table.Add(kOwner, cmd::kRegistryBackup, NoResult([&context] { RegistryBackup(context); }));
+    table.Add(kOwner, cmd::kRegistryUpdate, NoResult([&context] { RegistryUpdate(context); }));
+    table.Add(kOwner, cmd::kRegistryClean, NoResult([&context] { RegistryClean(context); }));
 }
 
 }  // namespace vemlo

@@ -46,33 +46,26 @@ void OpenUrl(AppContext& context) {
     context.services.shell.Open(context.edit.SelectedText());
 }
 
-// A command that returns 0 (every command without a result of its own).
-template <class F>
-CommandTable::Handler Zero(F f) {
-    return [f](cmd::Id) {
-        f();
-        return 0;
-    };
-}
 }  // namespace
 
 void AddShellCommands(CommandTable& table, AppContext& c) {
     using namespace cmd;
     constexpr std::string_view kOwner = "shell";
     EditControl& edit = c.edit;
-    table.Add(kOwner, kUndo, Zero([&edit] { edit.Undo(); }));
-    table.Add(kOwner, kCut, Zero([&edit] { edit.Cut(); }));
-    table.Add(kOwner, kCopy, Zero([&edit] { edit.Copy(); }));
-    table.Add(kOwner, kDelete, Zero([&edit] { edit.ClearSelection(); }));
-    table.Add(kOwner, kSelectAll, Zero([&edit] { edit.SetSelection(0, edit.Length()); }));
-    table.Add(kOwner, kDateTime, Zero([&edit] { InsertDateTime(edit); }));
+    table.Add(kOwner, kUndo, NoResult([&edit] { edit.Undo(); }));
+    table.Add(kOwner, kCut, NoResult([&edit] { edit.Cut(); }));
+    table.Add(kOwner, kCopy, NoResult([&edit] { edit.Copy(); }));
+    table.Add(kOwner, kDelete, NoResult([&edit] { edit.ClearSelection(); }));
+    table.Add(kOwner, kSelectAll, NoResult([&edit] { edit.SetSelection(0, edit.Length()); }));
+    table.Add(kOwner, kDateTime, NoResult([&edit] { InsertDateTime(edit); }));
     table.Add(kOwner, kFileNameCapture,
-              Zero([&c] { c.state.fileNameCapture = !c.state.fileNameCapture; }));
-    table.Add(kOwner, kNewVemlo, Zero([&c] { c.services.shell.Run(c.services.programPath, {}); }));
-    table.Add(kOwner, kWebsite, Zero([&c] { c.services.shell.Open(c.state.websiteAddress); }));
-    table.Add(kOwner, kCalculator, Zero([&c] { LaunchHelper(c, true); }));
-    table.Add(kOwner, kCharacterMap, Zero([&c] { LaunchHelper(c, false); }));
-    table.Add(kOwner, kOpenUrl, Zero([&c] { OpenUrl(c); }));
+              NoResult([&c] { c.state.fileNameCapture = !c.state.fileNameCapture; }));
+    table.Add(kOwner, kNewVemlo,
+              NoResult([&c] { c.services.shell.Run(c.services.programPath, {}); }));
+    table.Add(kOwner, kWebsite, NoResult([&c] { c.services.shell.Open(c.state.websiteAddress); }));
+    table.Add(kOwner, kCalculator, NoResult([&c] { LaunchHelper(c, true); }));
+    table.Add(kOwner, kCharacterMap, NoResult([&c] { LaunchHelper(c, false); }));
+    table.Add(kOwner, kOpenUrl, NoResult([&c] { OpenUrl(c); }));
 }
 
 }  // namespace vemlo

@@ -36,6 +36,15 @@ class CommandTable {
     std::vector<Entry> entries_;  // kept sorted by identifier
 };
 
+// A handler for a command without a result of its own: runs f and returns 0.
+template <class F>
+CommandTable::Handler NoResult(F f) {
+    return [f](cmd::Id) {
+        f();
+        return 0;
+    };
+}
+
 // How a part changes the items of a menu about to open (captions, marks, enabled state);
 // the shell applies them to its menus.
 struct MenuItemUpdate {

@@ -38,26 +38,11 @@ void Documents::AddCommands(CommandTable& table) {
         r.UseLaunchItem(id, m.ctrl, m.shift);
         return 0;
     });
-    table.Add(kOwner, kRecentDisable, [&r, &keys](Id) {
-        r.Disable(keys.Held().ctrl);
-        return 0;
-    });
-    table.Add(kOwner, kRecentNext, [&r](Id) {
-        r.Step(+1);
-        return 0;
-    });
-    table.Add(kOwner, kRecentPrevious, [&r](Id) {
-        r.Step(-1);
-        return 0;
-    });
-    table.Add(kOwner, kDefaultLaunch, [&r](Id) {
-        r.DefaultLaunch();
-        return 0;
-    });
-    table.Add(kOwner, kShowPath, [&r](Id) {
-        r.ShowPath();
-        return 0;
-    });
+    table.Add(kOwner, kRecentDisable, NoResult([&r, &keys] { r.Disable(keys.Held().ctrl); }));
+    table.Add(kOwner, kRecentNext, NoResult([&r] { r.Step(+1); }));
+    table.Add(kOwner, kRecentPrevious, NoResult([&r] { r.Step(-1); }));
+    table.Add(kOwner, kDefaultLaunch, NoResult([&r] { r.DefaultLaunch(); }));
+    table.Add(kOwner, kShowPath, NoResult([&r] { r.ShowPath(); }));
 }
 
 }  // namespace vemlo

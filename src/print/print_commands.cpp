@@ -71,22 +71,10 @@ void AddPrintCommands(CommandTable& table, AppContext& context) {
     constexpr std::string_view kOwner = "printing";
     // The printer setup is shared by the three dialogs for the window's lifetime.
     auto setup = std::make_shared<PrinterSetup>();
-    table.Add(kOwner, cmd::kPrint, [&context, setup](cmd::Id) {
-        PrintDocument(context, *setup);
-        return 0;
-    });
-    table.Add(kOwner, cmd::kPageSetup, [&context, setup](cmd::Id) {
-        PageSetup(context, *setup);
-        return 0;
-    });
-    table.Add(kOwner, cmd::kPrintView, [&context, setup](cmd::Id) {
-        PrintView(context, *setup);
-        return 0;
-    });
-    table.Add(kOwner, cmd::kSystemPrint, [&context](cmd::Id) {
-        SystemPrint(context);
-        return 0;
-    });
+    table.Add(kOwner, cmd::kPrint, NoResult([&context, setup] { PrintDocument(context, *setup); }));
+    table.Add(kOwner, cmd::kPageSetup, NoResult([&context, setup] { PageSetup(context, *setup); }));
+    table.Add(kOwner, cmd::kPrintView, NoResult([&context, setup] { PrintView(context, *setup); }));
+    table.Add(kOwner, cmd::kSystemPrint, NoResult([&context] { SystemPrint(context); }));
 }
 
 }  // namespace vemlo

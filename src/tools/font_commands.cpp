@@ -21,28 +21,20 @@ void ChooseActiveFont(AppContext& context, std::uint8_t which) {
 
 void AddFontCommands(CommandTable& table, AppContext& context) {
     constexpr std::string_view kOwner = "fonts";
-    table.Add(kOwner, cmd::kFont1, [&context](cmd::Id) {
-        ChooseActiveFont(context, 0);
-        return 0;
-    });
-    table.Add(kOwner, cmd::kFont2, [&context](cmd::Id) {
-        ChooseActiveFont(context, 1);
-        return 0;
-    });
-    table.Add(kOwner, cmd::kToggleFont, [&context](cmd::Id) {
-        SettingsRecord& s = context.state.settings;
-        s.activeFont = s.activeFont == 0 ? 1 : 0;
-        ApplyFont(context);
-        return 0;
-    });
-    table.Add(kOwner, cmd::kBackground, [&context](cmd::Id) {
-        SettingsRecord& s = context.state.settings;
-        if (ChooseColor(context.services.ui, s.backgroundColor)) {
-            SetEditBackground(context.edit, s.backgroundColor);
-            s.flags |= kFlagCustomBackground;
-        }
-        return 0;
-    });
+    table.Add(kOwner, cmd::kFont1, NoResult([&context] { ChooseActiveFont(context, 0); }));
+    table.Add(kOwner, cmd::kFont2, NoResult([&context] { ChooseActiveFont(context, 1); }));
+    table.Add(kOwner, cmd::kToggleFont, NoResult([&context] {
+                  SettingsRecord& s = context.state.settings;
+                  s.activeFont = s.activeFont == 0 ? 1 : 0;
+                  ApplyFont(context);
+              }));
+    table.Add(kOwner, cmd::kBackground, NoResult([&context] {
+                  SettingsRecord& s = context.state.settings;
+                  if (ChooseColor(context.services.ui, s.backgroundColor)) {
+                      SetEditBackground(context.edit, s.backgroundColor);
+                      s.flags |= kFlagCustomBackground;
+                  }
+              }));
 }
 
 }  // namespace vemlo
