@@ -140,7 +140,7 @@ void WriteBack(AppContext& context, EditControl::Range sel, std::span<const std:
 
 }  // namespace
 
-void RunSelectionTransformation(FormatContext& format, cmd::Id id) {
+void RunSelectionTransformation(FormatContext& format, const ops::Operation& op) {
     AppContext& context = format.context;
     EditControl& edit = context.edit;
     Ui& ui = context.services.ui;
@@ -162,8 +162,6 @@ void RunSelectionTransformation(FormatContext& format, cmd::Id id) {
         WaitCursor wait(ui);
         StreamBytesOut(context, working.bytes().first(length), true);
     }
-    const ops::Operation* op = ops::FindOperation(id);
-    if (!op) return;
 
     // The keys count as they are held now, not when the menu opened.
     const Modifiers held = context.services.keys.Held();
@@ -175,12 +173,12 @@ void RunSelectionTransformation(FormatContext& format, cmd::Id id) {
 
     WipedAnswers answers;
     FileMapping file;
-    const Asked asked = AskArgument(format, *op, in, answers.record, file);
+    const Asked asked = AskArgument(format, op, in, answers.record, file);
     if (asked == Asked::kCancelled) return;
     ops::Outcome outcome;
     outcome.result = working.bytes().first(length);
     PageBuffer output;
-    if (asked == Asked::kRun) outcome = RunOperation(ui, *op, in, output);
+    if (asked == Asked::kRun) outcome = RunOperation(ui, op, in, output);
     ReleaseComparisonFile(file);
     if (outcome.refusal) Report(ui, outcome.refusal);
     ShowReport(ui, outcome);
@@ -191,13 +189,13 @@ void AddFormatCommands(CommandTable& table, AppContext& context, FileDialogRecor
     constexpr std::string_view kOwner = "format";
     auto format = std::make_shared<FormatContext>(FormatContext{context, dialogs});
     for (const ops::Operation& op : ops::Operations()) {
-        table.Add(kOwner, op.id, [format](cmd::Id id) {
+        table.Add(kOwner, op.id, [format, &op](cmd::Id id) {
             if (id == cmd::kFunctionCode) {
                 // Only while something is selected.
                 const auto sel = format->context.edit.GetSelection();
                 if (sel.end <= sel.start) return 0;
             }
-            RunSelectionTransformation(*format, id);
+            RunSelectionTransformation(*format, op);
             return 0;
         });
     }

@@ -6,6 +6,7 @@
 
 #include "core/app_state.h"
 #include "core/command_table.h"
+#include "format/operations.h"
 
 namespace vemlo {
 
@@ -18,9 +19,8 @@ struct FormatContext {
     FileDialogRecord& dialogs;
 };
 
-// Runs the operation of the command over the selection. An identifier without an operation
-// does nothing beyond the copy-out.
-void RunSelectionTransformation(FormatContext& format, cmd::Id id);
+// Runs the operation (a row of the operations table) over the selection.
+void RunSelectionTransformation(FormatContext& format, const ops::Operation& op);
 
 // The Format part's commands: every operation of the table (the function code only while
 // something is selected).
