@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_program.h"
 #include "platform/edit_control.h"
 
 namespace vemlo {
@@ -76,21 +77,6 @@ int StreamFromMemory(EditControl& edit, const std::string& bytes, bool selection
             return 0;
         },
         selectionOnly, static_cast<std::int64_t>(bytes.size()));
-}
-
-long ProcStatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
-    return -1;
-}
-
-// Makes the peak resident size restart from the current one.
-void ResetPeakRss() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
 }
 
 void Record(const std::string& name, Clock::duration total, benchmark::State& state) {
@@ -218,13 +204,13 @@ void PeakRss(benchmark::State& state, bool ours, const char* name) {
     double ratio = 0;
     for (auto _ : state) {
         edit.ClearAll();
-        ResetPeakRss();
-        const long before = ProcStatusKiB("VmRSS:");
+        bench::ResetPeak();
+        const long before = bench::StatusKilobytes("VmRSS:");
         if (ours)
             StreamFromMemory(edit, bytes, false);
         else
             edit.Call(Sci::SCI_APPENDTEXT, bytes.size(), reinterpret_cast<long>(bytes.data()));
-        const long peak = ProcStatusKiB("VmHWM:");
+        const long peak = bench::StatusKilobytes("VmHWM:");
         ratio = static_cast<double>(peak - before) * 1024.0 / static_cast<double>(bytes.size());
     }
     Figures()[name] = ratio;
