@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "clip/clips_dialog.h"
+#include "core/dialog_units.h"
 #include "platform/text.h"
 
 namespace vemlo {
@@ -37,9 +38,7 @@ bool ClipsDialog::Exec(QWidget* owner) {
                               Qt::WindowCloseButtonHint);
     dialog.setObjectName("clips");
     dialog.setWindowTitle("Press Enter, Double-click or Right-click");
-    const QFontMetrics metrics(dialog.font());
-    // Dialog units: a quarter of the average character width, an eighth of the height.
-    dialog.resize(200 * metrics.averageCharWidth() / 4, 194 * metrics.height() / 8);
+    dialog.resize(DialogUnits(dialog.font()).Size(200, 194));
 
     auto* list = new ClipList(&dialog);
     list->setObjectName("list444");

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/dialog_units.h"
 #include "core/prompts.h"
 #include "platform/text.h"
 #include "transform/wipe.h"
@@ -25,20 +26,6 @@ QFont PromptFont() {
     }
     return font;
 }
-
-// Dialog units: a quarter of the average character width, an eighth of the character height.
-struct DialogUnits {
-    explicit DialogUnits(const QFont& font) {
-        const QFontMetrics m(font);
-        x = m.averageCharWidth();
-        y = m.height();
-    }
-    QRect Rect(int left, int top, int width, int height) const {
-        return QRect(left * x / 4, top * y / 8, width * x / 4, height * y / 8);
-    }
-    QSize Size(int width, int height) const { return QSize(width * x / 4, height * y / 8); }
-    int x, y;
-};
 
 QLineEdit* Field(QWidget* parent, const QFont& font, int limit) {
     auto* field = new QLineEdit(parent);

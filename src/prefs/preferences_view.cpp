@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "core/dialog_units.h"
 #include "core/prompts.h"
 #include "platform/text.h"
 #include "prefs/preferences.h"
@@ -54,8 +55,7 @@ bool PreferencesDialog::Exec(QWidget* owner) {
     QFont font = dialog.font();
     font.setPointSize(8);
     dialog.setFont(font);
-    const QFontMetrics m(font);
-    dialog.setFixedSize(200 * m.averageCharWidth() / 4, 90 * m.height() / 8);
+    dialog.setFixedSize(DialogUnits(font).Size(200, 90));
     auto* list = new PreferencesList(&dialog, *this);
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "core/dialog_units.h"
+
 namespace vemlo {
 
 QFont ToolDialogFont() {
@@ -16,8 +18,7 @@ QFont ToolDialogFont() {
 }
 
 QSize DialogUnitsSize(const QFont& font, int width, int height) {
-    const QFontMetrics m(font);
-    return QSize(width * m.averageCharWidth() / 4, height * m.height() / 8);
+    return DialogUnits(font).Size(width, height);
 }
 
 void CenterOnScreen(QWidget* window, QWidget* owner) {
