@@ -8,28 +8,6 @@
 namespace vemlo {
 
 namespace {
-// Runs the table's operation over the bytes with the answers of the record.
-ops::Outcome RunOver(Ui& ui, cmd::Id id, std::span<std::uint8_t> bytes, PromptRecord& record) {
-    WaitCursor wait(ui);
-    ops::Input in;
-    in.working = bytes;
-    in.length = bytes.size();
-    in.first = record.First();
-    in.second = record.Second();
-    if (id == cmd::kRc4 || id == cmd::kHalvane)
-        in.passphrase = {reinterpret_cast<std::uint8_t*>(record.firstAnswer), record.First().size()};
-    ops::Outcome outcome = ops::FindOperation(id)->run(in);
-    record.WipeAnswers();
-    return outcome;
-}
-
-bool WithPassphrase(Ui& ui, bool hideCaption, cmd::Id id, std::span<std::uint8_t> bytes) {
-    PromptRecord record;
-    if (!PassphrasePrompt(ui, hideCaption, record)) return false;
-    RunOver(ui, id, bytes, record);
-    return true;
-}
-
 bool AskValid(Ui& ui, PromptRecord& record, cmd::Id id) {
     const ops::Operation& op = *ops::FindOperation(id);
     return AskUntilValid(
@@ -81,31 +59,6 @@ const std::uint8_t* ChooseComparisonFile(AppContext& context, FileDialogRecord& 
 
 void ReleaseComparisonFile(FileMapping& mapping) {
     UnmapWholeFile(mapping);
-}
-
-void ShowSha1Digest(Ui& ui, std::span<const std::uint8_t> bytes) {
-    std::string text;
-    {
-        WaitCursor wait(ui);
-        text = Sha1DigestText(Sha1Of(bytes));
-    }
-    ShowSha1Digest(ui, text);
-}
-
-std::uint64_t PatchBytes(Ui& ui, std::span<std::uint8_t> bytes) {
-    PromptRecord record;
-    if (!AskPatchArguments(ui, record)) return 0;
-    const ops::Outcome outcome = RunOver(ui, cmd::kPatch, bytes, record);
-    ui.ShowInformationBox(outcome.text);
-    return outcome.count;
-}
-
-bool Rc4WithPassphrase(Ui& ui, bool hideCaption, std::span<std::uint8_t> bytes) {
-    return WithPassphrase(ui, hideCaption, cmd::kRc4, bytes);
-}
-
-bool HalvaneWithPassphrase(Ui& ui, bool hideCaption, std::span<std::uint8_t> bytes) {
-    return WithPassphrase(ui, hideCaption, cmd::kHalvane, bytes);
 }
 
 }  // namespace vemlo

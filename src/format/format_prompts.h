@@ -31,13 +31,4 @@ const std::uint8_t* ChooseComparisonFile(AppContext& context, FileDialogRecord& 
                                          bool equalSize);
 void ReleaseComparisonFile(FileMapping& mapping);
 
-// The prompting operations over any bytes (the selection, or a whole mapped file of the
-// Direct menu). Patch asks for its arguments, patches and reports "Patched N occurrence(s)";
-// it returns N (0 also when cancelled). The ciphers ask for the passphrase twice and return
-// false when cancelled; the passphrase is wiped once the cipher is keyed.
-void ShowSha1Digest(Ui& ui, std::span<const std::uint8_t> bytes);
-std::uint64_t PatchBytes(Ui& ui, std::span<std::uint8_t> bytes);
-bool Rc4WithPassphrase(Ui& ui, bool hideCaption, std::span<std::uint8_t> bytes);
-bool HalvaneWithPassphrase(Ui& ui, bool hideCaption, std::span<std::uint8_t> bytes);
-
 }  // namespace vemlo
