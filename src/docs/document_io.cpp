@@ -179,8 +179,9 @@ bool SaveDocument(AppContext& context, const std::string& path, bool selectionOn
     EditControl& edit = context.edit;
     const auto selection = edit.GetSelection();
     const std::int64_t length = selectionOnly ? selection.end - selection.start : edit.Length();
+    // The creation time is kept only for "Reset file time", read before the save replaces it.
     timespec created{};
-    bool haveCreated = CreationTime(path, &created);
+    bool haveCreated = context.state.settings.resetFileTime && CreationTime(path, &created);
 
     bool streamFailed = false;
     const ReplaceResult result =
