@@ -3,11 +3,13 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "platform/clipboard.h"
 #include "platform/edit_control_impl.h"
 #include "platform/text.h"
+#include "vemlo_wrap.h"
 
 namespace vemlo {
 
@@ -289,6 +291,25 @@ std::int64_t EditControl::LineCount() const {
     const long last = lines - 1;
     return d.Sci(SCI_VISIBLEFROMDOCLINE, static_cast<std::uintptr_t>(last)) +
            d.Sci(SCI_WRAPCOUNT, static_cast<std::uintptr_t>(last));
+}
+
+void EditControl::ExactLinesToPosition(std::int64_t position) const {
+    const Impl& d = *impl_;
+    if (!d.wordWrap) return;
+    position = std::clamp<std::int64_t>(position, 0, Length());
+    d.Sci(vemlo::qsci::kWrapExactly, static_cast<std::uintptr_t>(
+                                           d.Sci(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(position))));
+}
+
+void EditControl::ExactLinesTo(std::int64_t line) const {
+    const Impl& d = *impl_;
+    if (!d.wordWrap) return;
+    line = std::clamp<std::int64_t>(line, 0, std::numeric_limits<long>::max());
+    // Laying lines out moves the display lines below them: until the text line holding
+    // `line` needs nothing more.
+    while (d.Sci(vemlo::qsci::kWrapExactly,
+                 static_cast<std::uintptr_t>(d.Sci(SCI_DOCLINEFROMVISIBLE, static_cast<std::uintptr_t>(line)))) > 0) {
+    }
 }
 
 std::int64_t EditControl::TextLimit() const {

@@ -93,8 +93,16 @@ public:
     int StreamOut(const WriteChunk& write, bool selectionOnly);
 
     // Lines as shown: display lines while words wrap, text lines otherwise. 0-based.
+    // While words wrap, lines of bytes that are not text (NULs, bytes that make no UTF-8
+    // character) that were never near the window count as many display lines as their
+    // width suggests; ExactLinesTo makes the count exact up to a point.
     std::int64_t LineFromPosition(std::int64_t position) const;
     std::int64_t LineCount() const;
+    // Lays out what it takes for the display lines up to `position`'s line, or up to display
+    // line `line` (the whole text when it is past the end), to be exact. Nothing to do when
+    // words do not wrap or the lines already are.
+    void ExactLinesToPosition(std::int64_t position) const;
+    void ExactLinesTo(std::int64_t line) const;
 
     // The limit on the text, kTextLimit unless lowered (never raised beyond it).
     std::int64_t TextLimit() const;

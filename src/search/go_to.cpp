@@ -36,7 +36,14 @@ bool AskBothNumbers(Ui& ui, PromptRecord& record, const char* caption, const cha
 
 std::int64_t LineStart(const EditControl& edit, std::int64_t line) {
     using E = EditControl;
-    if (line < 0) line = edit.LineFromPosition(edit.Call(E::SCI_GETCURRENTPOS));
+    // Display line numbers counted exactly, not from estimated heights.
+    if (line < 0) {
+        const long caret = edit.Call(E::SCI_GETCURRENTPOS);
+        edit.ExactLinesToPosition(caret);
+        line = edit.LineFromPosition(caret);
+    } else {
+        edit.ExactLinesTo(line);
+    }
     if (line >= edit.LineCount()) return -1;
     if (!edit.WordWrap())
         return edit.Call(E::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));

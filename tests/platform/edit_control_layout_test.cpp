@@ -4,7 +4,8 @@
 // counts and break points from the laid-out widths, and a background wrap that leaves the
 // window alone while it wraps lines below it; and edits in a long wrapped line that lay it
 // out as a fresh layout of the same text would; representations of bytes that follow what
-// is set and cleared, and the widths of control characters among others of their kind.
+// is set and cleared, and the widths of control characters among others of their kind;
+// lines of bytes that are not text, whose heights are estimated until they are needed.
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
@@ -16,9 +17,12 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/edit_control.h"
+#include "support/binary_lines.h"
 #include "vemlo_measure.h"
 
 namespace vemlo {
@@ -462,6 +466,79 @@ TEST(EditControlLayout, BackgroundWrapBelowTheWindowLeavesTheWindowAlone) {
     EXPECT_EQ(edit.LineCount(), 2 * kLines + 1);
     EXPECT_GT(steps, 10);
     EXPECT_LE(counter.paints, 3);
+}
+
+// Lets the component do what it does when idle until the scroll bar settles.
+void Settle(EditControl& edit) {
+    QScrollBar* bar = edit.verticalScrollBar();
+    int lastMaximum = bar->maximum();
+    for (int quiet = 0; quiet < 5;) {
+        QCoreApplication::processEvents();
+        quiet = bar->maximum() == lastMaximum ? quiet + 1 : 0;
+        lastMaximum = bar->maximum();
+    }
+}
+
+// Lines of a binary file far from the window get heights estimated from their widths: they
+// are laid out when they come into the window or the caret goes to them, the estimates stay
+// with their lines as lines are added and removed above them, and ExactLinesTo makes every
+// display line count exact.
+TEST(EditControlLayout, LinesThatAreNotTextAreLaidOutWhenShownOrAsked) {
+    Window w;
+    EditControl& edit = *w.edit;
+    Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), test::BinaryLines(3000));
+    edit.SetWordWrap(true);
+    Settle(edit);
+    // How many document lines from `from` on have a height other than their layout's.
+    const auto inexact = [&edit](long from, long to) {
+        long n = 0;
+        for (long line = from; line < to; ++line)
+            n += edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, line + 1) -
+                     edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, line) !=
+                 edit.Call(Sci::SCI_WRAPCOUNT, line);
+        return n;
+    };
+    const auto windowLines = [&edit] {
+        const long top = edit.Call(Sci::SCI_DOCLINEFROMVISIBLE, edit.Call(Sci::SCI_GETFIRSTVISIBLELINE));
+        const long bottom = edit.Call(Sci::SCI_DOCLINEFROMVISIBLE,
+                                      edit.Call(Sci::SCI_GETFIRSTVISIBLELINE) + edit.Call(Sci::SCI_LINESONSCREEN));
+        return std::make_pair(top, bottom + 1);
+    };
+    const auto caretInWindow = [&edit] {
+        const long y = edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, edit.Call(Sci::SCI_GETCURRENTPOS));
+        return y >= 0 && y < edit.viewport()->height();
+    };
+    long lines = edit.Call(Sci::SCI_GETLINECOUNT) - 1;  // the last, empty line aside
+    EXPECT_GT(inexact(0, lines), 100) << "the lines below the window were estimated";
+    auto [top, bottom] = windowLines();
+    EXPECT_EQ(inexact(top, bottom), 0);
+
+    // The caret to the middle and to the end: the window there is laid out, the caret in it.
+    for (const long line : {1500L, lines}) {
+        SCOPED_TRACE(line);
+        edit.SetSelection(edit.Call(Sci::SCI_POSITIONFROMLINE, line), edit.Call(Sci::SCI_POSITIONFROMLINE, line));
+        Settle(edit);
+        std::tie(top, bottom) = windowLines();
+        EXPECT_LE(top, line);
+        EXPECT_GE(bottom, std::min(line, lines - 1));
+        EXPECT_EQ(inexact(top, std::min(bottom, lines)), 0);
+        EXPECT_TRUE(caretInWindow());
+    }
+
+    // Lines added at the top and removed above the laid-out middle, then every line asked for.
+    edit.SetSelection(0, 0);
+    edit.ReplaceSelection("one\r\ntwo\r\nthree\r\n", true);
+    edit.SetSelection(edit.Call(Sci::SCI_POSITIONFROMLINE, 500), edit.Call(Sci::SCI_POSITIONFROMLINE, 600));
+    edit.ClearSelection();
+    Settle(edit);
+    lines = edit.Call(Sci::SCI_GETLINECOUNT) - 1;
+    ASSERT_EQ(lines, 3000 + 3 - 100);
+    EXPECT_GT(inexact(0, lines), 100);
+    edit.ExactLinesTo(edit.LineCount());
+    EXPECT_EQ(inexact(0, lines), 0);
+    long total = 1;  // the empty last line
+    for (long line = 0; line < lines; ++line) total += edit.Call(Sci::SCI_WRAPCOUNT, line);
+    EXPECT_EQ(edit.LineCount(), total);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/edit_control.h"
 #include "platform/errors.h"
 #include "support/app_fixture.h"
+#include "support/binary_lines.h"
 
 namespace vemlo::test {
 namespace {
@@ -136,6 +137,33 @@ TEST_F(GoToTest, GoToLineCountsTheLinesAsShownWhileWordsWrap) {
         w().Dispatch(cmd::kGoToLine);
         EXPECT_EQ(Selection().first, at);
     }
+}
+
+TEST_F(GoToTest, GoToLineCountsExactlyInLinesThatAreNotText) {
+    // Lines of a binary file far below the window have estimated heights until needed: the
+    // line typed is still the one shown with that number, and so is the caret's own line.
+    using E = EditControl;
+    Document(test::BinaryLines(2000), 0, 0);
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    const long target = 1500;
+    std::int64_t display = 0;  // display line of the target's start, from the lines' layouts
+    for (long line = 0; line < target; ++line) display += edit().Call(E::SCI_WRAPCOUNT, line);
+    ASSERT_NE(edit().Call(E::SCI_VISIBLEFROMDOCLINE, target), display) << "the heights were estimated";
+    AnswerSmall(std::to_string(display + 1));
+    w().Dispatch(cmd::kGoToLine);
+    const std::int64_t start = edit().Call(E::SCI_POSITIONFROMLINE, target);
+    EXPECT_EQ(Selection(), std::make_pair(start, start));
+    EXPECT_EQ(edit().LineFromPosition(start), display);
+
+    Document(test::BinaryLines(2000), 0, 0);
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    edit().Call(E::SCI_SETCURRENTPOS, static_cast<unsigned long>(start));  // no scrolling
+    edit().Call(E::SCI_SETANCHOR, static_cast<unsigned long>(start));
+    AnswerSmall("0");
+    w().Dispatch(cmd::kGoToLine);
+    EXPECT_EQ(Selection(), std::make_pair(start, start));
 }
 
 TEST_F(GoToTest, SetSelectionTakesARangeOrASizeFromTheCaret) {

@@ -1,0 +1,68 @@
+// Estimated heights for wrapped lines of bytes that are not text (vemlo_wrap.cpp).
+//
+// With word wrap on, every line's height (how many display lines it takes) used to be found
+// by laying the line out, in the background after a load. For a binary file that costs
+// seconds: its lines are full of control characters, bytes that are not UTF-8 and stray
+// characters of every script, each measured through Qt's general text layout. Such lines
+// outside the window now get a height estimated from their characters' widths, without a
+// layout, and are laid out when they come into the window, when the caret goes to them, and
+// when kWrapExactly asks. Lines of text are always laid out: their display line numbers are
+// exact as soon as the background wrap has passed them.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+namespace Scintilla {
+class EditModel;
+class Surface;
+class ViewStyle;
+}  // namespace Scintilla
+
+namespace vemlo::qsci {
+
+// A message to the component (SendScintilla): wParam is a document line. Lays out every line
+// up to and including it whose height is estimated or not found yet, so that display line
+// numbers up to it are exact. Returns how many lines it laid out (0: they already were).
+inline constexpr unsigned int kWrapExactly = 0x7F00;
+
+// The document lines whose heights are estimates: sorted ranges [first, last + 1).
+class EstimatedLines {
+public:
+    bool Empty() const { return ranges_.empty(); }
+    bool Contains(long line) const;
+    // The first estimated line in [from, to), or -1.
+    long FirstIn(long from, long to) const;
+    void Add(long line);
+    void Remove(long line);
+    // `count` lines were inserted before `line` (the new lines are not estimates), or the
+    // lines [line, line + count) were removed.
+    void LinesInserted(long line, long count);
+    void LinesRemoved(long line, long count);
+    void Clear() { ranges_.clear(); }
+    long Count() const;
+
+private:
+    std::vector<std::pair<long, long>> ranges_;
+};
+
+// Estimates heights for one wrapping pass (its widths are those of the fonts at that time).
+class HeightEstimator {
+public:
+    // The display lines `line` takes at `width` when it holds bytes that are not text (a NUL,
+    // or in UTF-8 display a byte that makes no character): the sum of its characters'
+    // advances and representations' widths, divided by the width. 0 for a line of text, and
+    // for display modes other than UTF-8 and single-byte; those are laid out.
+    int Height(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
+               Scintilla::Surface& surface, long line, int width);
+
+private:
+    void Measure(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
+                 Scintilla::Surface& surface, int style);
+
+    int style_ = -1;      // the style the widths are for; -1: not measured yet
+    float widths_[256];   // each byte alone: its character's advance or its representation
+    float character_ = 0; // a character of two bytes or more
+};
+
+}  // namespace vemlo::qsci
