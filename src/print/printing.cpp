@@ -2,6 +2,7 @@
 // page formatter with a cancel box beside it.
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <cerrno>
@@ -64,6 +65,14 @@ QRect DeviceRect(const TwipsRect& rc, const PrinterMetrics& m) {
                  QPoint(TwipsToDevice(rc.right, m.dpiX) - 1, TwipsToDevice(rc.bottom, m.dpiY) - 1));
 }
 
+// Whether the printer's font engine gives the text font a height. At the largest sizes and
+// the highest resolutions some fonts come back with a negative ascent, which the formatter
+// would take for a line that fits anywhere.
+bool MeasurableOn(QPrinter& printer, const SettingsRecord& s) {
+    const QFontMetricsF m(FontFromCharFormat(s.activeFont ? s.font2 : s.font1), &printer);
+    return m.ascent() > 0 && m.descent() >= 0;
+}
+
 }  // namespace
 
 bool PrintDocument(AppContext& context, PrinterSetup& setup) {
@@ -116,7 +125,7 @@ bool PrintDocument(AppContext& context, PrinterSetup& setup) {
     PrintCancelBox box;
     ui.Open(box);
     enum { Printing, Done, Failed, Cancelled, NothingFits } outcome = Printing;
-    if (layout.rc.Empty()) outcome = NothingFits;
+    if (layout.rc.Empty() || !MeasurableOn(printer, context.state.settings)) outcome = NothingFits;
     bool firstPage = true;
     while (outcome == Printing) {
         if (box.cancelled()) {
