@@ -2,6 +2,7 @@
 #include "platform/edit_control.h"
 
 #include <QMetaObject>
+#include <QScrollBar>
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -143,6 +144,10 @@ EditControl::EditControl(QWidget* parent) : QsciScintillaBase(parent), impl_(new
         }
     });
     connect(this, &QsciScintillaBase::QSCN_SELCHANGED, this, [this] { impl_->ScheduleFlush(); });
+    // The component sets the vertical range from its display line count whenever that changes.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (impl_->wordWrap) emit DisplayLinesChanged();
+    });
 }
 
 EditControl::~EditControl() {

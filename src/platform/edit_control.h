@@ -134,6 +134,9 @@ signals:
     void SelectionChanged(std::int64_t start, std::int64_t end);
     // The control refused text: out of memory or beyond kTextLimit.
     void OutOfSpace();
+    // With word wrap on, the number of display lines may have changed without an edit (the
+    // background wrap went on, lines with estimated heights were laid out).
+    void DisplayLinesChanged();
 
 protected:
     bool event(QEvent* event) override;

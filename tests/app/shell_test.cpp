@@ -86,6 +86,21 @@ TEST_F(ShellTest, StatusShowsSelectionOffsetAndLines) {
     EXPECT_EQ(StatusText(w()).toStdString(), expected);
 }
 
+TEST_F(ShellTest, StatusLineCountFollowsTheBackgroundWrap) {
+    // Word wrap is on; the lines wrap in the background after the load.
+    Start(env.WriteFile("long.txt", Lines(3000, 400)));
+    ASSERT_EQ(edit().Length(), 3000 * 402 - 2);
+    std::int64_t lines = 0;
+    for (int still = 0; still < 20;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const std::int64_t now = edit().LineCount();
+        still = now == lines ? still + 1 : 0;
+        lines = now;
+    }
+    ASSERT_GT(lines, 3000 * 3);
+    EXPECT_EQ(StatusText(w()).toStdString(), "0  0x0  1/" + std::to_string(lines));
+}
+
 TEST_F(ShellTest, FirstExitStoresTheRecordAndTheSecondMarksItLoaded) {
     Start();
     ASSERT_TRUE(Exit());
