@@ -245,7 +245,16 @@ void ForgetLayout(const Scintilla::LineLayout& ll) {
 
 bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
                    Scintilla::LineLayout& ll, int width, long lineStart) {
-    if (vs.wrapState != Scintilla::eWrapWord || !PlainLayouts().count(&ll)) return false;
+    if (vs.wrapState != Scintilla::eWrapWord) return false;
+    const auto layout = PlainLayouts().find(&ll);
+    if (layout == PlainLayouts().end()) return false;
+    // Fixed pitch: the x after character i is (i + 1) advances, the very float the positions
+    // hold, so where a line passes the width is a division checked against that float. The
+    // positions are not read: on a line of megabytes each display line's would be a cache miss.
+    const std::int64_t unit = layout->second.filled >= ll.numCharsInLine ? layout->second.unit : -1;
+    const auto at = [unit](Sci::Position j) {
+        return static_cast<Scintilla::XYPOSITION>(static_cast<double>(j * unit) / 64);
+    };
     const Scintilla::Document& doc = *model.pdoc;
     const char* chars = ll.chars.get();
     const Scintilla::XYPOSITION* positions = ll.positions.get();
@@ -270,14 +279,22 @@ bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle
         const Scintilla::XYPOSITION* first = positions + p + 1;
         const Scintilla::XYPOSITION* last = positions + n + 1;
         if (!passes(*(last - 1))) break;
-        std::ptrdiff_t step = 1;
-        while (step < last - first && !passes(first[step - 1])) {
-            first += step;
-            step *= 2;
+        const Scintilla::XYPOSITION* end = nullptr;
+        if (unit > 0) {
+            const double guess = std::ceil(static_cast<double>(least) * 64 / static_cast<double>(unit));
+            Sci::Position j = std::clamp<Sci::Position>(static_cast<Sci::Position>(guess), p + 1, n);
+            while (j > p + 1 && passes(at(j - 1))) j--;
+            while (!passes(at(j))) j++;  // the last one passes
+            end = positions + j;
+        } else {
+            std::ptrdiff_t step = 1;
+            while (step < last - first && !passes(first[step - 1])) {
+                first += step;
+                step *= 2;
+            }
+            end = std::partition_point(first, first + std::min(step, last - first),
+                                       [&](Scintilla::XYPOSITION x) { return !passes(x); });
         }
-        const Scintilla::XYPOSITION* end =
-            std::partition_point(first, first + std::min(step, last - first),
-                                 [&](Scintilla::XYPOSITION x) { return !passes(x); });
         const Sci::Position q = (end - positions) - 1;
         // The last break opportunity r in [max(p, 1), q): a space before r, none at r.
         const Sci::Position low = std::max<Sci::Position>(p, 1) - 1;  // where spaces may be
@@ -301,7 +318,7 @@ bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle
         lastLineStart = lastGoodBreak;
         ll.lines++;
         ll.SetLineStart(ll.lines, static_cast<int>(lastGoodBreak));
-        startOffset = positions[lastGoodBreak];
+        startOffset = unit > 0 ? at(lastGoodBreak) : positions[lastGoodBreak];
         startOffset -= ll.wrapIndent;
         p = lastGoodBreak + 1;
     }
