@@ -149,15 +149,21 @@ struct LastTable {
     const void* fontKey = nullptr;
     QPaintDevice* device = nullptr;
     FontTable* table = nullptr;
+    unsigned long releases = 0;  // surfaceReleases when the device's resolution was last asked
 } last;
+unsigned long surfaceReleases = 0;
 
 FontTable& TableFor(const QFont& font, const void* fontKey, QPaintDevice* device) {
-    // The device is asked again: a window moved to another screen changes its resolution.
+    // The device is asked again once a surface has let go of it: a window moved to another
+    // screen changes its resolution. Asking costs more than measuring a short line.
     if (last.table && last.fontKey == fontKey && last.device == device &&
-        (!device || (device->logicalDpiX() == last.table->dpiX && device->logicalDpiY() == last.table->dpiY)))
+        (!device || last.releases == surfaceReleases ||
+         (device->logicalDpiX() == last.table->dpiX && device->logicalDpiY() == last.table->dpiY))) {
+        last.releases = surfaceReleases;
         return *last.table;
+    }
     FontTable& table = FindTable(font, fontKey, device);
-    last = {fontKey, device, &table};
+    last = {fontKey, device, &table, surfaceReleases};
     return table;
 }
 
@@ -445,6 +451,10 @@ double SimpleTextWidth(const QFont& font, const void* fontKey, QPaintDevice* dev
     const bool ok = ForEachAdvance(table, font, device, utf8, s, len,
                                    [&](double advance, int) { x += advance; });
     return ok ? x : -1;
+}
+
+void SurfaceReleased() {
+    ++surfaceReleases;
 }
 
 void ForgetFont(const void* fontKey) {

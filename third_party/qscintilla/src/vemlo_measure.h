@@ -33,6 +33,10 @@ double SimpleTextWidth(const QFont& font, const void* fontKey, QPaintDevice* dev
                        const char* s, int len);
 // The font behind fontKey is going away (or changing).
 void ForgetFont(const void* fontKey);
+// A surface lets go of its device (to take another, or as it goes). A surface lives through
+// one paint or one wrap step, within which its device's resolution cannot change: the
+// resolution is asked again only after this.
+void SurfaceReleased();
 
 // Counts of runs by path since the start, for tests and benchmarks.
 struct MeasureCounts {
