@@ -41,6 +41,9 @@ struct FontTable {
     int dpiX = 0, dpiY = 0;
     bool simple = false;  // adding ASCII advances gives what QTextLayout gives
     bool fixedPitch = false;
+    // Fixed pitch in whole 64ths of a pixel (as font engines give advances): the advance in
+    // 64ths, else -1. Sums of such advances are exact in double, in any order.
+    std::int64_t pitchUnits = -1;
     double ascii[128] = {};
     std::unordered_map<char16_t, double> other;  // measured when first met; NaN: general path
     // Short runs the general path measured, by their bytes: random bytes (a binary file)
@@ -73,6 +76,10 @@ struct FontTable {
         fixedPitch = true;
         for (char16_t c = kFirstPrintable; c <= kLastPrintable; ++c)
             if (ascii[c] != ascii[kFirstPrintable]) fixedPitch = false;
+        const double units = ascii[kFirstPrintable] * 64;
+        pitchUnits = simple && fixedPitch && units == std::floor(units) && units > 0 && units < 1 << 20
+                         ? static_cast<std::int64_t>(units)
+                         : -1;
     }
 
     // The advance of a character beyond ASCII, or NaN when it needs shaping.
@@ -447,6 +454,13 @@ double SimpleTextWidth(const QFont& font, const void* fontKey, QPaintDevice* dev
                        const char* s, int len) {
     FontTable& table = TableFor(font, fontKey, device);
     if (!table.simple) return -1;
+    if (table.pitchUnits > 0 && len >= 0) {
+        // Printable ASCII alone: len advances, the same sum as adding them one by one.
+        unsigned other = 0;
+        for (int i = 0; i < len; ++i)
+            other |= static_cast<unsigned char>(s[i] - kFirstPrintable) > kLastPrintable - kFirstPrintable;
+        if (!other) return static_cast<double>(len * table.pitchUnits) / 64;
+    }
     double x = 0;
     const bool ok = ForEachAdvance(table, font, device, utf8, s, len,
                                    [&](double advance, int) { x += advance; });
