@@ -97,19 +97,10 @@ bool FitsUnwrapped(const Scintilla::EditModel& model, const Scintilla::ViewStyle
     doc.GetCharRange(bytes, start, length);
     const auto* u = reinterpret_cast<const unsigned char*>(bytes);
     if (!AllPrintable(u, nullptr, 0, static_cast<int>(length))) return false;
-    // Each byte value that occurs shown as itself, asked once.
-    std::uint64_t seen[2] = {};  // bytes 0x00-0x3F, 0x40-0x7F
-    for (Sci::Position i = 0; i < length; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << (u[i] & 63);
-        const std::uint64_t high = 0 - static_cast<std::uint64_t>(u[i] >> 6);  // all ones or none
-        seen[0] |= bit & ~high;
-        seen[1] |= bit & high;
-    }
-    for (int half = 0; half < 2; ++half)
-        for (std::uint64_t bits = seen[half]; bits; bits &= bits - 1) {
-            const char c = static_cast<char>(half * 64 + __builtin_ctzll(bits));
-            if (model.reprs.Contains(&c, 1)) return false;
-        }
+    // Each byte shown as itself.
+    bool shownOtherwise = false;
+    for (Sci::Position i = 0; i < length; ++i) shownOtherwise |= model.reprs.ContainsByte(u[i]);
+    if (shownOtherwise) return false;
     if (!(doc.Options() & SC_DOCUMENTOPTION_STYLES_NONE))
         for (Sci::Position i = 1; i < length; ++i)
             if (doc.StyleIndexAt(start + i) != style) return false;
@@ -153,6 +144,35 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     const Style& st = vs.styles[style];
     if (!st.visible || st.italic || st.caseForce != Style::caseMixed) return false;
     Scintilla::FontAlias font = st.font;
+    const auto* chars = reinterpret_cast<const unsigned char*>(ll.chars.get());
+    const unsigned char* styles = ll.styles.get();
+    Scintilla::XYPOSITION* positions = ll.positions.get();
+    // Fixed pitch, every printable character shown as itself: the x after character i is
+    // (i + 1) advances whatever the characters are, so what the positions already hold for
+    // this pitch stays (a key in a long line fills one more).
+    const auto fillPitch = [&](std::int64_t u) {
+        // A document without styles has style 0 everywhere.
+        const bool styled = !(model.pdoc->Options() & SC_DOCUMENTOPTION_STYLES_NONE);
+        if (!AllPrintable(chars, styled ? styles : nullptr, style, count)) return false;
+        positions[0] = 0;
+        const int from = kept.positions == positions && kept.unit == u ? std::min(kept.filled, count) : 0;
+        for (int i = from; i < count; ++i)
+            positions[i + 1] = static_cast<Scintilla::XYPOSITION>(static_cast<double>((i + 1) * u) / 64);
+        const bool same = kept.positions == positions && kept.unit == u;
+        kept = {positions, u, same ? std::max(kept.filled, count) : count};
+        return true;
+    };
+    // The measuring knows the pitch of the font it measured a space in: when no printable
+    // character has a representation, that is all the layout needs.
+    {
+        Scintilla::XYPOSITION space[1];
+        (void)LastRunByAdvances();
+        surface.MeasureWidths(font, " ", 1, space);
+        const long long u = LastRunByAdvances() ? LastRunPitchUnits() : -1;
+        bool shownOtherwise = false;
+        for (int c = 0x20; c < 0x7F; ++c) shownOtherwise |= model.reprs.ContainsByte(static_cast<unsigned char>(c));
+        if (u > 0 && !shownOtherwise) return fillPitch(u);
+    }
     // The advances, as the run measuring finds them: a run of every printable character.
     char printable[0x7F - 0x20];
     for (int c = 0x20; c < 0x7F; ++c) printable[c - 0x20] = static_cast<char>(c);
@@ -165,9 +185,6 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     for (int c = 0x20; c < 0x7F; ++c)
         if (!model.reprs.Contains(printable + (c - 0x20), 1))
             advance[c] = static_cast<double>(x[c - 0x20]) - (c == 0x20 ? 0.0 : x[c - 0x21]);
-    const auto* chars = reinterpret_cast<const unsigned char*>(ll.chars.get());
-    const unsigned char* styles = ll.styles.get();
-    Scintilla::XYPOSITION* positions = ll.positions.get();
     positions[0] = 0;
     // Advances in whole 64ths of a pixel (as font engines give them) add up exactly in
     // double, in any order: the sums are then whole numbers of 64ths, added as integers,
@@ -181,23 +198,9 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
         whole = whole && u == std::floor(u) && u < 1 << 20;
         units[c] = whole ? static_cast<std::int64_t>(u) : 0;
     }
-    // Fixed pitch, every printable character shown as itself: the x after character i is
-    // (i + 1) advances whatever the characters are, so what the positions already hold for
-    // this pitch stays (a key in a long line fills one more).
     bool pitch = whole && units[0x20] >= 0;
     for (int c = 0x20; c < 0x7F && pitch; ++c) pitch = units[c] == units[0x20];
-    if (pitch) {
-        // A document without styles has style 0 everywhere.
-        const bool styled = !(model.pdoc->Options() & SC_DOCUMENTOPTION_STYLES_NONE);
-        if (!AllPrintable(chars, styled ? styles : nullptr, style, count)) return false;
-        const std::int64_t u = units[0x20];
-        const int from = kept.positions == positions && kept.unit == u ? std::min(kept.filled, count) : 0;
-        for (int i = from; i < count; ++i)
-            positions[i + 1] = static_cast<Scintilla::XYPOSITION>(static_cast<double>((i + 1) * u) / 64);
-        const bool same = kept.positions == positions && kept.unit == u;
-        kept = {positions, u, same ? std::max(kept.filled, count) : count};
-        return true;
-    }
+    if (pitch) return fillPitch(units[0x20]);
     kept = {positions, -1, 0};
     if (whole) {
         std::int64_t sum = 0;

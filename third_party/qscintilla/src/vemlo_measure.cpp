@@ -392,6 +392,7 @@ MeasureCounts& Counts() {
 
 namespace {
 bool lastByAdvances = false;
+long long lastPitchUnits = -1;  // the pitch of the table that run was measured in
 // The run the general path is measuring now, to keep its result.
 struct Pending {
     FontTable* table = nullptr;
@@ -405,6 +406,7 @@ bool MeasureSimpleText(const QFont& font, const void* fontKey, QPaintDevice* dev
     FontTable& table = TableFor(font, fontKey, device);
     pending = {};
     lastByAdvances = false;
+    lastPitchUnits = -1;
     if (table.simple) {
         double x = 0;
         int at = 0;
@@ -414,6 +416,7 @@ bool MeasureSimpleText(const QFont& font, const void* fontKey, QPaintDevice* dev
             })) {
             ++Counts().simple;
             lastByAdvances = true;
+            lastPitchUnits = table.pitchUnits;
             return true;
         }
     }
@@ -432,6 +435,10 @@ bool MeasureSimpleText(const QFont& font, const void* fontKey, QPaintDevice* dev
     }
     ++Counts().general;
     return false;
+}
+
+long long LastRunPitchUnits() {
+    return lastPitchUnits;
 }
 
 bool LastRunByAdvances() {

@@ -26,6 +26,10 @@ bool MeasureSimpleText(const QFont& font, const void* fontKey, QPaintDevice* dev
 // Whether the last run MeasureSimpleText was given was measured by adding advances, since
 // the last time this was asked (each answer clears it).
 bool LastRunByAdvances();
+// When the last run MeasureSimpleText was given was measured by adding advances, in a
+// fixed-pitch font whose printable ASCII characters all advance by the same whole number of
+// 64ths of a pixel: that number. Otherwise -1.
+long long LastRunPitchUnits();
 // What the general path measured for the run MeasureSimpleText last turned down.
 void GeneralMeasured(const char* s, int len, const float* positions);
 // The width of the whole run, or a negative number when it needs the general path.
