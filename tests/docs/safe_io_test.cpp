@@ -124,11 +124,14 @@ TEST_F(SafeIoTest, SaveUnderAFullFileSystemKeepsTheOldFileOrWritesTheNewOneWhole
         // Compared whole, reported briefly.
         EXPECT_TRUE(TempEnv::ReadFile(path) == (c.saves ? fresh : old))
             << (c.saves ? "the new text, complete" : "the old file, byte for byte");
-        if (c.placement == Placement::kHardLink)
+        if (c.placement == Placement::kHardLink) {
             EXPECT_TRUE(TempEnv::ReadFile(folder + "/second.txt") == (c.saves ? fresh : old))
                 << "both names see the same bytes";
+        }
         EXPECT_EQ(Entries(folder), expected) << "nothing of ours is left behind";
-        if (!c.saves) EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorDiskFull) + "\n" + path);
+        if (!c.saves) {
+            EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorDiskFull) + "\n" + path);
+        }
     }
 }
 

@@ -240,7 +240,9 @@ TEST_F(OperationsTest, EveryOperationInTheWindowGivesTheEnginesResultAndVemloToo
     for (const ops::Operation& op : ops::Operations()) {
         bool covered = false;
         for (const Case& c : cases) covered = covered || c.id == op.id;
-        if (op.id != cmd::kSha1 && op.id != cmd::kCompare) EXPECT_TRUE(covered) << op.id;
+        if (op.id != cmd::kSha1 && op.id != cmd::kCompare) {
+            EXPECT_TRUE(covered) << op.id;
+        }
     }
 }
 

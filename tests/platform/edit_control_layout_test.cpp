@@ -322,7 +322,9 @@ TEST(EditControlLayout, RepresentationsOfBytesFollowWhatIsSetAndCleared) {
         edit.Call(Sci::SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()));
         const long cleared = width();
         EXPECT_LT(cleared, named);
-        if (c.byte == "m" || c.byte == "\xC3\xA9") EXPECT_EQ(cleared, own);
+        if (c.byte == "m" || c.byte == "\xC3\xA9") {
+            EXPECT_EQ(cleared, own);
+        }
         set();  // found again once set again
         EXPECT_EQ(width(), named);
         edit.Call(Sci::SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()));

@@ -154,7 +154,9 @@ TEST_F(DiskUseTest, CountsAndSkipsAsTheRulesSay) {
         SCOPED_TRACE(c.folder);
         const auto it = shown.find(c.folder);
         ASSERT_EQ(it != shown.end(), c.listed);
-        if (c.listed) EXPECT_EQ(it->second, c.units);
+        if (c.listed) {
+            EXPECT_EQ(it->second, c.units);
+        }
         if (c.listed && c.folder.find('/') == std::string::npos) sum += c.units;
     }
     // The root adds up its folders; links and unlisted folders add nothing.

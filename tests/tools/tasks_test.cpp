@@ -64,7 +64,9 @@ TEST_F(TasksTest, ListsThisProcessAndAChildThenEndsTheChild) {
         EXPECT_EQ(sleeper->name, "sleep");
         // The kernel's threads are not programs: kthreadd (id 2, where we can see it) is not
         // listed.
-        if (ProcessName(2) == "kthreadd") EXPECT_EQ(Find(list, 2), nullptr);
+        if (ProcessName(2) == "kthreadd") {
+            EXPECT_EQ(Find(list, 2), nullptr);
+        }
         const auto index = static_cast<std::size_t>(sleeper - list.data());
         EXPECT_TRUE(d.EndTask(index));
         int status = 0;
