@@ -98,9 +98,11 @@ bool FitsUnwrapped(const Scintilla::EditModel& model, const Scintilla::ViewStyle
     const auto* u = reinterpret_cast<const unsigned char*>(bytes);
     if (!AllPrintable(u, nullptr, 0, static_cast<int>(length))) return false;
     // Each byte shown as itself.
-    bool shownOtherwise = false;
-    for (Sci::Position i = 0; i < length; ++i) shownOtherwise |= model.reprs.ContainsByte(u[i]);
-    if (shownOtherwise) return false;
+    if (model.reprs.ContainsAnyByte(0x20, 0x7E)) {
+        bool shownOtherwise = false;
+        for (Sci::Position i = 0; i < length; ++i) shownOtherwise |= model.reprs.ContainsByte(u[i]);
+        if (shownOtherwise) return false;
+    }
     if (!(doc.Options() & SC_DOCUMENTOPTION_STYLES_NONE))
         for (Sci::Position i = 1; i < length; ++i)
             if (doc.StyleIndexAt(start + i) != style) return false;
@@ -169,9 +171,7 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
         (void)LastRunByAdvances();
         surface.MeasureWidths(font, " ", 1, space);
         const long long u = LastRunByAdvances() ? LastRunPitchUnits() : -1;
-        bool shownOtherwise = false;
-        for (int c = 0x20; c < 0x7F; ++c) shownOtherwise |= model.reprs.ContainsByte(static_cast<unsigned char>(c));
-        if (u > 0 && !shownOtherwise) return fillPitch(u);
+        if (u > 0 && !model.reprs.ContainsAnyByte(0x20, 0x7E)) return fillPitch(u);
     }
     // The advances, as the run measuring finds them: a run of every printable character.
     char printable[0x7F - 0x20];
