@@ -873,6 +873,62 @@ TEST(EditControlLines, LinesCountEveryKindOfLineEnd) {
     EXPECT_EQ(edit.LineCount(), 1);
 }
 
+// The line index after text goes in whole, in chunks that split CR LF pairs, and in pieces
+// put in the middle of lines and of CR LF pairs: each line starts after CR, LF or CR LF.
+TEST(EditControlLines, LineStartsFollowEveryInsertion) {
+    std::uint32_t x = 12345;
+    const auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    // Runs of text of every length around eight bytes, between line ends of each kind.
+    const auto text = [&](std::size_t n) {
+        static const char kBytes[] = {'a', ' ', '\0', '\xC3', '\xA9', '\x0B', '\x8D', 'z'};
+        static const char* const kEnds[] = {"\r", "\n", "\r\n", "\n\r", "\r\r\n"};
+        std::string t;
+        while (t.size() < n) {
+            for (std::uint32_t k = next() % 20; k > 0; --k) t += kBytes[next() % 8];
+            t += kEnds[next() % 5];
+        }
+        return t;
+    };
+    const auto starts = [](const std::string& t) {
+        std::vector<std::int64_t> s{0};
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') continue;
+            if (t[i] == '\r' || t[i] == '\n') s.push_back(static_cast<std::int64_t>(i + 1));
+        }
+        return s;
+    };
+    const auto check = [&](const EditControl& edit, const std::string& t) {
+        const std::vector<std::int64_t> want = starts(t);
+        ASSERT_EQ(edit.Call(Sci::SCI_GETLINECOUNT), static_cast<long>(want.size()));
+        for (std::size_t line = 0; line < want.size(); ++line)
+            ASSERT_EQ(edit.Call(Sci::SCI_POSITIONFROMLINE, line), want[line]) << "line " << line;
+    };
+    const std::string whole = text(20000);
+    for (std::size_t chunk : {1u, 3u, 8u, 9u, 4096u}) {
+        SCOPED_TRACE("in chunks of " + std::to_string(chunk));
+        EditControl edit;
+        ASSERT_EQ(StreamIn(edit, whole, false, chunk), 0);
+        check(edit, whole);
+    }
+    SCOPED_TRACE("pieces put anywhere");
+    EditControl edit;
+    std::string mirror;
+    for (int i = 0; i < 400; ++i) {
+        const std::string piece = text(1 + next() % 40);
+        const auto at = static_cast<std::int64_t>(next() % (mirror.size() + 1));
+        edit.SetSelection(at, at);
+        edit.ReplaceSelection(piece, false);
+        mirror.insert(static_cast<std::size_t>(at), piece);
+    }
+    ASSERT_EQ(edit.TextRange(0, -1), mirror);
+    check(edit, mirror);
+}
+
 TEST(EditControlLines, WrappingCountsDisplayLines) {
     Window w;
     EditControl& edit = *w.edit;

@@ -1,0 +1,31 @@
+// Finding line ends in inserted text (CellBuffer::BasicInsertString). With only CR and LF
+// ending lines, the bytes between two line ends were looked at one by one, three compares
+// each: loading 100 MB of text spent a tenth of its time there.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace vemlo::qsci {
+
+// The index of the first CR or LF in s[from, end), or end when there is none.
+inline long NextCrOrLf(const char* s, long from, long end) {
+    long i = from;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes a step: a byte equal to 0x0A or 0x0D sets the high bit of its lane (lanes
+    // above the first such byte may be set wrongly by the borrow, lanes below never are).
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    for (; i + 8 <= end; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, s + i, 8);
+        const std::uint64_t lf = x ^ (0x0A * kOnes), cr = x ^ (0x0D * kOnes);
+        const std::uint64_t found = ((lf - kOnes) & ~lf & kHigh) | ((cr - kOnes) & ~cr & kHigh);
+        if (found) return i + (__builtin_ctzll(found) >> 3);
+    }
+#endif
+    for (; i < end; ++i)
+        if (s[i] == '\n' || s[i] == '\r') return i;
+    return end;
+}
+
+}  // namespace vemlo::qsci
