@@ -8,6 +8,8 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -462,9 +464,18 @@ double SimpleTextWidth(const QFont& font, const void* fontKey, QPaintDevice* dev
     FontTable& table = TableFor(font, fontKey, device);
     if (!table.simple) return -1;
     if (table.pitchUnits > 0 && len >= 0) {
-        // Printable ASCII alone: len advances, the same sum as adding them one by one.
-        unsigned other = 0;
-        for (int i = 0; i < len; ++i)
+        // Printable ASCII alone: len advances, the same sum as adding them one by one. Told
+        // eight bytes a step: a lane below 0x20, at or above 0x7F sets its high bit.
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        std::uint64_t other = 0;
+        int i = 0;
+        for (; i + 8 <= len; i += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, s + i, 8);
+            const std::uint64_t del = x ^ (0x7F * kOnes);
+            other |= ((x - 0x20 * kOnes) & ~x & kHigh) | (x & kHigh) | ((del - kOnes) & ~del & kHigh);
+        }
+        for (; i < len; ++i)
             other |= static_cast<unsigned char>(s[i] - kFirstPrintable) > kLastPrintable - kFirstPrintable;
         if (!other) return static_cast<double>(len * table.pitchUnits) / 64;
     }
