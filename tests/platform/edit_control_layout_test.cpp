@@ -407,6 +407,10 @@ TEST(EditControlLayout, EditsInALongWrappedLineLayItOutAsAFreshOne) {
         {"a key beside it", 12, 0, "z"},
         {"and it goes again", 10, 2, ""},
         {"a key after that", 0, 0, "w"},
+        // As long as before (a transformation of a selection): the line length alone does
+        // not tell the layout is old.
+        {"a run replaced by as many bytes with spaces", 2000, 60, std::string(30, 'r') + std::string(30, ' ')},
+        {"and by as many without", 2000, 60, std::string(60, 's')},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.what);

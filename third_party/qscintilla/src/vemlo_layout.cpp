@@ -131,7 +131,9 @@ struct PlainLayout {
     const Scintilla::XYPOSITION* positions = nullptr;  // the array the entry is about
     std::int64_t unit = -1;  // fixed pitch: the advance in 64ths; -1: not fixed pitch
     int filled = 0;          // positions[1..filled] are i * unit / 64
+    unsigned long textChanges = 0;  // the count of text changes when it was laid out
 };
+unsigned long textChanges = 0;  // changes of any document's text so far
 std::unordered_map<const Scintilla::LineLayout*, PlainLayout>& PlainLayouts() {
     static std::unordered_map<const Scintilla::LineLayout*, PlainLayout> layouts;
     return layouts;
@@ -233,6 +235,7 @@ bool LayOutPlainText(const Scintilla::EditModel& model, const Scintilla::ViewSty
         if (found != layouts.end()) layouts.erase(found);
         return false;
     }
+    kept.textChanges = textChanges;
     if (found != layouts.end()) {
         found->second = kept;
     } else {
@@ -332,14 +335,22 @@ bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle
 bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayout& ll,
                       long lineStart, long length) {
     if (length != ll.numCharsInLine) return false;
-    // In slices, so that a long line needs no copy of its own.
-    constexpr Sci::Position kSlice = 1 << 16;
-    static char chars[kSlice];
-    static char styles[kSlice];
     // A document without styles has style 0 everywhere, and a layout from another document
     // (which may have had styles) is invalidated in full when the document changes: the kept
     // styles are the zeros they were laid out with.
     const bool styled = !(doc.Options() & SC_DOCUMENTOPTION_STYLES_NONE);
+    // Nothing changed since this plain layout was made (typing in a long line lays it out,
+    // and the paint that follows would compare megabytes).
+    if (!styled) {
+        const auto found = PlainLayouts().find(&ll);
+        if (found != PlainLayouts().end() && found->second.positions == ll.positions.get() &&
+            found->second.textChanges == textChanges)
+            return true;
+    }
+    // In slices, so that a long line needs no copy of its own.
+    constexpr Sci::Position kSlice = 1 << 16;
+    static char chars[kSlice];
+    static char styles[kSlice];
     for (Sci::Position at = 0; at < length; at += kSlice) {
         const Sci::Position n = std::min(kSlice, length - at);
         doc.GetCharRange(chars, lineStart + at, n);
@@ -351,6 +362,10 @@ bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayou
     // The style kept after the last character (for a filled line end) is the last one's.
     const int last = length > 0 ? doc.StyleIndexAt(lineStart + length - 1) : 0;
     return ll.styles[length] == last;
+}
+
+void NoteTextChanged() {
+    ++textChanges;
 }
 
 void NoteInvalidation(Scintilla::LineLayout& ll, int validity) {

@@ -80,7 +80,8 @@ bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle
 
 // Whether a kept line layout still has the line's characters and styles: `length` bytes
 // from lineStart (the line end included only when it is shown), compared in bulk. For
-// styles that force no case, where the kept characters are the document's.
+// styles that force no case, where the kept characters are the document's. A plain layout
+// of a document without styles made since the last change of any text needs no compare.
 bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayout& ll,
                       long lineStart, long length);
 
@@ -90,5 +91,8 @@ bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayou
 // unchanged then keeps the wrapped lines, which depend only on the text, its positions and
 // the width (checked apart), and on settings whose change invalidates further.
 void NoteInvalidation(Scintilla::LineLayout& ll, int validity);
+
+// Called as the text of any document changes (CellBuffer inserts or deletes bytes).
+void NoteTextChanged();
 
 }  // namespace vemlo::qsci
