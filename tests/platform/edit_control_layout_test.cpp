@@ -24,6 +24,7 @@
 #include "platform/edit_control.h"
 #include "support/binary_lines.h"
 #include "vemlo_measure.h"
+#include "vemlo_wrap.h"
 
 namespace vemlo {
 namespace {
@@ -485,6 +486,61 @@ void Settle(EditControl& edit) {
     }
 }
 
+// The set of estimated lines against a plain list of flags, over random additions, removals,
+// and lines inserted and removed around its ranges.
+TEST(EstimatedLines, FollowsLinesAsTheyComeAndGo) {
+    vemlo::qsci::EstimatedLines set;
+    std::vector<bool> model(400, false);
+    std::uint32_t x = 99;
+    const auto next = [&x](std::uint32_t n) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return static_cast<long>(x % n);
+    };
+    for (int step = 0; step < 4000; ++step) {
+        SCOPED_TRACE(step);
+        const long size = static_cast<long>(model.size());
+        const long line = next(static_cast<std::uint32_t>(size + 1));
+        const long count = 1 + next(5);
+        switch (next(4)) {
+            case 0:
+                if (line < size) {
+                    set.Add(line);
+                    model[static_cast<std::size_t>(line)] = true;
+                }
+                break;
+            case 1:
+                if (line < size) {
+                    set.Remove(line);
+                    model[static_cast<std::size_t>(line)] = false;
+                }
+                break;
+            case 2:
+                set.LinesInserted(line, count);
+                model.insert(model.begin() + line, static_cast<std::size_t>(count), false);
+                break;
+            default: {
+                const long n = std::min(count, size - line);
+                set.LinesRemoved(line, n);
+                model.erase(model.begin() + line, model.begin() + line + n);
+            }
+        }
+        if (step % 50 != 0) continue;
+        long count1 = 0;
+        for (long l = 0; l < static_cast<long>(model.size()); ++l) {
+            ASSERT_EQ(set.Contains(l), model[static_cast<std::size_t>(l)]) << "line " << l;
+            count1 += model[static_cast<std::size_t>(l)];
+        }
+        EXPECT_EQ(set.Count(), count1);
+        const long from = next(static_cast<std::uint32_t>(model.size() + 1));
+        long first = -1;
+        for (long l = from; l < static_cast<long>(model.size()) && first < 0; ++l)
+            if (model[static_cast<std::size_t>(l)]) first = l;
+        EXPECT_EQ(set.FirstIn(from, static_cast<long>(model.size())), first);
+    }
+}
+
 // Lines of a binary file far from the window get heights estimated from their widths: they
 // are laid out when they come into the window or the caret goes to them, the estimates stay
 // with their lines as lines are added and removed above them, and ExactLinesTo makes every
@@ -515,9 +571,12 @@ TEST(EditControlLayout, LinesThatAreNotTextAreLaidOutWhenShownOrAsked) {
         return y >= 0 && y < edit.viewport()->height();
     };
     long lines = edit.Call(Sci::SCI_GETLINECOUNT) - 1;  // the last, empty line aside
-    EXPECT_GT(inexact(0, lines), 100) << "the lines below the window were estimated";
     auto [top, bottom] = windowLines();
     EXPECT_EQ(inexact(top, bottom), 0);
+    // The lines below the window were estimated, not laid out: asking lays them out.
+    EXPECT_GT(edit.Call(vemlo::qsci::kWrapExactly, 1000), 900);
+    EXPECT_EQ(edit.Call(vemlo::qsci::kWrapExactly, 1000), 0);
+    EXPECT_EQ(inexact(0, 1001), 0);
 
     // The caret to the middle and to the end: the window there is laid out, the caret in it.
     for (const long line : {1500L, lines}) {
@@ -539,8 +598,12 @@ TEST(EditControlLayout, LinesThatAreNotTextAreLaidOutWhenShownOrAsked) {
     Settle(edit);
     lines = edit.Call(Sci::SCI_GETLINECOUNT) - 1;
     ASSERT_EQ(lines, 3000 + 3 - 100);
-    EXPECT_GT(inexact(0, lines), 100);
+    // The lines laid out above stay laid out, moved down by 3 and up by 100 (but the line
+    // the deletion ends in, wrapped again); the lines after them are still estimated.
+    EXPECT_LE(edit.Call(vemlo::qsci::kWrapExactly, 1000 + 3 - 100), 1);
+    EXPECT_GT(edit.Call(vemlo::qsci::kWrapExactly, 1200), 150);
     edit.ExactLinesTo(edit.LineCount());
+    EXPECT_EQ(edit.Call(vemlo::qsci::kWrapExactly, lines), 0);
     EXPECT_EQ(inexact(0, lines), 0);
     long total = 1;  // the empty last line
     for (long line = 0; line < lines; ++line) total += edit.Call(Sci::SCI_WRAPCOUNT, line);

@@ -207,8 +207,39 @@ int HeightEstimator::Height(const Scintilla::EditModel& model, const Scintilla::
         at += n;
     }
     if (style != style_) Measure(model, vs, surface, style);
-    double total = 0;
+    // Word wrap as the layout does it, with the characters' estimated widths: a display line
+    // ends before the first character that passes the width, or after the last space or tab
+    // before it (the layout breaks there), or after a lone character wider than the width.
+    const double tabWidth = vs.tabWidth > 0 ? vs.tabWidth : 8 * vs.aveCharWidth;
+    double x = 0;           // the width of the display line so far
+    double lineStart = 0;   // the x of the display line's start from the line's start
+    double atBreak = -1;    // x at the display line's last break, or -1
+    bool afterSpace = false;
+    long lines = 1;
     bool text = true;
+    const auto place = [&](double w, bool space) {
+        if (!space && afterSpace && x > 0) atBreak = x;
+        afterSpace = space;
+        if (x + w >= width) {
+            if (x == 0) {  // alone on its line
+                lineStart += w;
+                ++lines;
+                atBreak = -1;
+                return;
+            }
+            ++lines;
+            const double carried = atBreak > 0 ? x - atBreak : 0;
+            lineStart += x - carried;
+            x = carried;
+            atBreak = -1;
+            if (x + w >= width && x > 0) {  // what came after the break does not fit either
+                lineStart += x;
+                x = 0;
+                ++lines;
+            }
+        }
+        x += w;
+    };
     for (Sci::Position at = start; at < end;) {
         const Sci::Position n = std::min(kChunk + kLongest, end - at);
         doc.GetCharRange(reinterpret_cast<char*>(bytes), at, n);
@@ -216,32 +247,39 @@ int HeightEstimator::Height(const Scintilla::EditModel& model, const Scintilla::
         Sci::Position i = 0;
         while (i < stop) {
             const unsigned char b = bytes[i];
+            if (b == '\t') {
+                // To the next tab stop from the line's start.
+                const double from = lineStart + x;
+                place((std::floor((from + 2) / tabWidth) + 1) * tabWidth - from, true);
+                ++i;
+                continue;
+            }
             if (b < 0x80 || !utf8) {
-                total += widths_[b];
+                place(widths_[b], b == ' ');
                 text = text && b != 0;
                 ++i;
                 continue;
             }
             const int kind = Scintilla::UTF8Classify(bytes + i, static_cast<std::size_t>(n - i));
             if (kind & Scintilla::UTF8MaskInvalid) {
-                total += widths_[b];  // shown as its value
+                place(widths_[b], false);  // shown as its value
                 text = false;
                 ++i;
             } else {
                 const int length = kind & Scintilla::UTF8MaskWidth;
                 // Controls of the second set are shown by name; characters of three bytes
                 // or more are often twice as wide (CJK).
-                total += b == 0xC2 && bytes[i + 1] < 0xA0 ? widths_[0]
-                         : length >= 3                     ? 1.5 * character_
-                                                           : character_;
+                place(b == 0xC2 && bytes[i + 1] < 0xA0 ? widths_[0]
+                      : length >= 3                     ? 1.5 * character_
+                                                        : character_,
+                      false);
                 i += length;
             }
         }
         at += i;
     }
     if (text) return 0;
-    const double lines = std::ceil(total / width);
-    return static_cast<int>(std::clamp(lines, 1.0, static_cast<double>(1 << 28)));
+    return static_cast<int>(std::clamp<long>(lines, 1, 1L << 28));
 }
 
 }  // namespace vemlo::qsci

@@ -50,9 +50,10 @@ private:
 class HeightEstimator {
 public:
     // The display lines `line` takes at `width` when it holds bytes that are not text (a NUL,
-    // or in UTF-8 display a byte that makes no character): the sum of its characters'
-    // advances and representations' widths, divided by the width. 0 for a line of text, and
-    // for display modes other than UTF-8 and single-byte; those are laid out.
+    // or in UTF-8 display a byte that makes no character): word wrap as the layout does it
+    // (breaks after spaces and tabs, tabs to their stops) over its characters' estimated
+    // widths, the advances and the representations' widths. 0 for a line of text, and for
+    // display modes other than UTF-8 and single-byte; those are laid out.
     int Height(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
                Scintilla::Surface& surface, long line, int width);
 
