@@ -1,132 +1,21 @@
-// What the benchmarks that drive the editor share: a scratch folder the program keeps its
-// settings in, the program started as its start-up does, in this process, with scripted
-// dialogs; measurements in child processes; other programs run for comparison; and this
-// process's memory figures.
+// What the benchmarks that drive the editor share, beyond bench_basics.h: the program
+// started as its start-up does, in this process, with scripted dialogs and its settings in
+// the scratch folder.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <type_traits>
-#include <vector>
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "bench_basics.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "support/fake_keys.h"
 #include "support/scripted_ui.h"
 
 namespace vemlo::bench {
-
-using Clock = std::chrono::steady_clock;
-
-inline double Since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// A memory figure of this process from /proc/self/status, in kilobytes.
-inline long StatusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
-
-// Starts the peak-memory count (VmHWM) again from the memory in use now.
-inline void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// A fresh temporary folder for the benchmark's files, which also holds the program's
-// settings, data and runtime folders so that a run leaves the user's own alone; the display
-// is offscreen unless one is chosen. The folder goes, with all in it, when this does.
-struct Scratch {
-    Scratch() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        char name[] = "/tmp/vemlo-bench-XXXXXX";
-        if (!mkdtemp(name)) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        folder = name;
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
-            setenv(variable, name, 1);
-    }
-    ~Scratch() { std::filesystem::remove_all(folder); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    std::string Path(const std::string& name) const { return folder + "/" + name; }
-
-    std::string folder;
-};
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs fn in a child process, so that the child's peak memory is that measurement's own,
-// and hands back the plain record of numbers it returned, through a pipe.
-template <typename Fn>
-auto InChild(Fn fn) -> decltype(fn()) {
-    using Result = decltype(fn());
-    static_assert(std::is_trivially_copyable_v<Result>);
-    int fds[2];
-    if (pipe(fds) != 0) std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const Result r = fn();
-        if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    Result r{};
-    if (read(fds[0], &r, sizeof r) != sizeof r) std::fprintf(stderr, "child failed\n");
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return r;
-}
-
-// Runs a program to its end, standard input from /dev/null and standard output to `output`
-// (/dev/null when empty); `fd3`, when given, is a file opened on descriptor 3. True when it
-// exited with 0.
-inline bool RunProgram(const std::vector<std::string>& args, const std::string& output = {},
-                       const std::string& fd3 = {}) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(output.empty() ? null : open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        if (!fd3.empty()) dup2(open(fd3.c_str(), O_RDONLY), 3);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
 
 // A QApplication of this process, for the measurements of the Edit control alone.
 struct Application {

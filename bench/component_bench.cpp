@@ -22,10 +22,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "bench_basics.h"
 
 namespace {
 
@@ -189,14 +190,6 @@ double RunUntilIdle() {
     return longest;
 }
 
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 // A key through the widget with its repaint and the idle step that follows; seconds.
 double Key(Sci& sci, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
     const auto start = Clock::now();
@@ -229,12 +222,13 @@ void BM_WrappedLines(benchmark::State& state) {
             Figure(state, "wrap: Ctrl+End and a key at once, s", CtrlEndAndType(*shown.sci));
         }
         Shown shown(true);
-        const long before = ResidentKiB();
+        const long before = vemlo::bench::StatusKilobytes("VmRSS:");
         const auto start = Clock::now();
         shown.Load(text);
         const double longest = RunUntilIdle();
+        const long after = vemlo::bench::StatusKilobytes("VmRSS:");
         Figure(state, "wrap: memory above the empty component / text",
-               static_cast<double>(ResidentKiB() - before) * 1024 / static_cast<double>(text.size()));
+               static_cast<double>(after - before) * 1024 / static_cast<double>(text.size()));
         Figure(state, "wrap: load and background wrap, s", Seconds(Clock::now() - start));
         Figure(state, "wrap: longest hold of the window, ms", 1000 * longest);
         Figure(state, "wrap: Ctrl+End and a key after it, ms", 1000 * CtrlEndAndType(*shown.sci));
@@ -291,13 +285,8 @@ BENCHMARK(BM_SharedLibrary)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("\nfigures (scale %g)\n", Scale());
-    for (const auto& [name, value] : Figures()) std::printf("%s\t%.3f\n", name.c_str(), value);
-    benchmark::Shutdown();
-    return 0;
+    return vemlo::bench::RunQtBenchmarks(argc, argv, [] {
+        std::printf("\nfigures (scale %g)\n", Scale());
+        for (const auto& [name, value] : Figures()) std::printf("%s\t%.3f\n", name.c_str(), value);
+    });
 }

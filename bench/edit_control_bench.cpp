@@ -338,12 +338,5 @@ void PrintRatios() {
 }  // namespace vemlo
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    vemlo::PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return vemlo::bench::RunQtBenchmarks(argc, argv, vemlo::PrintRatios);
 }
