@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/edit_control.h"
+#include "support/edit_window.h"
 
 namespace vemlo {
 namespace {
@@ -40,23 +41,14 @@ int Utf16Offset(const std::string& bytes, std::size_t byte) {
     return static_cast<int>(ShownUtf8(bytes.substr(0, byte)).size());
 }
 
-struct Window {
-    Window() {
-        edit = new EditControl(&main);
-        main.setCentralWidget(edit);
-        main.resize(700, 300);
-        main.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
-        edit->setFocus();
-    }
+struct Window : test::EditWindow {
+    Window() : EditWindow(QSize(700, 300)) {}
     QAccessibleTextInterface* Text() {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
         EXPECT_NE(a, nullptr);
         EXPECT_EQ(a->role(), QAccessible::EditableText);
         return a ? a->textInterface() : nullptr;
     }
-    QMainWindow main;
-    EditControl* edit;
 };
 
 void Load(EditControl& edit, int codePage, const std::string& bytes) {

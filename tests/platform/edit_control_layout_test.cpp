@@ -23,6 +23,7 @@
 
 #include "platform/edit_control.h"
 #include "support/binary_lines.h"
+#include "support/edit_window.h"
 #include "vemlo_measure.h"
 #include "vemlo_wrap.h"
 
@@ -33,17 +34,8 @@ using Sci = QsciScintillaBase;
 
 constexpr int kPoints = 12;
 
-struct Window {
-    Window() {
-        edit = new EditControl(&main);
-        main.setCentralWidget(edit);
-        main.resize(900, 200);
-        main.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
-        edit->setFocus();
-    }
-    QMainWindow main;
-    EditControl* edit;
+struct Window : test::EditWindow {
+    Window() : EditWindow(QSize(900, 200)) {}
 };
 
 // Shows `bytes` as UTF-8 in the family, as one line.

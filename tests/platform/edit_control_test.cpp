@@ -17,6 +17,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/text.h"
+#include "support/edit_window.h"
 
 namespace vemlo {
 namespace {
@@ -93,16 +94,8 @@ struct Notices {
 };
 
 // A shown, active main window holding the control, for anything that needs focus or keys.
-struct Window {
-    Window() {
-        edit = new EditControl(&main);
-        main.setCentralWidget(edit);
-        main.resize(480, 320);
-        main.show();
-        main.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
-        edit->setFocus();
-    }
+struct Window : test::EditWindow {
+    Window() : EditWindow(QSize(480, 320), true) {}
     // A window shortcut; counts its triggers in `hits`.
     void AddShortcut(const QKeySequence& keys, int* hits) {
         auto* action = new QAction(&main);
@@ -111,8 +104,6 @@ struct Window {
         QObject::connect(action, &QAction::triggered, [hits] { ++*hits; });
         main.addAction(action);
     }
-    QMainWindow main;
-    EditControl* edit;
 };
 
 // Drags mime data onto the control's viewport and drops it there.
