@@ -1,6 +1,8 @@
 // Text measuring by cached advances: see vemlo_measure.h.
 #include "vemlo_measure.h"
 
+#include "vemlo_bytes.h"
+
 #include <QChar>
 #include <QFont>
 #include <QPaintDevice>
@@ -464,20 +466,9 @@ double SimpleTextWidth(const QFont& font, const void* fontKey, QPaintDevice* dev
     FontTable& table = TableFor(font, fontKey, device);
     if (!table.simple) return -1;
     if (table.pitchUnits > 0 && len >= 0) {
-        // Printable ASCII alone: len advances, the same sum as adding them one by one. Told
-        // eight bytes a step: a lane below 0x20, at or above 0x7F sets its high bit.
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-        std::uint64_t other = 0;
-        int i = 0;
-        for (; i + 8 <= len; i += 8) {
-            std::uint64_t x;
-            std::memcpy(&x, s + i, 8);
-            const std::uint64_t del = x ^ (0x7F * kOnes);
-            other |= ((x - 0x20 * kOnes) & ~x & kHigh) | (x & kHigh) | ((del - kOnes) & ~del & kHigh);
-        }
-        for (; i < len; ++i)
-            other |= static_cast<unsigned char>(s[i] - kFirstPrintable) > kLastPrintable - kFirstPrintable;
-        if (!other) return static_cast<double>(len * table.pitchUnits) / 64;
+        // Printable ASCII alone: len advances, the same sum as adding them one by one.
+        if (AllPrintable(reinterpret_cast<const unsigned char*>(s), nullptr, 0, len))
+            return static_cast<double>(len * table.pitchUnits) / 64;
     }
     double x = 0;
     const bool ok = ForEachAdvance(table, font, device, utf8, s, len,

@@ -166,9 +166,7 @@ void HeightEstimator::Measure(const Scintilla::EditModel& model, const Scintilla
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
         float& w = widths_[b];
-        if (c == '\t') {
-            w = static_cast<float>(vs.tabWidth) / 2;  // a tab reaches the next stop
-        } else if (const Scintilla::Representation* repr = model.reprs.RepresentationFromCharacter(&c, 1)) {
+        if (const Scintilla::Representation* repr = model.reprs.RepresentationFromCharacter(&c, 1)) {
             w = vs.controlCharWidth > 0
                     ? static_cast<float>(vs.controlCharWidth)
                     : static_cast<float>(surface.WidthText(control, repr->stringRep.c_str(),

@@ -63,6 +63,7 @@ private:
 
     int style_ = -1;      // the style the widths are for; -1: not measured yet
     float widths_[256];   // each byte alone: its character's advance or its representation
+                          // (but a tab, which reaches the next tab stop)
     float character_ = 0; // a character of two bytes or more
 };
 
