@@ -96,6 +96,24 @@ std::string CacheHome() {
 std::string ProgramDataFolder() {
     return DataHome() + "/vemlo";
 }
+std::string StateHome() {
+    return XdgFolder("XDG_STATE_HOME", "/.local/state");
+}
+std::string RecoveryFolder() {
+    const std::string folder = StateHome() + "/vemlo";
+    if (!MakeFolders(folder, 0700)) return {};
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0) {
+        SetLastErrorFromErrno();
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+        SetLastError(kErrorAccessDenied);
+        return {};
+    }
+    if ((st.st_mode & 077) != 0) chmod(folder.c_str(), 0700);
+    return folder;
+}
 
 bool MakeFolders(const std::string& path, unsigned mode) {
     if (path.empty()) return false;

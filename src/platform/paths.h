@@ -24,6 +24,11 @@ std::string ConfigHome();
 std::string DataHome();
 std::string CacheHome();          // $XDG_CACHE_HOME, ~/.cache when unset
 std::string ProgramDataFolder();  // <data home>/vemlo
+std::string StateHome();          // $XDG_STATE_HOME, ~/.local/state when unset
+// <state home>/vemlo: the private recovery folder (records of interrupted in-place writes and
+// Direct runs, copies of unsaved documents). Made 0700 when missing; empty with the last error
+// set when it cannot be made, or when it is a symbolic link or not ours.
+std::string RecoveryFolder();
 // Creates a folder and its missing parents with the given mode; true when it exists after.
 bool MakeFolders(const std::string& path, unsigned mode);
 
