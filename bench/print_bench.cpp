@@ -3,7 +3,8 @@
 // pages printed and the longest stretch without event processing (how long the cancel box
 // could wait for a repaint).
 //
-//   print_bench [--text=FILE] [google benchmark flags]
+//   print_bench [--text=FILE] [--pdf=FILE] [google benchmark flags]
+//   (--pdf keeps the printed PDF there, to compare the pages of two builds)
 //   (without --text: about 3 MB of generated lines, about 1,000 pages)
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,7 @@ namespace vemlo {
 namespace {
 
 std::string g_text;
+std::string g_pdf;  // where to keep the PDF; empty: in the scratch folder
 
 std::string GeneratedText() {
     // 66,000 lines of 44 characters and CR LF: 3.04 MB.
@@ -68,7 +70,7 @@ void BM_PrintToPdf(benchmark::State& state) {
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 4000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const QString pdf = QString::fromStdString(env.work() + "/bench.pdf");
+    const QString pdf = QString::fromStdString(g_pdf.empty() ? env.work() + "/bench.pdf" : g_pdf);
 
     qint64 longestGap = 0;
     for (auto _ : state) {
@@ -107,12 +109,23 @@ BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--text=", 7) != 0) continue;
-        vemlo::g_text = vemlo::test::TempEnv::ReadFile(argv[i] + 7);
-        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-        --argc;
-        break;
+    for (int i = 1; i < argc;) {
+        std::string* value = nullptr;
+        int skip = 0;
+        if (std::strncmp(argv[i], "--text=", 7) == 0) {
+            vemlo::g_text = vemlo::test::TempEnv::ReadFile(argv[i] + 7);
+            value = &vemlo::g_text;
+        } else if (std::strncmp(argv[i], "--pdf=", 6) == 0) {
+            vemlo::g_pdf = argv[i] + 6;
+            value = &vemlo::g_pdf;
+        }
+        if (!value) {
+            ++i;
+            continue;
+        }
+        skip = 1;
+        for (int j = i; j + skip < argc; ++j) argv[j] = argv[j + skip];
+        argc -= skip;
     }
     if (vemlo::g_text.empty()) vemlo::g_text = vemlo::GeneratedText();
     benchmark::Initialize(&argc, argv);

@@ -132,13 +132,31 @@ struct FontTable {
     }
 };
 
+// A table depends only on what decides the advances: the font's description and the
+// device's resolution. Printing realises the fonts again for every page (a new font object
+// each time), so tables are kept by description too, and a font object that comes back
+// with the same description on the same resolution takes the table already built.
+using SharedTable = std::shared_ptr<FontTable>;
+constexpr std::size_t kMostKeptDescriptions = 256;  // then the kept tables start again
+
 struct FontEntry {
-    std::vector<std::unique_ptr<FontTable>> tables;  // one per device resolution
+    std::vector<SharedTable> tables;  // one per device resolution
 };
 
 std::unordered_map<const void*, FontEntry>& Fonts() {
     static std::unordered_map<const void*, FontEntry> fonts;
     return fonts;
+}
+
+std::unordered_map<std::string, SharedTable>& TablesByDescription() {
+    static std::unordered_map<std::string, SharedTable> tables;
+    return tables;
+}
+
+std::string Description(const QFont& font, int dpiX, int dpiY) {
+    // key() leaves out hinting and kerning, which change advances too.
+    return font.key().toStdString() + '/' + std::to_string(font.hintingPreference()) + '/' +
+           std::to_string(font.kerning()) + '@' + std::to_string(dpiX) + 'x' + std::to_string(dpiY);
 }
 
 FontTable& FindTable(const QFont& font, const void* fontKey, QPaintDevice* device) {
@@ -147,11 +165,19 @@ FontTable& FindTable(const QFont& font, const void* fontKey, QPaintDevice* devic
     const int dpiY = device ? device->logicalDpiY() : 0;
     for (auto& t : entry.tables)
         if (t->dpiX == dpiX && t->dpiY == dpiY) return *t;
-    auto table = std::make_unique<FontTable>();
-    table->dpiX = dpiX;
-    table->dpiY = dpiY;
-    table->Build(font, device);
-    entry.tables.push_back(std::move(table));
+    auto& kept = TablesByDescription();
+    const std::string description = Description(font, dpiX, dpiY);
+    auto found = kept.find(description);
+    if (found == kept.end()) {
+        auto table = std::make_shared<FontTable>();
+        table->dpiX = dpiX;
+        table->dpiY = dpiY;
+        table->Build(font, device);
+        ++Counts().tablesBuilt;
+        if (kept.size() >= kMostKeptDescriptions) kept.clear();
+        found = kept.emplace(description, std::move(table)).first;
+    }
+    entry.tables.push_back(found->second);
     return *entry.tables.back();
 }
 

@@ -48,6 +48,7 @@ struct MeasureCounts {
     long cached = 0;   // a run the general path measured before
     long pieces = 0;   // by advances and pieces laid out alone
     long general = 0;  // by QTextLayout
+    long tablesBuilt = 0;  // advance tables built (one per font description and resolution)
 };
 MeasureCounts& Counts();
 
