@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints the same long text (about 3 MB, about 1,000 pages) to PDF with Vemlo's Print (through
 # print_bench) and with enscript + ps2pdf (or paps when enscript is missing), alternately,
-# and prints each best time and the ratio (ours / theirs: at most 3 is the goal).
+# and prints each best time and the ratio (ours / theirs: at most 1.5 is the goal).
 #   bench/compare_print.sh [BUILD_DIR]        (default: build)
 # Installs enscript, ghostscript and poppler-utils when they are missing.
 set -euo pipefail

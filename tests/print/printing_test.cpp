@@ -12,6 +12,7 @@
 #include "print/print_dialogs.h"
 #include "support/app_fixture.h"
 #include "tools/fonts.h"
+#include "vemlo_measure.h"
 
 namespace vemlo::test {
 namespace {
@@ -111,6 +112,23 @@ TEST_F(PrintingTest, PagesHoldTheWholeTextInOrder) {
     EXPECT_TRUE(ui.BoxTexts().empty());
     EXPECT_FALSE(state().modified);
     EXPECT_EQ(edit().TextRange(0, edit().Length()), text);
+}
+
+// Each page realises the print fonts again; their advance tables are built once a job, not
+// once a page (a thousand-page job spent nearly all its time rebuilding them).
+TEST_F(PrintingTest, AdvanceTablesAreBuiltOncePerFontNotOncePerPage) {
+    Start();
+    SetText(NumberedLines(1500));
+    state().modified = false;
+    const long before = vemlo::qsci::Counts().tablesBuilt;
+    Print();
+    ASSERT_GE(Pages(Pdf()), 8);
+    const long firstJob = vemlo::qsci::Counts().tablesBuilt - before;
+    EXPECT_GE(firstJob, 1);
+    EXPECT_LE(firstJob, 4);  // the two fonts (and their bold forms) on the printer
+    Print();
+    EXPECT_EQ(vemlo::qsci::Counts().tablesBuilt - before, firstJob);  // the second job builds none
+    EXPECT_EQ(Lines(PdfText(Pdf())).size(), 1500u);
 }
 
 TEST_F(PrintingTest, SelectionSpanningPagesPrintsExactlyIt) {
