@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,8 @@
 #include "bench_basics.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "settings/settings_record.h"
+#include "tools/fonts.h"
 #include "support/fake_keys.h"
 #include "support/scripted_ui.h"
 
@@ -25,10 +29,26 @@ struct Application {
     QApplication app{argc, argv};
 };
 
+// VEMLO_BENCH_FACE=<family> stores that face as both fonts of the settings, so that the
+// program starts with it (sized as the system's fixed font when the record gives no size).
+inline void UseBenchFace(Registry& registry) {
+    const char* face = std::getenv("VEMLO_BENCH_FACE");
+    if (!face || !*face) return;
+    SettingsRecord record{};
+    LoadSettings(registry, record);
+    const double points = QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSizeF();
+    for (CharFormat* f : {&record.font1, &record.font2}) {
+        SetFaceName(*f, face);
+        if (f->height <= 0) f->height = static_cast<std::int32_t>(points * 20 + 0.5);
+    }
+    SaveSettings(registry, record);
+}
+
 // The program as a start gives it, with the tail on its command line.
 struct Program : Application {
     explicit Program(const std::string& tail = {})
         : services{ui, keys, registry, shell, nullptr, "vemlo"} {
+        UseBenchFace(registry);
         int code = 0;
         window = StartMainWindow(services, tail, &code);
         app.processEvents();

@@ -7,6 +7,7 @@
 // the same source without our patches; bench/compare_component.sh runs both and prints the
 // figures side by side. Sizes scale with VEMLO_BENCH_SCALE (1 = the sizes above). A wait
 // for idle gives up after a minute: a figure of 60 s or more means it never settled.
+// VEMLO_BENCH_FACE=<family> measures with that face instead of the system's fixed font.
 // VEMLO_BENCH_SHOTS=<folder> saves what the window shows after each case, to compare the
 // drawing of the two builds.
 #include <benchmark/benchmark.h>
@@ -140,9 +141,11 @@ struct Shown {
         Call(Sci::SCI_SETSCROLLWIDTHTRACKING, 1);
         Call(Sci::SCI_SETSCROLLWIDTH, 1);
         Call(Sci::SCI_SETWRAPMODE, wrap ? Sci::SC_WRAP_WORD : Sci::SC_WRAP_NONE);
-        // The program's default: the system's fixed font.
+        // The program's default: the system's fixed font; VEMLO_BENCH_FACE names another
+        // face (at the same size).
         const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        const QByteArray face = font.family().toUtf8();
+        const char* chosen = std::getenv("VEMLO_BENCH_FACE");
+        const QByteArray face = chosen && *chosen ? QByteArray(chosen) : font.family().toUtf8();
         for (unsigned long style : {static_cast<unsigned long>(Sci::STYLE_DEFAULT), 0ul}) {
             Call(Sci::SCI_STYLESETFONT, style, reinterpret_cast<long>(face.constData()));
             Call(Sci::SCI_STYLESETSIZEFRACTIONAL, style, static_cast<long>(font.pointSizeF() * 100));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QImage>
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QTest>
@@ -159,6 +160,66 @@ TEST(EditControlLayout, CaretSelectionAndClicksLandOnTheBytesQtDrawsThere) {
         EXPECT_EQ(edit.GetSelection().start, from.byte);
         EXPECT_EQ(edit.GetSelection().end, to.byte);
     }
+}
+
+// The monospace faces Debian packages that users are likely to have keep the fast path:
+// printable ASCII (with the pairs a ligature font joins) and Latin letters are measured by
+// advances, and the caret lands where Qt puts each character. A face that is not installed
+// (fontconfig answers another family) is left out.
+TEST(EditControlLayout, MonospaceFacesUsersHaveAreMeasuredByAdvances) {
+    const char* faces[] = {"DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono", "Hack",
+                           "Fira Code", "JetBrains Mono", "Inconsolata"};
+    const std::string line = "fi -> != == <= >= === www ::: |> #{ } // /* */ 0x1F caf\xC3\xA9 ok";
+    Window w;
+    EditControl& edit = *w.edit;
+    int checked = 0;
+    for (const char* face : faces) {
+        if (QFontInfo(QFont(face)).family() != QLatin1String(face)) continue;
+        SCOPED_TRACE(face);
+        ++checked;
+        const qsci::MeasureCounts before = qsci::Counts();
+        Show(edit, face, line);
+        w.edit->viewport()->repaint();
+        const qsci::MeasureCounts after = qsci::Counts();
+        EXPECT_GT(after.simple, before.simple);
+        EXPECT_EQ(after.general, before.general);
+        EXPECT_EQ(after.pieces, before.pieces);
+        const long x0 = PointX(edit, 0);
+        for (const Boundary& b : QtBoundaries(line, face, edit.viewport()))
+            EXPECT_NEAR(PointX(edit, b.byte) - x0, b.x, 1.0) << "byte " << b.byte;
+    }
+    EXPECT_GE(checked, 1);  // the system's fixed face is one of them on Debian
+}
+
+// A ligature face draws "->" and "!=" as the two characters each, as the same characters
+// drawn apart do: the line's pixels are the darker of the lines holding each one alone.
+TEST(EditControlLayout, LigatureFacesDrawEachCharacterAsItself) {
+    Window w;
+    EditControl& edit = *w.edit;
+    const auto grab = [&](const std::string& bytes, const char* face) {
+        Show(edit, face, bytes);
+        edit.viewport()->repaint();
+        return edit.viewport()->grab(QRect(0, 0, 200, 40)).toImage().convertToFormat(QImage::Format_Grayscale8);
+    };
+    int checked = 0;
+    for (const char* face : {"Fira Code", "JetBrains Mono"}) {
+        if (QFontInfo(QFont(face)).family() != QLatin1String(face)) continue;
+        ++checked;
+        for (const char* pair : {"->", "!=", "=>"}) {
+            SCOPED_TRACE(std::string(face) + " " + pair);
+            const QImage both = grab(pair, face);
+            const QImage first = grab(std::string(1, pair[0]), face);
+            const QImage second = grab(std::string(" ") + pair[1], face);
+            int differing = 0;
+            for (int y = 0; y < both.height(); ++y)
+                for (int x = 0; x < both.width(); ++x) {
+                    const int apart = std::min(qGray(first.pixel(x, y)), qGray(second.pixel(x, y)));
+                    if (std::abs(qGray(both.pixel(x, y)) - apart) > 80) ++differing;
+                }
+            EXPECT_LE(differing, 4);
+        }
+    }
+    if (!checked) GTEST_SKIP() << "neither Fira Code nor JetBrains Mono is installed";
 }
 
 // With word wrap on, a line takes one display line exactly when its laid-out width is
