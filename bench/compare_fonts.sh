@@ -46,5 +46,5 @@ for face in "${faces[@]}"; do
     "$(figure "$work/c.tsv" 'line, no wrap: key at the end, ms')" \
     "$(figure "$work/c.tsv" 'library: load until idle, s')" \
     "$(awk '/^LoadDocument/ {print $2}' "$work/d.txt")" \
-    "$(awk '/^typing at its end/ {print $4}' "$work/d.txt")"
+    "$(awk '/^typing at its end/ {print $5}' "$work/d.txt")"
 done

@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QMainWindow>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
@@ -220,6 +221,46 @@ TEST(EditControlLayout, LigatureFacesDrawEachCharacterAsItself) {
         }
     }
     if (!checked) GTEST_SKIP() << "neither Fira Code nor JetBrains Mono is installed";
+}
+
+// The caret blinking in a long wrapped line repaints the display line it is on, not the
+// window of display lines its line fills (that took an idle window's CPU twice a second).
+TEST(EditControlLayout, BlinkingCaretRepaintsOnlyItsDisplayLine) {
+    struct Paints : QObject {
+        std::vector<QRect> rects;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent*>(e)->rect());
+            return false;
+        }
+    } paints;
+    test::EditWindow w(QSize(600, 400), true);
+    EditControl& edit = *w.edit;
+    edit.Call(Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_WORD);
+    std::string line;
+    while (line.size() < 20000) line += "word wrap line ";
+    edit.ReplaceSelection(line + "\r\nshort\r\n", false);
+    const long lineHeight = edit.Call(Sci::SCI_TEXTHEIGHT, 0);
+    for (const long pos : {5000L, static_cast<long>(line.size() + 3)}) {
+        SCOPED_TRACE(pos);
+        edit.Call(Sci::SCI_GOTOPOS, static_cast<unsigned long>(pos));
+        QTest::qWait(100);  // the wrap settles
+        edit.Call(Sci::SCI_SCROLLCARET);
+        edit.Call(Sci::SCI_SETCARETPERIOD, 50);
+        QTest::qWait(100);
+        edit.viewport()->installEventFilter(&paints);
+        paints.rects.clear();
+        QTest::qWait(400);  // several blinks
+        edit.viewport()->removeEventFilter(&paints);
+        ASSERT_FALSE(paints.rects.empty());
+        const long caretY = edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, pos);
+        ASSERT_GE(caretY, 0);
+        ASSERT_LT(caretY, edit.viewport()->height());
+        for (const QRect& r : paints.rects) {
+            EXPECT_LE(r.height(), lineHeight + 2);
+            EXPECT_LE(r.top(), caretY + 1);
+            EXPECT_GE(r.bottom(), caretY);
+        }
+    }
 }
 
 // With word wrap on, a line takes one display line exactly when its laid-out width is
