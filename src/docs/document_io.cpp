@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "docs/recent_lists.h"
+#include "platform/background_hold.h"
 #include "platform/edit_control.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -135,6 +136,8 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
         // Nothing typed or clicked reaches the document before the load is done; Escape
         // pressed meanwhile, wherever the focus is, stops it.
         InputHold hold(&context.edit);
+        // The progress window runs events; the component's idle work and paints wait.
+        BackgroundHold background(context.edit);
         std::unique_ptr<Progress> progress = ui.StartProgress("Loading " + path);
         const std::int64_t total = stream ? -1 : st.st_size;
         std::int64_t done = 0;

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
+#include <cstring>
 #include <filesystem>
 
 #include "app/menus.h"
@@ -26,6 +28,31 @@ std::string AllBytesWithLineEnds() {
     for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
     return bytes + "a\rb\nc\r\nd\n\re\r\r\n\n";
 }
+
+// Counts what the editing component does of its own accord while armed: its timer events
+// (its idle work, the background wrap among it, and its ticks) and its paints.
+class ComponentWork : public QObject {
+  public:
+    explicit ComponentWork(EditControl& edit) {
+        qApp->installEventFilter(this);
+        connect(&edit, &QsciScintillaBase::SCN_PAINTED, this, [this] { paints += armed; });
+    }
+    ~ComponentWork() override { qApp->removeEventFilter(this); }
+    bool armed = false;
+    int timers = 0;
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (armed && event->type() == QEvent::Timer)
+            for (QObject* o = watched; o; o = o->parent())
+                if (std::strcmp(o->metaObject()->className(), "QsciScintillaQt") == 0) {
+                    ++timers;
+                    break;
+                }
+        return false;
+    }
+};
 
 class DocumentsTest : public AppTest {
   protected:
@@ -149,6 +176,48 @@ TEST_F(DocumentsTest, NothingRunsOnAHalfLoadedDocument) {
     QTest::qWait(100);
     EXPECT_EQ(edit().GetSelection().end - edit().GetSelection().start, 4 << 20)
         << "the command ran once the load was done";
+}
+
+// A file of one long line: the progress window runs events at every step, but the component
+// neither wraps nor paints the growing line until the whole file is in (each pass would lay
+// the line out again). Escape still stops the load at once.
+TEST_F(DocumentsTest, TheComponentWaitsWhileAFileStreamsIn) {
+    const std::string line = env.WriteFile("line", std::string(4 << 20, 'a'));
+    Start();
+    ASSERT_TRUE(edit().WordWrap());
+    ComponentWork work(edit());
+    ui.onProgressStep = [&] {
+        work.armed = true;
+        QCoreApplication::processEvents();
+    };
+    state().currentFileName = line;
+    EXPECT_TRUE(LoadDocument(w().context(), line, false));
+    work.armed = false;
+    EXPECT_GE(ui.progressSteps, 64) << "the progress is told at every piece";
+    EXPECT_EQ(work.timers, 0) << "the component's idle work ran during the stream";
+    EXPECT_EQ(work.paints, 0) << "the control painted during the stream";
+    // The work held back runs afterwards.
+    work.armed = true;
+    QTest::qWait(50);
+    EXPECT_GT(work.timers + work.paints, 0);
+
+    // Escape, typed while the file streams in, stops it at the next piece.
+    ui.progressSteps = 0;
+    work.armed = false;
+    work.timers = 0;
+    ui.onProgressStep = [&] {
+        work.armed = true;
+        if (ui.progressSteps == 5)
+            QCoreApplication::postEvent(&edit(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape,
+                                                              Qt::NoModifier));
+        QCoreApplication::processEvents();
+    };
+    EXPECT_FALSE(LoadDocument(w().context(), line, false));
+    work.armed = false;
+    EXPECT_EQ(ui.progressSteps, 5);
+    EXPECT_EQ(edit().Length(), 4 * 64 * 1024);
+    EXPECT_EQ(work.timers, 0);
+    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorInvalidFunction) + "\n" + line);
 }
 
 TEST_F(DocumentsTest, FailedSaveLeavesThePreviousFileIntact) {
