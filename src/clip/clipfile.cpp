@@ -38,17 +38,50 @@ std::vector<std::string> SplitClips(std::span<const std::uint8_t> bytes) {
     return clips;
 }
 
+namespace {
+
+// The error for a Clipfile name that holds something other than a regular file.
+void SetNotAFileError(const struct stat& st) {
+    SetLastError(S_ISDIR(st.st_mode) ? kErrorAccessDenied : kErrorInvalidData);
+}
+
+// False, with the last error set, when the Clipfile's name holds a FIFO, a device, a socket
+// or a folder: the Clipfile is only ever a regular file (a FIFO would wait for its other end,
+// holding the window). A missing Clipfile passes: what opens it reports that.
+bool IsRegularOrMissing(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    SetNotAFileError(st);
+    return false;
+}
+
+}  // namespace
+
 bool AppendToClipfile(const std::string& path, std::string_view clip, bool* opened) {
     *opened = false;
     if (!MakeFolders(FolderOf(path), 0700)) return false;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // Without blocking: a FIFO with no reader must not hold the program in open().
+    const int fd =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     if (fd < 0) {
         SetLastErrorFromErrno();
+        // A FIFO without a reader refuses a writer that does not wait: say what it is.
+        [[maybe_unused]] const bool regular = IsRegularOrMissing(path);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        SetLastErrorFromErrno();
+        close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        SetNotAFileError(st);
+        close(fd);
         return false;
     }
     // Unshared: another program holding the file makes this a sharing violation.
-    struct stat st {};
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         SetLastErrorFromErrno();
         close(fd);
         return false;
@@ -90,13 +123,22 @@ void AddToClipfile(AppContext& context) {
         [&edit] { edit.Call(QsciScintillaBase::SCI_HIDESELECTION, 0); }, Qt::SingleShotConnection);
 }
 
+// Reports a Clipfile that is not a regular file, with its name; true when it was refused.
+bool RefuseIfNotAFile(AppContext& context) {
+    if (IsRegularOrMissing(context.state.clipfilePath)) return false;
+    context.services.ui.ShowLastErrorBoxWithName(context.state.clipfilePath);
+    return true;
+}
+
 void OpenClipfile(AppContext& context) {
+    if (RefuseIfNotAFile(context)) return;
     if (context.host.SendCommand(cmd::kNew) == 1) return;
     context.state.currentFileName = context.state.clipfilePath;
     context.host.SendCommand(cmd::kReload);
 }
 
 void InsertClipfile(AppContext& context) {
+    if (RefuseIfNotAFile(context)) return;
     const std::string path = context.state.clipfilePath;
     LoadDocument(context, path, true);
 }
@@ -104,6 +146,7 @@ void InsertClipfile(AppContext& context) {
 void SelectClip(AppContext& context, int& lastClipIndex) {
     std::vector<std::string> clips;
     {
+        if (RefuseIfNotAFile(context)) return;
         const FileBytes file = ReadWholeFile(context.state.clipfilePath, context.services.ui);
         // A missing or empty Clipfile has been reported: the dialog closes at once.
         if (!file) return;

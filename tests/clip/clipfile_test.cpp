@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "app/menus.h"
 #include "clip/clips_dialog.h"
 #include "platform/clipboard.h"
@@ -290,6 +293,54 @@ TEST_F(ClipfileTest, AClipfileThatCannotBeOpenedIsReportedWithItsPath) {
         SystemErrorText(kErrorPathNotFound) + "\n" + state().clipfilePath};
     EXPECT_EQ(ui.BoxTexts(), expected);
     EXPECT_EQ(TempEnv::ReadFile(env.dataHome() + "/vemlo/vemlo.clf"), "abc\r\n\r\n");
+}
+
+// A Clipfile name that holds a FIFO (with or without a reader), a folder or a device is
+// refused by every command, with the name; nothing waits for the FIFO's other end.
+TEST_F(ClipfileTest, AClipfileThatIsNotARegularFileIsRefusedWithItsName) {
+    ASSERT_TRUE(MakeFolders(FolderOf(Path()), 0700));
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::uint32_t error;
+    };
+    const std::vector<Case> cases = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         kErrorInvalidData},
+        {"folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
+         kErrorAccessDenied},
+        {"device", [](const std::string& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); },
+         kErrorInvalidData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Path());
+        c.make(Path());
+        ui.log.clear();
+        SetText("[sel]");
+        state().modified = false;
+        const std::string expected = SystemErrorText(c.error) + "\n" + Path();
+        Add(1, 4);
+        w().Dispatch(cmd::kClipOpen, true);
+        edit().SetSelection(1, 4);
+        w().Dispatch(cmd::kClipInsert, true);
+        w().Dispatch(cmd::kClipSelect, true);
+        EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>(4, expected));
+        EXPECT_EQ(Text(), "[sel]") << "the document is left alone";
+        EXPECT_TRUE(state().currentFileName.empty());
+    }
+    // A FIFO that has a reader is refused all the same, and gets nothing.
+    std::filesystem::remove_all(Path());
+    ASSERT_EQ(mkfifo(Path().c_str(), 0600), 0);
+    const int reader = open(Path().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ui.log.clear();
+    Add(1, 4);
+    EXPECT_EQ(ui.BoxTexts(),
+              std::vector<std::string>{SystemErrorText(kErrorInvalidData) + "\n" + Path()});
+    char byte;
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "nothing was written to the FIFO";
+    close(reader);
 }
 
 TEST_F(ClipfileTest, OpenMakesTheClipfileTheDocument) {
