@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "core/own_change.h"
 #include "core/prompts.h"
 #include "direct/file_list.h"
 #include "direct/mapped_operation.h"
 #include "docs/file_commands.h"
+#include "platform/files.h"
 #include "platform/ui.h"
 #include "transform/patch.h"
 #include "transform/sha1.h"
@@ -17,6 +17,11 @@
 namespace vemlo {
 
 namespace {
+
+// Whether two identities name the same file (its bytes may differ).
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
 
 DirectOperation OperationOf(cmd::Id id) {
     switch (id) {
@@ -88,12 +93,19 @@ int RunDirectOperation(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
         }
         return progress->Step(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
     };
-    std::optional<OwnChange> own;
-    if (ChangesFile(op)) own.emplace(context.state, name);
+    // The document is not touched, so after a change of its own file it no longer holds
+    // what the file holds: it is treated as a change by another program.
+    AppState& s = context.state;
+    const bool documentsFile = ChangesFile(op) && !s.currentFileName.empty() &&
+                               SameFile(IdentityOf(name), IdentityOf(s.currentFileName));
     const DirectOutcome outcome = RunMappedOperation(op, name, true, ui, hooks);
-    own.reset();
     progress.reset();
     wait.reset();
+    const bool changed = outcome.status == DirectOutcome::kFlushFailed ||
+                         (outcome.status == DirectOutcome::kDone &&
+                          (op != DirectOperation::kPatch || outcome.patched > 0));
+    // Forgotten even where the file's time did not move on: Save asks before writing it.
+    if (documentsFile && changed) s.fileIdentity = {};
 
     switch (outcome.status) {
         case DirectOutcome::kNotMapped:  // reported with the name
@@ -113,6 +125,8 @@ int RunDirectOperation(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
             }
             break;
     }
+    // An unmodified document is offered the file's new bytes.
+    if (documentsFile && changed) CheckFileOnActivation(context);
     return 0;
 }
 

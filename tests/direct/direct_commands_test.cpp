@@ -173,26 +173,57 @@ TEST_F(DirectCommandsTest, PatchAsksUntilTheArgumentsAreValidThenShowsItsCountAf
               std::vector<std::string>{"Patched 0 occurrence(s)"});
 }
 
-// A Direct operation on the open document's own file is our change: Save asks nothing after
-// it. A file another program had changed before is still asked about.
-TEST_F(DirectCommandsTest, AChangeOfTheOpenDocumentsFileIsNotTakenForAnotherProgramsChange) {
+// A Direct change of the open document's own file leaves the document as it was, which then
+// no longer holds what its file holds: as after another program's change, an unmodified
+// document is offered the reload, and Save of a modified one asks before writing over the
+// change. Sha1, a Patch that found nothing and other files change nothing of the document's.
+TEST_F(DirectCommandsTest, AChangeOfTheOpenDocumentsFileIsTreatedAsAnotherProgramsChange) {
     const std::string path = env.WriteFile("open.txt", "on disk");
+    const std::string other = env.WriteFile("other.txt", "other");
     ui.AnswerFile(path);
     w().Dispatch(cmd::kOpen);
+
+    // Unmodified: the reload is offered; Yes shows the file's new bytes.
+    EXPECT_EQ(Run(cmd::kDirectFlip, path, [&] { ui.Answer(kIdYes); }),
+              (std::vector<std::string>{kSuccess, kChangedReloadText}));
+    EXPECT_EQ(edit().TextRange(0, edit().Length()), Complemented("on disk"));
+    EXPECT_FALSE(state().modified);
+    // No keeps the document; Save then asks, and No leaves the file alone.
+    EXPECT_EQ(Run(cmd::kDirectFlip, path, [&] { ui.Answer(kIdNo); }),
+              (std::vector<std::string>{kSuccess, kChangedReloadText}));
+    EXPECT_EQ(TempEnv::ReadFile(path), "on disk");
+    ui.log.clear();
+    ui.Answer(kIdNo);
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 0);
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{kChangedSinceOpenedText});
+    EXPECT_EQ(TempEnv::ReadFile(path), "on disk");
+
+    // Modified: nothing is offered; Save asks, and Yes writes the document.
+    w().Dispatch(cmd::kReload);
     Type("typed ");
     EXPECT_EQ(Run(cmd::kDirectFlip, path), std::vector<std::string>{kSuccess});
     ui.log.clear();
-    EXPECT_EQ(w().Dispatch(cmd::kSave), 1);
-    EXPECT_TRUE(ui.log.empty()) << "no question about our own change";
-    EXPECT_EQ(TempEnv::ReadFile(path), "typed on disk");
-
-    Type("x");
-    env.WriteFile("open.txt", "theirs!");
-    EXPECT_EQ(Run(cmd::kDirectFlip, path), std::vector<std::string>{kSuccess});
     ui.Answer(kIdNo);
     EXPECT_EQ(w().Dispatch(cmd::kSave), 0);
-    EXPECT_EQ(ui.log.back().text, kChangedSinceOpenedText);
-    EXPECT_EQ(TempEnv::ReadFile(path), Complemented("theirs!"));
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{kChangedSinceOpenedText});
+    EXPECT_EQ(TempEnv::ReadFile(path), Complemented("on disk"));
+    ui.log.clear();
+    ui.Answer(kIdYes);
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 1);
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{kChangedSinceOpenedText});
+    EXPECT_EQ(TempEnv::ReadFile(path), "typed on disk");
+
+    // What changes nothing in the file asks nothing.
+    Type("x");
+    EXPECT_EQ(Run(cmd::kDirectSha1, path, [&] { ui.Answer(kIdCancel); }),
+              std::vector<std::string>{"Copy to clipboard..."});
+    EXPECT_EQ(Run(cmd::kDirectPatch, path, [&] { AnswerPatch("5A5A", "5B5B"); }),
+              std::vector<std::string>{"Patched 0 occurrence(s)"});
+    EXPECT_EQ(Run(cmd::kDirectFlip, other), std::vector<std::string>{kSuccess});
+    ui.log.clear();
+    EXPECT_EQ(w().Dispatch(cmd::kSave), 1);
+    EXPECT_TRUE(ui.log.empty());
+    EXPECT_EQ(TempEnv::ReadFile(path), "typed xon disk");
 }
 
 TEST_F(DirectCommandsTest, CancelledPromptsLeaveTheFileUnchangedWithoutAMessage) {

@@ -208,8 +208,8 @@ TEST_F(DocumentsTest, TheComponentWaitsWhileAFileStreamsIn) {
     ui.onProgressStep = [&] {
         work.armed = true;
         if (ui.progressSteps == 5)
-            QCoreApplication::postEvent(&edit(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape,
-                                                              Qt::NoModifier));
+            QCoreApplication::postEvent(
+                &edit(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         QCoreApplication::processEvents();
     };
     EXPECT_FALSE(LoadDocument(w().context(), line, false));
