@@ -2,14 +2,16 @@
 // editor's Direct menu runs (direct/mapped_operation.h): the file is mapped unshared
 // (read-only for sha1, read/write for the others), the engine runs over the view in place,
 // and the view is flushed to the disk before it is released. An empty file has nothing to
-// change, as for the standard tools (sha1 prints the digest of no bytes); a file cut short by
-// another program meanwhile is reported.
+// change, as for the standard tools (sha1 prints the digest of no bytes, and reads a file
+// that reports no size to its end: /proc and /sys files give bytes all the same); a file
+// cut short by another program meanwhile is reported.
 #include <unistd.h>
 
 #include <string>
 
 #include "commands.h"
 #include "direct/mapped_operation.h"
+#include "direct/read_digest.h"
 #include "passphrase_input.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -88,16 +90,21 @@ int RunSha1Files(const std::vector<std::string>& files) {
             status = kExitFileError;
             continue;
         }
-        if (content == Content::kEmpty) {
-            const std::string line = Sha1DigestText(Sha1Of({})) + "  " + file + "\n";
-            if (!WriteOutput(line.data(), line.size(), reporter)) return kExitFileError;
-            continue;
-        }
         DirectOutcome outcome;
-        int fileStatus = kExitOk;
-        if (!RunInPlace(DirectOperation::kSha1, file, false, {}, &outcome, &fileStatus)) {
-            status = kExitFileError;
-            continue;
+        if (content == Content::kEmpty) {
+            // No size is not no bytes: /proc, /sys and some FUSE files give theirs when read.
+            std::uint64_t read = 0;
+            outcome = Sha1ByReading(file, false, reporter, {}, &read);
+            if (outcome.status != DirectOutcome::kDone) {
+                status = kExitFileError;
+                continue;
+            }
+        } else {
+            int fileStatus = kExitOk;
+            if (!RunInPlace(DirectOperation::kSha1, file, false, {}, &outcome, &fileStatus)) {
+                status = kExitFileError;
+                continue;
+            }
         }
         const std::string line = Sha1DigestText(outcome.digest) + "  " + file + "\n";
         if (!WriteOutput(line.data(), line.size(), reporter)) return kExitFileError;

@@ -8,6 +8,7 @@
 #include "core/prompts.h"
 #include "direct/file_list.h"
 #include "direct/mapped_operation.h"
+#include "direct/read_digest.h"
 #include "docs/file_commands.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -98,7 +99,16 @@ int RunDirectOperation(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
     AppState& s = context.state;
     const bool documentsFile = ChangesFile(op) && !s.currentFileName.empty() &&
                                SameFile(IdentityOf(name), IdentityOf(s.currentFileName));
-    const DirectOutcome outcome = RunMappedOperation(op, name, true, ui, hooks);
+    DirectOutcome outcome;
+    bool map = true;
+    // A file that reports no size may still give bytes when read (/proc, /sys, some FUSE
+    // files): its digest is of those. One that gives none is refused by the mapping.
+    if (op == DirectOperation::kSha1 && ReportsNoSize(name)) {
+        std::uint64_t read = 0;
+        outcome = Sha1ByReading(name, true, ui, hooks, &read);
+        map = outcome.status == DirectOutcome::kDone && read == 0;
+    }
+    if (map) outcome = RunMappedOperation(op, name, true, ui, hooks);
     progress.reset();
     wait.reset();
     const bool changed = outcome.status == DirectOutcome::kFlushFailed ||

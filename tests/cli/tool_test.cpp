@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -259,6 +260,21 @@ TEST(VemloTool, Sha1OfFiles) {
     // sha1 needs no write access: a read-only file is fine.
     ::chmod(abc.c_str(), 0444);
     EXPECT_EQ(RunTool({"sha1", abc}).status, 0);
+}
+
+// /proc, /sys and some FUSE files report a size of 0 and give their bytes when read: the
+// digest is of those bytes. The changing commands leave such a file alone as before.
+TEST(VemloTool, Sha1OfAFileThatReportsNoSizeIsOfWhatItGives) {
+    struct stat st {};
+    ASSERT_EQ(::stat("/proc/self/comm", &st), 0);
+    ASSERT_EQ(st.st_size, 0) << "the fixture is a file that reports no size";
+    const std::string comm = "vemlo-tool\n";  // what the tool's own /proc/self/comm gives
+    ToolResult r = RunTool({"sha1", "/proc/self/comm"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Format({"sha1"}, comm).out.substr(0, 44) + "  /proc/self/comm\n");
+    r = RunTool({"flip", "/proc/self/comm"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST(VemloTool, FileErrorsExitOneWithTheTextAndTheName) {

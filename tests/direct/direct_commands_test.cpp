@@ -15,6 +15,7 @@
 #include "docs/file_commands.h"
 #include "platform/clipboard.h"
 #include "support/app_fixture.h"
+#include "transform/sha1.h"
 
 namespace vemlo::test {
 namespace {
@@ -135,6 +136,25 @@ TEST_F(DirectCommandsTest, Sha1ShowsTheDigestAsTheCaptionOffersToCopyItAndChange
     ASSERT_EQ(ui.progressWindows.size(), 2u);
     EXPECT_NE(ui.progressWindows[0].text.find(path), std::string::npos) << "names the file";
     EXPECT_TRUE(ui.progressWindows[0].cancellable);
+}
+
+// A file that reports no size but gives bytes when read (/proc, /sys, some FUSE files) has
+// the digest of those bytes; a file that is really empty is still refused.
+TEST_F(DirectCommandsTest, Sha1OfAFileThatReportsNoSizeIsOfWhatItGives) {
+    const std::string comm = "/proc/self/comm";
+    struct stat st {};
+    ASSERT_EQ(::stat(comm.c_str(), &st), 0);
+    ASSERT_EQ(st.st_size, 0) << "the fixture is a file that reports no size";
+    const std::string bytes = TempEnv::ReadFile(comm);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(Run(cmd::kDirectSha1, comm, [&] { ui.Answer(kIdCancel); }),
+              std::vector<std::string>{"Copy to clipboard..."});
+    EXPECT_EQ(ui.log.back().caption,
+              Sha1DigestText(
+                  Sha1Of({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})));
+    const std::string empty = env.WriteFile("empty", "");
+    EXPECT_EQ(Run(cmd::kDirectSha1, empty),
+              std::vector<std::string>{Report(kErrorInvalidData, empty)});
 }
 
 TEST_F(DirectCommandsTest, CancellingSha1ShowsNothingWhileAChangeCannotBeCancelled) {
