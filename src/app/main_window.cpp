@@ -315,6 +315,9 @@ void MainWindow::Destroy() {
     destroyed_ = true;
     SettingsRecord& s = state_.settings;
     if (!state_.secondaryInstance) {
+        // A settings database held by another program costs the exit one short wait and
+        // one report, whatever the number of values.
+        services_.registry.BeginWrites(kExitWritesWaitMs);
         if (!s.sticky) StorePlacement();
         if (s.useLastDirectory) {
             std::string dir = CurrentDirectory();
@@ -323,6 +326,7 @@ void MainWindow::Destroy() {
                                            static_cast<std::uint32_t>(dir.size() + 1));
         }
         SaveSettings(services_.registry, s);
+        services_.registry.EndWrites();
     }
     if (state_.clipboardCapture) {
         // Run directly: Dispatch refuses a window that is going (and F4 capture or F2's

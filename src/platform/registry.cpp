@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -33,12 +34,20 @@ constexpr int kBusyTimeoutMs = 3000;
 // long: a database held elsewhere costs the exit one wait, not one for each value.
 constexpr int kWaitWhileFailingMs = 200;
 
+// How long a connection may wait for a lock, and where the time it waited is counted.
+struct LockWait {
+    int limitMs = kBusyTimeoutMs;
+    int* waitedMs = nullptr;
+};
+
 // Waits for a lock in short, even steps (SQLite's own handler backs off to 100 ms sleeps,
-// which lets busy writers starve a waiting one); gives up after *limitMs.
-int WaitForLock(void* limitMs, int attempt) {
-    constexpr int kStepUs = 2000;
-    if (attempt * (kStepUs / 1000) >= *static_cast<const int*>(limitMs)) return 0;
-    usleep(kStepUs);
+// which lets busy writers starve a waiting one); gives up after limitMs.
+int WaitForLock(void* wait, int attempt) {
+    constexpr int kStepMs = 2;
+    const LockWait& w = *static_cast<const LockWait*>(wait);
+    if (attempt * kStepMs >= w.limitMs) return 0;
+    usleep(kStepMs * 1000);
+    if (w.waitedMs) *w.waitedMs += kStepMs;
     return 1;
 }
 
@@ -101,12 +110,12 @@ class Connection {
     ~Connection() { Close(); }
 
     // Never creates the file: a missing one is SQLITE_CANTOPEN.
-    int Open(const std::string& path, int waitMs = kBusyTimeoutMs) {
-        waitMs_ = waitMs;
+    int Open(const std::string& path, int waitMs = kBusyTimeoutMs, int* waitedMs = nullptr) {
+        wait_ = {waitMs, waitedMs};
         Close();
         const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
         if (rc == SQLITE_OK) {
-            sqlite3_busy_handler(db_, WaitForLock, &waitMs_);
+            sqlite3_busy_handler(db_, WaitForLock, &wait_);
             sqlite3_extended_result_codes(db_, 1);
         }
         return rc;
@@ -120,7 +129,7 @@ class Connection {
 
   private:
     sqlite3* db_ = nullptr;
-    int waitMs_ = kBusyTimeoutMs;
+    LockWait wait_;
 };
 
 class Statement {
@@ -279,7 +288,8 @@ bool ReplaceDamagedFile(const std::string& path) {
 // kErrorFileNotFound. A deferred transaction that reads and then writes fails at once
 // ("database is locked") when another instance writes, so writes always start immediate.
 template <class Body>
-bool Write(const std::string& path, bool create, Body body, int waitMs = kBusyTimeoutMs) {
+bool Write(const std::string& path, bool create, Body body, int waitMs = kBusyTimeoutMs,
+           int* waitedMs = nullptr) {
     if (create) {
         if (!EnsureFolder(FolderOf(path)) || !EnsureFile(path)) return false;
     } else if (access(path.c_str(), F_OK) != 0) {
@@ -288,7 +298,7 @@ bool Write(const std::string& path, bool create, Body body, int waitMs = kBusyTi
     }
     for (int attempt = 0;; ++attempt) {
         Connection c;
-        int rc = c.Open(path, waitMs);
+        int rc = c.Open(path, waitMs, waitedMs);
         if (rc == SQLITE_OK) rc = c.Exec("BEGIN IMMEDIATE");
         if (rc == SQLITE_OK) {
             if (create) rc = c.Exec(kSchema);
@@ -444,6 +454,12 @@ bool Registry::OpenKey(RegistryRoot root, std::string_view subkey) {
 }
 
 int Registry::WaitMs() const {
+    if (deadline_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              *deadline_ - std::chrono::steady_clock::now())
+                              .count();
+        return static_cast<int>(std::max<std::int64_t>(0, left));
+    }
     return failing_ ? kWaitWhileFailingMs : kBusyTimeoutMs;
 }
 
@@ -451,12 +467,33 @@ bool Registry::Noted(bool written) {
     const std::uint32_t error = GetLastError();
     if (written) {
         failing_ = false;
-    } else if (error != kErrorFileNotFound && error != kErrorInvalidParameter && !failing_) {
-        failing_ = true;
-        if (report_) report_(path_);
+    } else if (error != kErrorFileNotFound && error != kErrorInvalidParameter) {
+        if (deadline_) {
+            // Said once, when the writes of the group are done.
+            if (!groupFailed_) groupError_ = error;
+            groupFailed_ = true;
+            failing_ = true;
+        } else if (!failing_) {
+            failing_ = true;
+            if (report_) report_(path_);
+        }
         SetLastError(error);
     }
     return written;
+}
+
+void Registry::BeginWrites(int totalMs) {
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
+    groupFailed_ = false;
+}
+
+void Registry::EndWrites() {
+    deadline_.reset();
+    if (!groupFailed_) return;
+    groupFailed_ = false;
+    SetLastError(groupError_);
+    if (report_) report_(path_);
+    SetLastError(groupError_);
 }
 
 bool Registry::CreateKey(RegistryRoot root, std::string_view subkey) {
@@ -464,7 +501,7 @@ bool Registry::CreateKey(RegistryRoot root, std::string_view subkey) {
     return Noted(Write(
         path_, true,
         [&](sqlite3* db) { return InsertKeyAndParents(db, RegistryRootName(root), subkey); },
-        WaitMs()));
+        WaitMs(), &waitedMs_));
 }
 
 bool Registry::ReadValue(RegistryRoot root, std::string_view subkey, std::string_view name,
@@ -506,40 +543,62 @@ bool Registry::ReadValue(RegistryRoot root, std::string_view subkey, std::string
 
 namespace {
 
-bool WriteValue(const std::string& path, RegistryRoot root, std::string_view subkey,
-                std::string_view name, std::uint32_t type, const void* data, std::uint32_t size,
-                int waitMs) {
+int UpsertValue(sqlite3* db, std::string_view rootName, std::string_view subkey,
+                std::string_view name, std::uint32_t type, std::string_view data) {
+    int rc = InsertKeyAndParents(db, rootName, subkey);
+    if (rc != SQLITE_OK) return rc;
+    // An update keeps the row (and so the value's place in the export order).
+    Statement upsert(db,
+                     "INSERT INTO registry_values (root, key, name, type, data) "
+                     "VALUES (?, ?, ?, ?, ?) ON CONFLICT (root, key, name) "
+                     "DO UPDATE SET type = excluded.type, data = excluded.data");
+    return upsert.Text(1, rootName)
+        .Text(2, subkey)
+        .Text(3, name)
+        .Int(4, type)
+        .Blob(5, data.data(), static_cast<std::uint32_t>(data.size()))
+        .Run();
+}
+
+bool UnderKey(std::string_view subkey, std::string_view key) {
+    return subkey == key ||
+           (subkey.size() > key.size() && subkey.starts_with(key) && subkey[key.size()] == '\\');
+}
+
+}  // namespace
+
+bool Registry::WriteValue(RegistryRoot root, std::string_view subkey, std::string_view name,
+                          std::uint32_t type, const void* data, std::uint32_t size) {
     if (!CheckArguments(subkey)) return false;
     if (!data && size) {
         SetLastError(kErrorInvalidParameter);
         return false;
     }
-    const std::string_view rootName = RegistryRootName(root);
-    return Write(
-        path, true,
+    // The value joins those not stored yet (a newer one of the same name replaces it), and
+    // all of them go in one transaction: a write that fails keeps them for the next.
+    std::erase_if(pending_, [&](const PendingValue& v) {
+        return v.root == root && v.subkey == subkey && v.name == name;
+    });
+    pending_.push_back({root, std::string(subkey), std::string(name), type,
+                        std::string(static_cast<const char*>(data), size)});
+    const bool written = Write(
+        path_, true,
         [&](sqlite3* db) {
-            int rc = InsertKeyAndParents(db, rootName, subkey);
-            if (rc != SQLITE_OK) return rc;
-            // An update keeps the row (and so the value's place in the export order).
-            Statement upsert(db,
-                             "INSERT INTO registry_values (root, key, name, type, data) "
-                             "VALUES (?, ?, ?, ?, ?) ON CONFLICT (root, key, name) "
-                             "DO UPDATE SET type = excluded.type, data = excluded.data");
-            return upsert.Text(1, rootName)
-                .Text(2, subkey)
-                .Text(3, name)
-                .Int(4, type)
-                .Blob(5, data, size)
-                .Run();
+            for (const PendingValue& v : pending_) {
+                const int rc =
+                    UpsertValue(db, RegistryRootName(v.root), v.subkey, v.name, v.type, v.data);
+                if (rc != SQLITE_OK) return rc;
+            }
+            return SQLITE_OK;
         },
-        waitMs);
+        WaitMs(), &waitedMs_);
+    if (written) pending_.clear();
+    return Noted(written);
 }
-
-}  // namespace
 
 bool Registry::WriteBinary(RegistryRoot root, std::string_view subkey, std::string_view name,
                            const void* data, std::uint32_t size) {
-    return Noted(WriteValue(path_, root, subkey, name, kRegBinary, data, size, WaitMs()));
+    return WriteValue(root, subkey, name, kRegBinary, data, size);
 }
 
 bool Registry::WriteString(RegistryRoot root, std::string_view subkey, std::string_view name,
@@ -549,24 +608,27 @@ bool Registry::WriteString(RegistryRoot root, std::string_view subkey, std::stri
         return false;
     }
     if (sizeWithTerminator && text[sizeWithTerminator - 1] == '\0')
-        return Noted(
-            WriteValue(path_, root, subkey, name, kRegSz, text, sizeWithTerminator, WaitMs()));
+        return WriteValue(root, subkey, name, kRegSz, text, sizeWithTerminator);
     std::string terminated(text ? text : "", sizeWithTerminator);
     terminated += '\0';
-    return Noted(WriteValue(path_, root, subkey, name, kRegSz, terminated.data(),
-                            static_cast<std::uint32_t>(terminated.size()), WaitMs()));
+    return WriteValue(root, subkey, name, kRegSz, terminated.data(),
+                      static_cast<std::uint32_t>(terminated.size()));
 }
 
 bool Registry::WriteText(RegistryRoot root, std::string_view subkey, std::string_view name,
                          std::string_view text) {
     std::string terminated(text);
     terminated += '\0';
-    return Noted(WriteValue(path_, root, subkey, name, kRegSz, terminated.data(),
-                            static_cast<std::uint32_t>(terminated.size()), WaitMs()));
+    return WriteValue(root, subkey, name, kRegSz, terminated.data(),
+                      static_cast<std::uint32_t>(terminated.size()));
 }
 
 bool Registry::DeleteValue(RegistryRoot root, std::string_view subkey, std::string_view name) {
     if (!CheckArguments(subkey)) return false;
+    // A value not stored yet goes with the stored one.
+    std::erase_if(pending_, [&](const PendingValue& v) {
+        return v.root == root && v.subkey == subkey && v.name == name;
+    });
     return Noted(Write(
         path_, false,
         [&](sqlite3* db) {
@@ -576,7 +638,7 @@ bool Registry::DeleteValue(RegistryRoot root, std::string_view subkey, std::stri
             if (rc != SQLITE_OK) return rc;
             return sqlite3_changes(db) ? SQLITE_OK : kNotFound;
         },
-        WaitMs()));
+        WaitMs(), &waitedMs_));
 }
 
 bool Registry::DeleteKey(RegistryRoot root, std::string_view subkey) {
@@ -585,6 +647,9 @@ bool Registry::DeleteKey(RegistryRoot root, std::string_view subkey) {
         SetLastError(kErrorAccessDenied);
         return false;
     }
+    std::erase_if(pending_, [&](const PendingValue& v) {
+        return v.root == root && UnderKey(v.subkey, subkey);
+    });
     const std::string_view rootName = RegistryRootName(root);
     // Keys below: every key starting with "subkey\" sorts between "subkey\" and "subkey]".
     const std::string low = std::string(subkey) + '\\';
@@ -603,7 +668,7 @@ bool Registry::DeleteKey(RegistryRoot root, std::string_view subkey) {
             }
             return SQLITE_OK;
         },
-        WaitMs()));
+        WaitMs(), &waitedMs_));
 }
 
 bool Registry::ReadString(RegistryRoot root, std::string_view subkey, std::string_view name,

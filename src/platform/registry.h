@@ -4,16 +4,22 @@
 // other. Failures return false and leave the last error (platform/errors.h).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vemlo {
 
 enum class RegistryRoot { CurrentUser, ClassesRoot };
 
 inline constexpr std::uint32_t kRegSz = 1, kRegBinary = 3;
+
+// The most the writes at exit wait, together, for a settings database held elsewhere.
+inline constexpr int kExitWritesWaitMs = 2000;
 
 // "HKEY_CURRENT_USER" or "HKEY_CLASSES_ROOT".
 std::string_view RegistryRootName(RegistryRoot root);
@@ -63,15 +69,40 @@ class Registry {
         report_ = std::move(report);
     }
 
+    // The writes from here to EndWrites (those at exit) wait at most totalMs in all for a
+    // lock held elsewhere, and a failure among them is reported once, at EndWrites.
+    void BeginWrites(int totalMs);
+    void EndWrites();
+    // Milliseconds the writes have waited for locks held elsewhere, in all.
+    int WaitedMs() const { return waitedMs_; }
+    // Values whose write failed, kept for the next write that works (reads do not see them).
+    std::size_t KeptValues() const { return pending_.size(); }
+
   private:
+    // A value whose write failed: kept, and stored by the next write that works.
+    struct PendingValue {
+        RegistryRoot root;
+        std::string subkey;
+        std::string name;
+        std::uint32_t type;
+        std::string data;
+    };
+    bool WriteValue(RegistryRoot root, std::string_view subkey, std::string_view name,
+                    std::uint32_t type, const void* data, std::uint32_t size);
     // Passes a write's result through, reporting as OnWriteFailure says.
     bool Noted(bool written);
-    // How long a write waits for a lock held elsewhere (short while writes fail).
+    // How long a write waits for a lock held elsewhere (short while writes fail, and never
+    // past the end of the time BeginWrites gave).
     int WaitMs() const;
 
     std::string path_;
     std::function<void(const std::string&)> report_;
     bool failing_ = false;
+    std::vector<PendingValue> pending_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    bool groupFailed_ = false;
+    std::uint32_t groupError_ = 0;
+    int waitedMs_ = 0;
 };
 
 }  // namespace vemlo
