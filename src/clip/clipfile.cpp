@@ -80,8 +80,9 @@ bool AppendToClipfile(const std::string& path, std::string_view clip, bool* open
         close(fd);
         return false;
     }
-    // Unshared: another program holding the file makes this a sharing violation.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Unshared: another program holding the file makes this a sharing violation. The size
+    // to cut back to is the one under the lock.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0) {
         SetLastErrorFromErrno();
         close(fd);
         return false;
