@@ -132,9 +132,8 @@ void WriteBack(AppContext& context, EditControl::Range sel, std::span<const std:
     // result over in stream-sized chunks.
     WaitCursor wait(context.services.ui);
     edit.SetRedraw(false);
-    edit.ReplaceSelection({reinterpret_cast<const char*>(result.data()), result.size()}, true);
+    edit.ReplaceSelectionAndSelect({reinterpret_cast<const char*>(result.data()), result.size()});
     edit.SetRedraw(true);
-    edit.SetSelection(sel.start, sel.start + resultLength);
     if (resultLength == 0) context.host.RefreshTitle();
 }
 

@@ -46,6 +46,8 @@ void EditControl::Impl::ResetDocument(std::int64_t reserve) {
     Sci(Base::SCI_SETUSETABS, 1);
     Sci(Base::SCI_SETTABWIDTH, 8);
     Sci(Base::SCI_SETSCROLLWIDTH, 1);  // tracking starts again from the new text
+    redoSelections.clear();  // the new document has no undo history
+    redoSelectionPending = false;
 }
 
 bool EditControl::Impl::InsertAt(std::int64_t position, const char* data, std::int64_t count) {
@@ -72,6 +74,13 @@ std::int64_t EditControl::Impl::Room(std::int64_t wanted, std::int64_t replaced)
 void EditControl::Impl::Flush() {
     if (flushing) return;  // the flush under way picks up what its slots changed
     flushing = true;
+    if (redoSelectionPending) {
+        // After the component has put the caret where its redo ends.
+        redoSelectionPending = false;
+        const std::int64_t length = Length();
+        Sci(Base::SCI_SETSEL, static_cast<std::uintptr_t>(std::min(redoSelection.start, length)),
+            std::min(redoSelection.end, length));
+    }
     for (int round = 0; round < 16; ++round) {
         const long anchor = Sci(Base::SCI_GETANCHOR);
         const long caret = Sci(Base::SCI_GETCURRENTPOS);
@@ -112,7 +121,7 @@ EditControl::Impl::ProgramEdit::ProgramEdit(Impl& impl, bool bulk) : impl_(impl)
 }
 
 EditControl::Impl::ProgramEdit::~ProgramEdit() {
-    if (bulk_) impl_.Sci(Base::SCI_SETMODEVENTMASK, kModNotices);
+    if (bulk_) impl_.Sci(Base::SCI_SETMODEVENTMASK, kModMask);
     // Also covers a document replaced meanwhile.
     impl_.Sci(Base::SCI_SETREADONLY, impl_.readOnly ? 1 : 0);
 }
@@ -128,7 +137,7 @@ EditControl::EditControl(QWidget* parent) : QsciScintillaBase(parent), impl_(new
         d.Sci(SCI_SETMARGINWIDTHN, static_cast<std::uintptr_t>(m), 0);
     d.Sci(SCI_SETMARGINLEFT, 0, (logicalDpiX() * kLeftIndentTwips + 720) / 1440);
     d.Sci(SCI_USEPOPUP, SC_POPUP_NEVER);
-    d.Sci(SCI_SETMODEVENTMASK, Impl::kModNotices);
+    d.Sci(SCI_SETMODEVENTMASK, Impl::kModMask);
     d.Sci(SCI_SETMULTIPLESELECTION, 0);
     d.Sci(SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 0);
     d.Sci(SCI_SETSCROLLWIDTHTRACKING, 1);
@@ -137,12 +146,20 @@ EditControl::EditControl(QWidget* parent) : QsciScintillaBase(parent), impl_(new
     // Drops land on the viewport, which does not take them by default.
     viewport()->setAcceptDrops(true);
 
-    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int type) {
-        if (type & Impl::kModNotices) {
-            impl_->textChanged = true;
-            impl_->ScheduleFlush();
-        }
-    });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char*, int, int, int, int, int, int token) {
+                Impl& d = *impl_;
+                if (type & Impl::kModNotices) {
+                    d.textChanged = true;
+                    d.ScheduleFlush();
+                }
+                if ((type & SC_MOD_CONTAINER) && (type & SC_PERFORMED_REDO) && token >= 0 &&
+                    static_cast<std::size_t>(token) < d.redoSelections.size()) {
+                    d.redoSelection = d.redoSelections[static_cast<std::size_t>(token)];
+                    d.redoSelectionPending = true;
+                    d.ScheduleFlush();
+                }
+            });
     connect(this, &QsciScintillaBase::QSCN_SELCHANGED, this, [this] { impl_->ScheduleFlush(); });
     // The component sets the vertical range from its display line count whenever that changes.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
@@ -223,6 +240,20 @@ void EditControl::ReplaceSelection(std::string_view bytes, bool undoable) {
         d.Sci(SCI_SETSEL, static_cast<std::uintptr_t>(sel.start + fit), sel.start + fit);
     }
     d.Flush();
+}
+
+void EditControl::ReplaceSelectionAndSelect(std::string_view bytes) {
+    Impl& d = *impl_;
+    const std::int64_t start = GetSelection().start;
+    d.Sci(SCI_BEGINUNDOACTION);
+    ReplaceSelection(bytes, true);
+    const Range result{start, GetSelection().end};
+    // The component's redo leaves only a caret: the mark, redone last in the step, tells
+    // what to select.
+    d.redoSelections.push_back(result);
+    d.Sci(SCI_ADDUNDOACTION, d.redoSelections.size() - 1, 0);
+    d.Sci(SCI_ENDUNDOACTION);
+    SetSelection(result.start, result.end);
 }
 
 void EditControl::ClearSelection() {

@@ -66,6 +66,9 @@ public:
     // match the text). Past the text limit only the part that fits goes in, and OutOfSpace
     // follows.
     void ReplaceSelection(std::string_view bytes, bool undoable);
+    // Replaces the selection with the bytes as one undoable step and selects what went in;
+    // a redo of that step selects it again.
+    void ReplaceSelectionAndSelect(std::string_view bytes);
     // Deletes the selection (the Delete command).
     void ClearSelection();
     // Empties the document and its undo history.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/edit_control.h"
 
@@ -18,6 +19,8 @@ struct EditControl::Impl {
     // The accessible text takes its events from these too.
     static constexpr int kModNotices =
         QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+    // Also asked for: the marks our own steps leave in the undo history (ReselectOnRedo).
+    static constexpr int kModMask = kModNotices | QsciScintillaBase::SC_MOD_CONTAINER;
 
     // A Scintilla message, without the notice flush of Call().
     long Sci(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const {
@@ -71,6 +74,12 @@ struct EditControl::Impl {
     bool flushing = false;
     long reportedAnchor = 0;
     long reportedCaret = 0;
+
+    // What steps made by ReplaceSelectionAndSelect leave selected, by the token of the mark
+    // each put in the undo history; a redo of one selects it again at the next Flush.
+    std::vector<Range> redoSelections;
+    bool redoSelectionPending = false;
+    Range redoSelection;
 };
 
 }  // namespace vemlo

@@ -30,7 +30,8 @@ struct KeyBinding {
 };
 
 // Every key the control acts on through Scintilla. All else (Ctrl+L, Ctrl+T, Ctrl+D,
-// Ctrl+U, Ctrl+Y, Shift+Tab, Shift+Del, ...) is unbound, so it reaches the window.
+// Ctrl+U, Shift+Tab, Shift+Del, ...) is unbound, so it reaches the window. Ctrl+Y and
+// Shift+Ctrl+Z redo what Ctrl+Z took back.
 constexpr KeyBinding kKeyTable[] = {
     {Qt::Key_Left, 0, Base::SCK_LEFT, Base::SCI_CHARLEFT},
     {Qt::Key_Left, kShift, Base::SCK_LEFT, Base::SCI_CHARLEFTEXTEND},
@@ -65,6 +66,8 @@ constexpr KeyBinding kKeyTable[] = {
     {Qt::Key_Enter, 0, Base::SCK_RETURN, Base::SCI_NEWLINE, true},
     {Qt::Key_Enter, kShift, Base::SCK_RETURN, Base::SCI_NEWLINE, true},
     {Qt::Key_Z, kCtrl, 'Z', Base::SCI_UNDO, true},
+    {Qt::Key_Y, kCtrl, 'Y', Base::SCI_REDO, true},
+    {Qt::Key_Z, kCtrl | kShift, 'Z', Base::SCI_REDO, true},
 };
 
 EditKeyNotice TranslateKey(const QKeyEvent& event) {

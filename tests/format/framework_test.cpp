@@ -72,6 +72,53 @@ TEST_F(FormatTest, OneUndoGivesTheSelectionBackAndTheTitleFollows) {
     EXPECT_EQ(Title(), "VEMLO - No file name*  [16]");
 }
 
+// Ctrl+Y and Shift+Ctrl+Z redo a transformation Ctrl+Z took back: the result again, selected
+// as the run left it, in one step.
+TEST_F(FormatTest, RedoKeysBringTheResultBackSelected) {
+    struct Case {
+        const char* what;
+        cmd::Id id;
+        bool ctrl;
+        std::string result;
+        std::int64_t selStart, selEnd;
+    } cases[] = {
+        {"Upper Case, same length", cmd::kUpperCase, false, "abc DEF gh", 4, 7},
+        {"Bin/Hex, longer", cmd::kBinHex, false, "abc 646566 gh", 4, 10},
+        {"UNIX/MAC-DOS to UNIX, shorter", cmd::kLineEnds, true, "abc d\nf gh", 4, 7},
+    };
+    const QKeyCombination redoKeys[] = {
+        QKeyCombination(Qt::ControlModifier, Qt::Key_Y),
+        QKeyCombination(Qt::ShiftModifier | Qt::ControlModifier, Qt::Key_Z),
+    };
+    for (const Case& c : cases) {
+        for (const QKeyCombination& redo : redoKeys) {
+            SCOPED_TRACE(std::string(c.what) + " redone with " +
+                         QKeySequence(redo).toString().toStdString());
+            const std::string before = c.id == cmd::kLineEnds ? "abc d\r\nf gh" : "abc def gh";
+            SetText(before);
+            Select(4, c.id == cmd::kLineEnds ? 8 : 7);
+            Run(c.id, c.ctrl);
+            ASSERT_EQ(Text(), c.result);
+            QTest::keyClick(&edit(), Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_EQ(Text(), before);
+            // Undo leaves the caret after the bytes it put back, nothing selected.
+            const std::int64_t restoredEnd = c.id == cmd::kLineEnds ? 8 : 7;
+            EXPECT_EQ(Selection(), (std::pair{restoredEnd, restoredEnd}));
+            QTest::keyClick(&edit(), redo.key(), redo.keyboardModifiers());
+            EXPECT_EQ(Text(), c.result);
+            EXPECT_EQ(Selection(), (std::pair{c.selStart, c.selEnd}));
+            EXPECT_EQ(Selected(), c.result.substr(static_cast<std::size_t>(c.selStart),
+                                                  static_cast<std::size_t>(c.selEnd - c.selStart)));
+            EXPECT_EQ(state().selectionStart, c.selStart) << "the window heard of it";
+            EXPECT_EQ(state().selectionEnd, c.selEnd);
+            // Still one step: one Undo takes it all back again, and nothing older is left.
+            QTest::keyClick(&edit(), Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(Text(), before);
+            EXPECT_FALSE(edit().CanUndo());
+        }
+    }
+}
+
 TEST_F(FormatTest, RefusalsShowTheInvalidParameterTextAndChangeNothing) {
     struct Case {
         const char* what;

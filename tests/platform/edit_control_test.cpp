@@ -300,7 +300,7 @@ TEST(EditControlSetup, DocumentSettingsHoldAfterEveryDocumentReplacement) {
         EXPECT_EQ(edit.Call(Sci::SCI_GETEOLMODE), Sci::SC_EOL_CRLF);
         EXPECT_EQ(edit.Call(Sci::SCI_GETCODEPAGE), LocaleIsUtf8() ? Sci::SC_CP_UTF8 : 0);
         EXPECT_EQ(edit.Call(Sci::SCI_GETMODEVENTMASK),
-                  Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE);
+                  Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_CONTAINER);
         for (long m = 0; m < edit.Call(Sci::SCI_GETMARGINS); ++m)
             EXPECT_EQ(edit.Call(Sci::SCI_GETMARGINWIDTHN, static_cast<unsigned long>(m)), 0);
         EXPECT_GE(edit.Call(Sci::SCI_GETMARGINLEFT), 2);
@@ -503,6 +503,8 @@ TEST(EditControlKeys, TheControlKeepsItsOwnKeysEvenAgainstWindowShortcuts) {
     EditControl& edit = *w.edit;
     const Key own[] = {
         {Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"},
+        {Qt::Key_Y, Qt::ControlModifier, "Ctrl+Y"},
+        {Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier, "Shift+Ctrl+Z"},
         {Qt::Key_X, Qt::ControlModifier, "Ctrl+X"},
         {Qt::Key_C, Qt::ControlModifier, "Ctrl+C"},
         {Qt::Key_Left, Qt::NoModifier, "Left"},
@@ -524,6 +526,13 @@ TEST(EditControlKeys, TheControlKeepsItsOwnKeysEvenAgainstWindowShortcuts) {
     QTest::keyClick(&edit, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(edit.TextRange(0, -1), "ac");
     EXPECT_EQ(ClipboardBytes(), "b");
+    QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit.TextRange(0, -1), "abc");
+    QTest::keyClick(&edit, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(edit.TextRange(0, -1), "ac") << "Ctrl+Y redoes the cut";
+    QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&edit, Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(edit.TextRange(0, -1), "ac") << "so does Shift+Ctrl+Z";
     QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(edit.TextRange(0, -1), "abc");
     QTest::keyClick(&edit, Qt::Key_Home, Qt::ControlModifier);
@@ -557,7 +566,7 @@ TEST(EditControlKeys, KeysTypeWhatRichEditTypes) {
     // Keys QScintilla binds and RichEdit does not: nothing happens to the text.
     edit.ReplaceSelection("one\r\ntwo", true);
     const std::string before = edit.TextRange(0, -1);
-    for (Qt::Key k : {Qt::Key_L, Qt::Key_T, Qt::Key_D, Qt::Key_U, Qt::Key_Y})
+    for (Qt::Key k : {Qt::Key_L, Qt::Key_T, Qt::Key_D, Qt::Key_U})
         QTest::keyClick(&edit, k, Qt::ControlModifier);
     QTest::keyClick(&edit, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(edit.TextRange(0, -1), before);
@@ -658,6 +667,8 @@ TEST(EditControlKeys, ReadOnlyRefusesEveryEditingKey) {
     Window w;
     EditControl& edit = *w.edit;
     edit.ReplaceSelection("keep me", true);
+    edit.ReplaceSelection("!", true);
+    edit.Undo();  // leaves a step to redo
     edit.SetSelection(2, 4);
     SetClipboardBytes("clip");
     edit.SetReadOnly(true);
@@ -669,7 +680,9 @@ TEST(EditControlKeys, ReadOnlyRefusesEveryEditingKey) {
                         {Qt::Key_Return, Qt::NoModifier, "Enter"},
                         {Qt::Key_Tab, Qt::NoModifier, "Tab"},
                         {Qt::Key_X, Qt::ControlModifier, "Ctrl+X"},
-                        {Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"}};
+                        {Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"},
+                        {Qt::Key_Y, Qt::ControlModifier, "Ctrl+Y"},
+                        {Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier, "Shift+Ctrl+Z"}};
     for (const Key& k : keys) {
         SCOPED_TRACE(k.name);
         QTest::keyClick(&edit, k.key, k.modifiers);

@@ -155,8 +155,14 @@ TEST_F(FindReplaceTest, ReplaceAllCountsEndsAndIsOneUndoableStep) {
         EXPECT_EQ(waiting, 1) << "the wait cursor while it runs";
         EXPECT_EQ(state().busy, 0);
         EXPECT_EQ(ui.waitDepth, 0);
+        const auto after = Selection();
         edit().Undo();
         EXPECT_EQ(Text(), c.text) << "one Undo gives the whole text back";
+        QTest::keyClick(&edit(), Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(Text(), c.result) << "Ctrl+Y redoes every replacement";
+        EXPECT_EQ(Selection(), after) << "the caret where Replace All left it";
+        edit().Undo();
+        EXPECT_EQ(Text(), c.text) << "the redone step is one step too";
         d.Cancel();
     }
 }

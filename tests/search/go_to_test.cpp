@@ -239,8 +239,14 @@ TEST_F(GoToTest, InsertByteReplacesTheSelectionWithARunOfOneByte) {
         w().Dispatch(cmd::kInsertByte);
         EXPECT_EQ(Text(), c.result);
         EXPECT_EQ(Refusals(), c.refusals);
+        const auto after = Selection();
         edit().Undo();
         EXPECT_EQ(Text(), "abXYcd") << "one undoable step";
+        QTest::keyClick(&edit(), Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
+        EXPECT_EQ(Text(), c.result) << "Shift+Ctrl+Z redoes it";
+        EXPECT_EQ(Selection(), after) << "the caret after the run, as it was";
+        edit().Undo();
+        EXPECT_EQ(Text(), "abXYcd");
     }
 }
 
