@@ -3,6 +3,7 @@
 
 #include <QFont>
 
+#include "app/accessible_menus.h"
 #include "platform/text.h"
 
 namespace vemlo {
@@ -13,7 +14,9 @@ QString MenuCaption(const char* caption) {
 
 MenuSet::MenuSet(QMenuBar* bar, QWidget* owner, std::function<void(cmd::Id)> onCommand)
     : bar_(bar), corner_(new QMenuBar(bar)), onCommand_(std::move(onCommand)) {
+    InstallMenuAccessibility();
     corner_->setObjectName("statusItems");
+    MarkStatusBar(corner_);
     Build(bar_, Menu1(), 0, 0);
     bar_->setCornerWidget(corner_, Qt::TopRightCorner);
     FitCorner();
@@ -29,6 +32,8 @@ QAction* MenuSet::AddItem(QWidget* target, const MenuEntry& e) {
     action->setData(static_cast<int>(e.id));
     if (e.flags & kMenuGrayed) action->setEnabled(false);
     const cmd::Id id = e.id;
+    if (id == cmd::kStatusItem) MarkStatusItem(action, target);
+    else MarkMenuItem(action, target);
     if (id != cmd::kInert)
         QObject::connect(action, &QAction::triggered, action, [this, id] { onCommand_(id); });
     target->addAction(action);
@@ -68,8 +73,12 @@ std::size_t MenuSet::Build(QWidget* target, std::span<const MenuEntry> entries, 
                 else
                     qobject_cast<QMenu*>(parentWidget)->addMenu(menu);
                 if (depth == 0 && !rightSide_) barMenus_.push_back(menu);
+                MarkMenuItem(menu->menuAction(), parentWidget);
                 const std::string_view caption = e.caption;
-                if (caption == "&L") launch_ = menu;
+                if (caption == "&L") {
+                    launch_ = menu;
+                    SetAccessibleItemName(menu->menuAction(), "Launch");
+                }
                 if (caption == "Re&cent") recent_ = menu;
                 if (caption == "&Bookmark") bookmark_ = menu;
                 i = Build(menu, entries, i + 1, depth + 1);

@@ -115,6 +115,12 @@ bool SmallBox::Exec(QWidget* owner) {
     QLineEdit* field = Field(&dialog, font, kSmallBoxLimit);
     field->setObjectName("field106");
     field->setGeometry(du.Rect(1, 1, 48, 12));
+    // The box shows no text: a screen reader hears what it asks from these.
+    const QString name = DecodeText(prompt().name), description = DecodeText(prompt().description);
+    dialog.setAccessibleName(name);
+    dialog.setAccessibleDescription(description);
+    field->setAccessibleName(name);
+    field->setAccessibleDescription(description);
     QObject::connect(field, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
     field->setFocus();
     dialog.setModal(true);  // before it shows: exec() cannot make a shown window modal

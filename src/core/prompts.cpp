@@ -62,8 +62,8 @@ bool ShowArgumentBox(Ui& ui, PromptRecord& record) {
     return ui.Run(box);
 }
 
-bool ShowSmallBox(Ui& ui, std::string& answer) {
-    SmallBox box(answer);
+bool ShowSmallBox(Ui& ui, std::string& answer, const SmallBoxPrompt& prompt) {
+    SmallBox box(answer, prompt);
     return ui.Run(box);
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/ui.h"
 
@@ -60,25 +61,35 @@ class ArgumentBox : public Dialog {
     std::string first_, second_;
 };
 
+// What the Small box asks, for screen readers only (the box shows no text): what it is for
+// ("Go To Line") and what to type ("Line number").
+struct SmallBoxPrompt {
+    std::string name;
+    std::string description;
+};
+
 // The Small box: one field of at most 10 characters; the answer is written on Enter.
 class SmallBox : public Dialog {
   public:
-    explicit SmallBox(std::string& answer) : answer_(answer) {}
+    explicit SmallBox(std::string& answer, SmallBoxPrompt prompt = {})
+        : answer_(answer), prompt_(std::move(prompt)) {}
     std::string_view Kind() const override { return "Small box"; }
     bool Exec(QWidget* owner) override;
 
+    const SmallBoxPrompt& prompt() const { return prompt_; }
     const std::string& field() const { return field_; }
     void SetField(std::string_view text);
     void Confirm() { answer_ = field_; }
 
   private:
     std::string& answer_;
+    SmallBoxPrompt prompt_;
     std::string field_;
 };
 
 // Shows the box; true when the user confirmed.
 bool ShowArgumentBox(Ui& ui, PromptRecord& record);
-bool ShowSmallBox(Ui& ui, std::string& answer);
+bool ShowSmallBox(Ui& ui, std::string& answer, const SmallBoxPrompt& prompt = {});
 
 // Moves a dialog so that its top-left corner is at the mouse pointer (not kept on screen).
 void PlaceAtCursor(QWidget* dialog);

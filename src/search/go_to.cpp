@@ -16,8 +16,8 @@ namespace vemlo {
 namespace {
 
 // The Small box's text, or false when it was cancelled or left empty.
-bool AskSmall(Ui& ui, std::string* text) {
-    return ShowSmallBox(ui, *text) && !text->empty();
+bool AskSmall(Ui& ui, std::string* text, const SmallBoxPrompt& prompt) {
+    return ShowSmallBox(ui, *text, prompt) && !text->empty();
 }
 
 // The Argument box with its caption and two hints, shown again until both answers are given
@@ -61,7 +61,7 @@ std::int64_t LineStart(const EditControl& edit, std::int64_t line) {
 
 void GoToLine(AppContext& context) {
     std::string text;
-    if (!AskSmall(context.services.ui, &text)) return;
+    if (!AskSmall(context.services.ui, &text, {"Go To Line", "Line number"})) return;
     const std::uint32_t n = ParseNumber(text, nullptr, 10);
     const std::int64_t position = LineStart(context.edit, static_cast<std::int64_t>(n) - 1);
     if (position >= 0) context.edit.SetSelection(position, position);
@@ -69,7 +69,8 @@ void GoToLine(AppContext& context) {
 
 void GoToOffset(AppContext& context) {
     std::string text;
-    if (!AskSmall(context.services.ui, &text)) return;
+    if (!AskSmall(context.services.ui, &text, {"Go To Offset", "Offset Hex/Dec (0xA/10)"}))
+        return;
     const std::uint32_t n = ParseNumber(text, nullptr, 0);
     context.edit.SetSelection(n, n);
 }

@@ -86,6 +86,18 @@ TEST(PromptViews, TheSmallBoxTakesTenCharactersAndEnterConfirms) {
     }));
     EXPECT_EQ(answer, "0123456789");
 
+    // What a screen reader hears of a box that shows no text.
+    SmallBox named(answer, {"Go To Line", "Line number"});
+    EXPECT_FALSE(ExecWith(named, [](QDialog& d) {
+        EXPECT_EQ(d.accessibleName(), "Go To Line");
+        EXPECT_EQ(d.accessibleDescription(), "Line number");
+        auto* field = d.findChild<QLineEdit*>("field106");
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->accessibleName(), "Go To Line");
+        EXPECT_EQ(field->accessibleDescription(), "Line number");
+        QTest::keyClick(field, Qt::Key_Escape);
+    }));
+
     SmallBox again(answer);
     EXPECT_FALSE(ExecWith(again, [](QDialog& d) {
         auto* field = d.findChild<QLineEdit*>("field106");

@@ -27,8 +27,9 @@ class GoToTest : public AppTest {
         return {s.start, s.end};
     }
     // Queues Small box answers: a text typed and Enter, or nullopt for Esc.
-    void AnswerSmall(std::optional<std::string> text) {
-        ui.AnswerDialog<SmallBox>([text](SmallBox& box) {
+    void AnswerSmall(std::optional<std::string> text, SmallBoxPrompt* asked = nullptr) {
+        ui.AnswerDialog<SmallBox>([text, asked](SmallBox& box) {
+            if (asked) *asked = box.prompt();
             if (!text) return false;
             box.SetField(*text);
             box.Confirm();
@@ -90,9 +91,18 @@ TEST_F(GoToTest, GoToLineAndOffset) {
     for (const Case& c : cases) {
         SCOPED_TRACE((c.command == cmd::kGoToLine ? "line " : "offset ") + c.typed.value_or("Esc"));
         Document(kLines, c.caret, c.caret);
-        AnswerSmall(c.typed);
+        SmallBoxPrompt asked;
+        AnswerSmall(c.typed, &asked);
         w().Dispatch(c.command);
         EXPECT_EQ(Selection(), std::make_pair(c.expected, c.expected));
+        // The box shows no text; a screen reader hears what it asks.
+        if (c.command == cmd::kGoToLine) {
+            EXPECT_EQ(asked.name, "Go To Line");
+            EXPECT_EQ(asked.description, "Line number");
+        } else {
+            EXPECT_EQ(asked.name, "Go To Offset");
+            EXPECT_EQ(asked.description, "Offset Hex/Dec (0xA/10)");
+        }
     }
     EXPECT_TRUE(ui.BoxTexts().empty()) << "they never report anything";
 }
