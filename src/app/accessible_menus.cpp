@@ -296,23 +296,39 @@ class StatusValueAccessible : public QAccessibleInterface, public QAccessibleTex
     QPointer<QObject> value_;
 };
 
-// The bar right of the menus: Qt's own would find only menu items among its children.
-class StatusBarAccessible : public QAccessibleWidget {
+// A menu bar whose children are its items in order, then the bar of the items right of the
+// menus when it stands in this bar's corner (Qt's own would find only menu items, so a screen
+// reader would never reach the status items).
+class BarAccessible : public QAccessibleWidget {
   public:
-    explicit StatusBarAccessible(QMenuBar* bar) : QAccessibleWidget(bar, QAccessible::MenuBar) {}
-    int childCount() const override { return static_cast<int>(Bar()->actions().size()); }
+    explicit BarAccessible(QMenuBar* bar) : QAccessibleWidget(bar, QAccessible::MenuBar) {}
+    int childCount() const override {
+        return static_cast<int>(Bar()->actions().size()) + (Corner() ? 1 : 0);
+    }
     QAccessibleInterface* child(int index) const override {
         const QList<QAction*> actions = Bar()->actions();
-        if (index < 0 || index >= actions.size()) return nullptr;
-        return QAccessible::queryAccessibleInterface(actions[index]);
+        if (index >= 0 && index < actions.size())
+            return QAccessible::queryAccessibleInterface(actions[index]);
+        if (index == actions.size() && Corner()) return QAccessible::queryAccessibleInterface(Corner());
+        return nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (!child) return -1;
+        if (Corner() && child->object() == Corner()) return static_cast<int>(Bar()->actions().size());
         return static_cast<int>(Bar()->actions().indexOf(qobject_cast<QAction*>(child->object())));
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && Bar()->objectName() == kStatusBarName)
+            return QStringLiteral("Status");
+        return QAccessibleWidget::text(t);
     }
 
   private:
     QMenuBar* Bar() const { return static_cast<QMenuBar*>(widget()); }
+    QWidget* Corner() const {
+        QWidget* corner = Bar()->cornerWidget(Qt::TopRightCorner);
+        return corner && corner->objectName() == kStatusBarName ? corner : nullptr;
+    }
 };
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
@@ -326,8 +342,12 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     }
     if (className == QLatin1String("QObject") && object->property(kStatusValueProperty).isValid())
         return new StatusValueAccessible(object);
-    if (className == QLatin1String("QMenuBar") && object->objectName() == kStatusBarName)
-        return new StatusBarAccessible(static_cast<QMenuBar*>(object));
+    if (className == QLatin1String("QMenuBar")) {
+        auto* bar = static_cast<QMenuBar*>(object);
+        const QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
+        if (bar->objectName() == kStatusBarName || (corner && corner->objectName() == kStatusBarName))
+            return new BarAccessible(bar);
+    }
     return nullptr;
 }
 

@@ -23,7 +23,8 @@ void SetAccessibleItemName(QAction* item, const QString& name, const QString& de
 // Marks the status item: its three values become accessible objects under it, and screen
 // readers are told when they change.
 void MarkStatusItem(QAction* item, QWidget* owner);
-// The bar of the items right of the menus: its children are its items in order.
+// The bar of the items right of the menus: its children are its items in order, and it is
+// heard as the last child of the menu bar whose corner it stands in.
 void MarkStatusBar(QMenuBar* bar);
 
 // The parts of an item as a screen reader hears them.
