@@ -99,14 +99,14 @@ class MenuItemAccessible : public QAccessibleInterface, public QAccessibleAction
     QAccessibleInterface* parent() const override {
         return QAccessible::queryAccessibleInterface(owner_);
     }
-    int childCount() const override { return action_->menu() ? 1 : 0; }
+    int childCount() const override { return action_ && action_->menu() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override {
-        if (index == 0 && action_->menu())
+        if (index == 0 && childCount() == 1)
             return QAccessible::queryAccessibleInterface(action_->menu());
         return nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return child && action_->menu() && child->object() == action_->menu() ? 0 : -1;
+        return child && childCount() == 1 && child->object() == action_->menu() ? 0 : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         for (int i = childCount() - 1; i >= 0; --i)
@@ -114,6 +114,7 @@ class MenuItemAccessible : public QAccessibleInterface, public QAccessibleAction
         return nullptr;
     }
     QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
         const QVariant name = action_->property(kNameProperty);
         switch (t) {
             case QAccessible::Name:
@@ -131,10 +132,14 @@ class MenuItemAccessible : public QAccessibleInterface, public QAccessibleAction
         }
     }
     void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return ItemRect(owner_, action_); }
+    QRect rect() const override { return isValid() ? ItemRect(owner_, action_) : QRect(); }
     QAccessible::Role role() const override { return QAccessible::MenuItem; }
     QAccessible::State state() const override {
         QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
         if (!owner_->testAttribute(Qt::WA_WState_Visible) || !action_->isVisible() ||
             IsEmptySlot(Id(), action_->text()))
             s.invisible = true;
@@ -153,10 +158,11 @@ class MenuItemAccessible : public QAccessibleInterface, public QAccessibleAction
     }
 
     QStringList actionNames() const override {
+        if (!action_) return {};
         return {action_->menu() ? showMenuAction() : pressAction()};
     }
     void doAction(const QString& name) override {
-        if (!action_->isEnabled()) return;
+        if (!isValid() || !action_->isEnabled()) return;
         if (name == pressAction()) {
             action_->trigger();
         } else if (name == showMenuAction() && action_->menu()) {
@@ -166,7 +172,7 @@ class MenuItemAccessible : public QAccessibleInterface, public QAccessibleAction
         }
     }
     QStringList keyBindingsForAction(const QString&) const override {
-        const QString key = Key();
+        const QString key = action_ ? Key() : QString();
         return key.isEmpty() ? QStringList() : QStringList{key};
     }
 
@@ -208,7 +214,8 @@ class StatusItemAccessible : public MenuItemAccessible {
     QAccessible::Role role() const override { return QAccessible::StatusBar; }
     QAccessible::State state() const override {
         QAccessible::State s;
-        if (!owner_->testAttribute(Qt::WA_WState_Visible)) s.invisible = true;
+        if (!isValid()) s.invalid = true;
+        else if (!owner_->testAttribute(Qt::WA_WState_Visible)) s.invisible = true;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType) override { return nullptr; }
@@ -216,6 +223,7 @@ class StatusItemAccessible : public MenuItemAccessible {
   private:
     QList<QObject*> Values() const {
         QList<QObject*> values(kStatusValues, nullptr);
+        if (!action_) return values;
         for (QObject* o : action_->children()) {
             const QVariant index = o->property(kStatusValueProperty);
             if (index.isValid() && index.toInt() >= 0 && index.toInt() < kStatusValues)
@@ -246,12 +254,13 @@ class StatusValueAccessible : public QAccessibleInterface, public QAccessibleTex
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
         if (t == QAccessible::Name) return kStatusValueNames[Index()];
         if (t == QAccessible::Value) return Value();
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return ItemRect(OwnerOf(Item()), Item()); }
+    QRect rect() const override { return isValid() ? ItemRect(OwnerOf(Item()), Item()) : QRect(); }
     QAccessible::Role role() const override { return QAccessible::StaticText; }
     QAccessible::State state() const override {
         QAccessible::State s;

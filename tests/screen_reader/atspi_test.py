@@ -27,6 +27,7 @@ def fail(message):
 
 
 def outside(binary):
+    atspi()
     for tool in ("dbus-run-session", "xvfb-run"):
         if subprocess.run(["sh", "-c", "command -v " + tool], stdout=subprocess.DEVNULL).returncode:
             fail(tool + " is missing (scripts/bootstrap installs it)")
@@ -66,10 +67,18 @@ def outside(binary):
 
 # --- inside the session ------------------------------------------------------------------
 
+def atspi():
+    try:
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+    except (ImportError, ValueError) as e:
+        fail("the AT-SPI client needs python3-gi and gir1.2-atspi-2.0 (%s)" % e)
+    return Atspi
+
+
 def inside(binary, root):
-    import gi
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
+    Atspi = atspi()
 
     children = []
 
@@ -280,9 +289,7 @@ def inside(binary, root):
 
 def press(name):
     """Presses the menu item of that name (run as a child: the call waits for a modal box)."""
-    import gi
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
+    Atspi = atspi()
     desktop = Atspi.get_desktop(0)
 
     def walk(node, depth=0):
