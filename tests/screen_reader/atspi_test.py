@@ -101,10 +101,14 @@ def inside(binary, root):
                 os.killpg(p.pid, signal.SIGKILL)
                 p.wait()
 
+    from gi.repository import GLib
+
     def poll(what, probe, deadline=DEADLINE):
         end = time.monotonic() + deadline
         last = None
         while time.monotonic() < end:
+            while GLib.MainContext.default().iteration(False):
+                pass  # deliver the events that came
             try:
                 value = probe()
             except Exception as e:  # the tree changes while we read it
@@ -153,6 +157,18 @@ def inside(binary, root):
             return None
 
         application = poll("the program on the accessibility bus", app)
+
+        # A screen reader speaks a status value when it changes: listen as one would.
+        changes = []
+
+        def on_text_changed(event):
+            try:
+                changes.append((event.source.get_name(), event.type))
+            except Exception:
+                pass
+
+        listener = Atspi.EventListener.new(on_text_changed)
+        listener.register("object:text-changed")
 
         def walk(node, depth=0, limit=12):
             if node is None or depth > limit:
@@ -255,6 +271,10 @@ def inside(binary, root):
         wanted = {"Selection length": "0", "Offset": "0x17", "Line": "5/5"}
         poll("the status values %s after Dn" % wanted, lambda: values() == wanted)
         print("status after Dn:", values(), flush=True)
+        for name in ("Offset", "Line"):
+            poll("a text-changed event of the %s value" % name,
+                 lambda: any(n == name and t.startswith("object:text-changed") for n, t in changes))
+        print("events heard:", sorted(set(changes)), flush=True)
         up = find(Atspi.Role.MENU_ITEM, "Up", bar)
         Atspi.Action.do_action(up, 0)
         wanted = {"Selection length": "0", "Offset": "0x0", "Line": "1/5"}
