@@ -547,6 +547,29 @@ TEST(EditControlKeys, TheControlKeepsItsOwnKeysEvenAgainstWindowShortcuts) {
     EXPECT_EQ(stolen, 0);
 }
 
+TEST(EditControlKeys, RedoKeysBringTypingBackUntilSomethingNewIsTyped) {
+    Window w;
+    EditControl& edit = *w.edit;
+    QTest::keyClicks(&edit, "abc");
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClicks(&edit, "de");
+    const std::string typed = edit.TextRange(0, -1);
+    ASSERT_EQ(typed, "abc\r\nde");
+    while (edit.CanUndo()) QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit.TextRange(0, -1), "");
+    for (int i = 0; i < 10 && edit.TextRange(0, -1) != typed; ++i)
+        QTest::keyClick(&edit, i % 2 ? Qt::Key_Y : Qt::Key_Z,
+                        i % 2 ? Qt::ControlModifier : Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(edit.TextRange(0, -1), typed) << "both redo keys, step by step";
+    EXPECT_EQ(edit.GetSelection().end, 7) << "the caret after the text, as typed";
+    QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+    const std::string undone = edit.TextRange(0, -1);
+    EXPECT_NE(undone, typed);
+    QTest::keyClick(&edit, Qt::Key_X);
+    QTest::keyClick(&edit, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(edit.TextRange(0, -1), undone + "x") << "new typing leaves nothing to redo";
+}
+
 TEST(EditControlKeys, KeysTypeWhatRichEditTypes) {
     Window w;
     EditControl& edit = *w.edit;
