@@ -33,7 +33,7 @@ void InitFileDialogs(FileDialogRecord& record) {
 
 namespace {
 bool ChooseFile(AppContext& context, FileDialogRecord& record, std::string& name,
-                const std::string& title, bool save) {
+                const std::string& title, bool save, bool askBeforeReplacing) {
     FileDialogRequest request;
     request.save = save;
     request.title = title;
@@ -41,7 +41,7 @@ bool ChooseFile(AppContext& context, FileDialogRecord& record, std::string& name
     request.fileName = name;
     request.filters = record.filters;
     request.filterIndex = record.filterIndex;
-    request.overwritePrompt = save;
+    request.overwritePrompt = save && askBeforeReplacing;
     if (save && context.state.settings.txtDefaultExtension) request.defaultExtension = "txt";
     const bool ok = context.services.ui.ChooseFile(request);
     record.filterIndex = request.filterIndex;
@@ -62,12 +62,12 @@ std::string TimeText(const timespec& t) {
 
 bool ChooseOpenFile(AppContext& context, FileDialogRecord& record, std::string& name,
                     const std::string& title) {
-    return ChooseFile(context, record, name, title, false);
+    return ChooseFile(context, record, name, title, false, false);
 }
 
 bool ChooseSaveFile(AppContext& context, FileDialogRecord& record, std::string& name,
-                    const std::string& title) {
-    return ChooseFile(context, record, name, title, true);
+                    const std::string& title, bool askBeforeReplacing) {
+    return ChooseFile(context, record, name, title, true, askBeforeReplacing);
 }
 
 bool SurfNextFile(std::string& path) {
@@ -276,9 +276,12 @@ int FileCommands::Delete() {
 int FileCommands::Rename() {
     AppState& s = context_.state;
     std::string name = s.currentFileName;
-    if (!ChooseSaveFile(context_, dialogs_, name, "Rename")) return 0;
-    // Never replaces an existing file; a failure changes nothing and is not reported.
-    if (!MoveNoReplace(s.currentFileName, name)) return 0;
+    // The dialog never offers to replace a file: the move never does, and says why it failed.
+    if (!ChooseSaveFile(context_, dialogs_, name, "Rename", false)) return 0;
+    if (!MoveNoReplace(s.currentFileName, name)) {
+        context_.services.ui.ShowLastErrorBoxWithName(name);
+        return 0;
+    }
     s.currentFileName = name;
     s.fileIdentity = IdentityOf(name);
     context_.host.RefreshTitle();

@@ -22,8 +22,10 @@ void InitFileDialogs(FileDialogRecord& record);
 // The current folder follows the folder the user ended in.
 bool ChooseOpenFile(AppContext& context, FileDialogRecord& record, std::string& name,
                     const std::string& title = {});
+// A Save As dialog that never asks before replacing a file leaves that question to the
+// caller's own rule (Rename never replaces one).
 bool ChooseSaveFile(AppContext& context, FileDialogRecord& record, std::string& name,
-                    const std::string& title = {});
+                    const std::string& title = {}, bool askBeforeReplacing = true);
 
 // The file after the one named in the buffer among the current folder's files, in name
 // order, wrapping to the first; false (buffer unchanged) with fewer than two files.

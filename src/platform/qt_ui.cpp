@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
+#include "platform/file_dialog.h"
 #include "platform/text.h"
 
 namespace vemlo {
@@ -86,7 +87,7 @@ void QtUi::Close(ModelessDialog& dialog) {
 }
 
 bool QtUi::ChooseFile(FileDialogRequest& request) {
-    QFileDialog dialog(BoxOwner());
+    FileDialog dialog(BoxOwner(), request.multiple);
     dialog.setWindowTitle(request.title.empty()
                               ? (request.save ? QStringLiteral("Save As") : QStringLiteral("Open"))
                               : DecodeText(request.title));
@@ -108,7 +109,8 @@ bool QtUi::ChooseFile(FileDialogRequest& request) {
     if (!request.defaultExtension.empty())
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
     if (!request.fileName.empty()) dialog.selectFile(DecodeFileName(request.fileName));
-    const bool ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    const bool ok = dialog.exec() == QDialog::Accepted &&
+                    !(request.multiple ? dialog.chosen() : dialog.selectedFiles()).isEmpty();
     request.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
     request.endDirectory = EncodeFileName(dialog.directory().absolutePath());
     if (!ok) return false;
@@ -117,12 +119,15 @@ bool QtUi::ChooseFile(FileDialogRequest& request) {
         return true;
     }
     // Names are bytes: one that does not show as itself is found again by its bytes, or
-    // refused with a report, never changed.
+    // refused with a report, never changed. A name that is not there is passed on as typed,
+    // for the command to report.
     request.fileNames.clear();
-    for (const QString& shown : dialog.selectedFiles()) {
+    for (const QString& shown : dialog.chosen()) {
         std::string bytes;
         if (ExistingFileNameBytes(shown, &bytes)) {
             request.fileNames.push_back(std::move(bytes));
+        } else if (!shown.contains(QChar::ReplacementCharacter)) {
+            request.fileNames.push_back(EncodeFileName(shown));
         } else {
             SetLastError(kErrorInvalidName);
             ShowLastErrorBoxWithName(EncodeText(shown));

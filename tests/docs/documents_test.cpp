@@ -439,14 +439,23 @@ TEST_F(DocumentsTest, SecureDeleteRefusesAnEmptyFile) {
     EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorInvalidData) + "\n" + empty);
 }
 
-TEST_F(DocumentsTest, RenameNeverReplaces) {
+// The dialog never offers to replace a file, and a name that exists is refused with the
+// reason and the name.
+TEST_F(DocumentsTest, RenameNeverReplacesAndSaysWhy) {
     const std::string a = env.WriteFile("a.txt", "A");
     const std::string b = env.WriteFile("b.txt", "B");
     Start(a);
+    ui.log.clear();
     ui.AnswerFile(b);
     w().Dispatch(cmd::kRename);
+    ASSERT_EQ(ui.log.size(), 2u);
+    EXPECT_EQ(ui.log[0].text, "Rename");
+    EXPECT_TRUE(ui.log[0].request.save);
+    EXPECT_FALSE(ui.log[0].request.overwritePrompt);
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{SystemErrorText(kErrorFileExists) + "\n" + b});
     EXPECT_EQ(state().currentFileName, a);
     EXPECT_EQ(TempEnv::ReadFile(b), "B");
+    EXPECT_EQ(TempEnv::ReadFile(a), "A");
     const std::string c = env.work() + "/c.txt";
     ui.AnswerFile(c);
     w().Dispatch(cmd::kRename);
