@@ -110,6 +110,20 @@ bool RenameInFolder(const std::string& path, const std::string& newName) {
     return false;
 }
 
+// The bytes taken by a name's first n characters, counted as names are shown: in a UTF-8
+// locale a valid UTF-8 sequence is one character and any other byte one on its own, else
+// every byte is one. The whole name when it has n characters or fewer.
+std::size_t FirstCharactersSize(const std::string& name, std::uint32_t n, CaseMode mode) {
+    if (mode != CaseMode::kUtf8) return n < name.size() ? n : name.size();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+    std::size_t at = 0;
+    for (std::uint32_t i = 0; i < n && at < name.size(); ++i) {
+        const std::size_t sequence = Utf8SequenceLength({bytes + at, name.size() - at});
+        at += sequence ? sequence : 1;
+    }
+    return at;
+}
+
 std::span<std::uint8_t> Bytes(std::string& s) {
     return {reinterpret_cast<std::uint8_t*>(s.data()), s.size()};
 }
@@ -177,13 +191,14 @@ int RunFileListCommand(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
                 break;
             case cmd::kNameCutPrefix: {
                 const std::uint32_t n = ParseNumber(entered, nullptr, 10);
-                if (n < 1 || name.size() <= n) {
+                const std::size_t cut = FirstCharactersSize(name, n, caseMode);
+                if (n < 1 || cut >= name.size()) {
                     SetLastError(kErrorInvalidParameter);
                     ui.ShowLastErrorBoxWithName(entered);
                     --count;
                     continue;
                 }
-                renamed = RenameInFolder(path, name.substr(n));
+                renamed = RenameInFolder(path, name.substr(cut));
                 break;
             }
             default:  // Rot13

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 
 #include "core/prompts.h"
 #include "direct/file_mapping.h"
+#include "platform/text.h"
 #include "support/app_fixture.h"
 
 namespace vemlo::test {
@@ -239,6 +241,45 @@ TEST_F(FileListTest, CutPrefixRemovesTheFirstCharactersAndRefusesCountsThatDoNot
     }
     EXPECT_EQ(Run(cmd::kNameCutPrefix, {abc}, count("2")), std::vector<std::string>{kSuccess});
     EXPECT_EQ(Names(env.work()), (std::vector<std::string>{"c", "report.txt"}));
+}
+
+// In a UTF-8 locale names show as UTF-8, and Cut Prefix counts what shows: a valid sequence
+// is one character, a byte that is not UTF-8 one of its own.
+class FileListUtf8Test : public FileListTest {
+  protected:
+    void SetUp() override {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        if (!LocaleIsUtf8()) GTEST_SKIP() << "needs a UTF-8 locale before the first text is shown";
+        Start();
+    }
+};
+
+TEST_F(FileListUtf8Test, CutPrefixCountsCharactersNotBytes) {
+    const struct {
+        std::string name, count, result;
+    } cases[] = {
+        {"\xC3\xA9-x.txt", "1", "-x.txt"},                // é: two bytes, one character
+        {"\xE2\x82\xACuro.txt", "1", "uro.txt"},          // €: three bytes
+        {"\xF0\x9F\x98\x80!.txt", "1", "!.txt"},          // an emoji: four bytes
+        {"\xC3\xA9\xC3\xA8z", "2", "z"},                  // éè
+        {"\xFF\xC3\xA9" "b.txt", "2", "b.txt"},          // a stray byte, then é
+        {"\xC3(.txt", "1", "(.txt"},                       // a cut-short sequence is a byte
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File(c.name);
+        EXPECT_EQ(Run(cmd::kNameCutPrefix, {path}, [&] { AnswerArgument(c.count); }),
+                  std::vector<std::string>{kSuccess});
+        EXPECT_EQ(Names(env.work()), std::vector<std::string>{c.result});
+        std::filesystem::remove(env.work() + "/" + c.result);
+    }
+    // A name of two characters (four bytes) is not longer than a count of 2.
+    const std::string short_ = File("\xC3\xA9\xC3\xA8");
+    EXPECT_EQ(Run(cmd::kNameCutPrefix, {short_}, [&] { AnswerArgument("2"); }),
+              std::vector<std::string>{Report(kErrorInvalidParameter, "2")});
+    EXPECT_EQ(Run(cmd::kNameCutPrefix, {short_}, [&] { AnswerArgument("1"); }),
+              std::vector<std::string>{kSuccess});
+    EXPECT_EQ(Names(env.work()), std::vector<std::string>{"\xC3\xA8"});
 }
 
 }  // namespace
