@@ -110,6 +110,18 @@ bool RenameInFolder(const std::string& path, const std::string& newName) {
     return false;
 }
 
+// Whether two names stand for the same entry of the same folder (however the folder is
+// spelled): renaming one renames the other. Another hard link to the file is another entry.
+bool SameEntry(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    const std::string fa = FullPathName(a), fb = FullPathName(b);
+    if (fa == fb) return true;
+    if (NamePart(fa) != NamePart(fb)) return false;
+    struct stat da, db;
+    return ::stat(FolderOf(fa).c_str(), &da) == 0 && ::stat(FolderOf(fb).c_str(), &db) == 0 &&
+           da.st_dev == db.st_dev && da.st_ino == db.st_ino;
+}
+
 // The bytes taken by a name's first n characters, counted as names are shown: in a UTF-8
 // locale a valid UTF-8 sequence is one character and any other byte one on its own, else
 // every byte is one. The whole name when it has n characters or fewer.
@@ -172,6 +184,7 @@ int RunFileListCommand(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
             continue;
         }
         std::string name = NamePart(path);
+        const bool document = SameEntry(path, context.state.currentFileName);
         bool renamed = false;
         switch (id) {
             case cmd::kNameLower:
@@ -187,7 +200,8 @@ int RunFileListCommand(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
                     SetLastError(kErrorBufferOverflow);
                     break;
                 }
-                renamed = RenameInFolder(path, entered + name);
+                name = entered + name;
+                renamed = RenameInFolder(path, name);
                 break;
             case cmd::kNameCutPrefix: {
                 const std::uint32_t n = ParseNumber(entered, nullptr, 10);
@@ -198,7 +212,8 @@ int RunFileListCommand(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
                     --count;
                     continue;
                 }
-                renamed = RenameInFolder(path, name.substr(cut));
+                name.erase(0, cut);
+                renamed = RenameInFolder(path, name);
                 break;
             }
             default:  // Rot13
@@ -209,6 +224,13 @@ int RunFileListCommand(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
         if (!renamed) {
             ui.ShowLastErrorBoxWithName(path);
             --count;
+        } else if (document) {
+            // The open document follows its file to the new name (the file itself, and so
+            // its identity, is the same).
+            AppState& s = context.state;
+            const std::string folder = FolderOf(FullPathName(s.currentFileName));
+            s.currentFileName = (folder == "/" ? std::string() : folder) + "/" + name;
+            context.host.RefreshTitle();
         }
     } while (selection.NextSelectedFile(path));
 

@@ -243,6 +243,50 @@ TEST_F(FileListTest, CutPrefixRemovesTheFirstCharactersAndRefusesCountsThatDoNot
     EXPECT_EQ(Names(env.work()), (std::vector<std::string>{"c", "report.txt"}));
 }
 
+// Renaming the open document's own file: the document follows it (name, title, and Save
+// writes the renamed file without asking, leaving no file under the old name).
+TEST_F(FileListTest, TheOpenDocumentFollowsItsFilesNewName) {
+    const struct {
+        cmd::Id id;
+        std::string before, answer, after;
+    } cases[] = {
+        {cmd::kNameLower, "OPEN.TXT", "", "open.txt"},
+        {cmd::kNameUpper, "open.txt", "", "OPEN.TXT"},
+        {cmd::kNamePrefix, "open.txt", "old_", "old_open.txt"},
+        {cmd::kNameCutPrefix, "old_open.txt", "4", "open.txt"},
+        {cmd::kNameRot13, "open.txt", "", "bcra.gkg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        const std::string before = File(c.before, "on disk"), after = env.work() + "/" + c.after;
+        ui.AnswerFile(before);
+        w().Dispatch(cmd::kOpen);
+        Type("typed ");
+        const auto first = [&] {
+            if (!c.answer.empty()) AnswerArgument(c.answer);
+        };
+        // Chosen as another spelling of the same folder.
+        EXPECT_EQ(Run(c.id, {env.work() + "/./" + c.before}, first), std::vector<std::string>{kSuccess});
+        EXPECT_EQ(state().currentFileName, after);
+        EXPECT_NE(w().windowTitle().toStdString().find(c.after), std::string::npos)
+            << w().windowTitle().toStdString();
+        ui.log.clear();
+        EXPECT_EQ(w().Dispatch(cmd::kSave), 1);
+        EXPECT_TRUE(ui.log.empty()) << "no question: the file is the same";
+        EXPECT_EQ(TempEnv::ReadFile(after), "typed on disk");
+        EXPECT_EQ(Names(env.work()), std::vector<std::string>{c.after});
+        std::filesystem::remove(after);
+    }
+    // Another file's rename leaves the document where it is, even under the same name in
+    // another folder.
+    std::filesystem::create_directory(env.work() + "/other");
+    const std::string open = File("KEEP.TXT"), namesake = File("other/KEEP.TXT");
+    ui.AnswerFile(open);
+    w().Dispatch(cmd::kOpen);
+    EXPECT_EQ(Run(cmd::kNameLower, {namesake}), std::vector<std::string>{kSuccess});
+    EXPECT_EQ(state().currentFileName, open);
+}
+
 // In a UTF-8 locale names show as UTF-8, and Cut Prefix counts what shows: a valid sequence
 // is one character, a byte that is not UTF-8 one of its own.
 class FileListUtf8Test : public FileListTest {
