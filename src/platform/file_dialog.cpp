@@ -33,7 +33,7 @@ QStringList TypedFileNames(const QString& text) {
 }
 
 QIcon NameOnlyIconProvider::icon(IconType type) const {
-    return QAbstractFileIconProvider::icon(type);
+    return QFileIconProvider::icon(type);  // the style's icons, read from no file
 }
 
 QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const {
@@ -47,7 +47,7 @@ QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const {
 
 QString NameOnlyIconProvider::type(const QFileInfo& info) const {
     // Folders, drives, links and devices are told by their status alone.
-    if (!info.isFile()) return QAbstractFileIconProvider::type(info);
+    if (!info.isFile()) return QFileIconProvider::type(info);
     const QMimeType mime =
         mimeTypes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
     return mime.comment().isEmpty() ? mime.name() : mime.comment();

@@ -3,7 +3,7 @@
 // back every name the user chose.
 #pragma once
 
-#include <QAbstractFileIconProvider>
+#include <QFileIconProvider>
 #include <QFileDialog>
 #include <QMimeDatabase>
 #include <QStringList>
@@ -17,7 +17,7 @@ QStringList TypedFileNames(const QString& text);
 
 // Icons and type texts from a file's name alone: listing a folder never opens its files (a
 // look-up by content would read each one and change its access time).
-class NameOnlyIconProvider : public QAbstractFileIconProvider {
+class NameOnlyIconProvider : public QFileIconProvider {
   public:
     QIcon icon(IconType type) const override;
     QIcon icon(const QFileInfo& info) const override;
