@@ -69,6 +69,18 @@ QAbstractButton* OkButton(const QFileDialog& dialog) {
         if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) return button;
     return nullptr;
 }
+// The text the dialog puts in the name field for files picked in the list: their names,
+// each quoted when there are several (folders are left out).
+QString ShownSelection(const QStringList& selected) {
+    QStringList names;
+    for (const QString& path : selected) {
+        const QFileInfo info(path);
+        if (!info.isDir()) names << info.fileName();
+    }
+    if (names.size() > 1)
+        for (QString& name : names) name = QLatin1Char('"') + name + QLatin1Char('"');
+    return names.join(QLatin1Char(' '));
+}
 }  // namespace
 
 FileDialog::FileDialog(QWidget* owner, bool severalFiles)
@@ -79,8 +91,21 @@ FileDialog::FileDialog(QWidget* owner, bool severalFiles)
     setIconProvider(&NameOnlyIcons());
     setOption(QFileDialog::DontUseCustomDirectoryIcons);
     if (!severalFiles_) return;
-    if (QLineEdit* field = NameField(*this)) field->installEventFilter(this);
-    if (QAbstractButton* ok = OkButton(*this)) ok->installEventFilter(this);
+    QLineEdit* field = NameField(*this);
+    if (!field) return;
+    field->installEventFilter(this);
+    // After the dialog's own check of the text (connected first, so run first). The button
+    // is looked up each time: setting the accept mode makes a new one.
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        QAbstractButton* ok = OkButton(*this);
+        if (ok && !text.trimmed().isEmpty()) ok->setEnabled(true);
+    });
+}
+
+void FileDialog::showEvent(QShowEvent* event) {
+    QFileDialog::showEvent(event);
+    // The button as shown; the dialog disables it again whenever the list changes.
+    if (QAbstractButton* ok = OkButton(*this); severalFiles_ && ok) ok->installEventFilter(this);
 }
 
 QString FileDialog::FullName(const QString& typed) const {
@@ -96,16 +121,18 @@ void FileDialog::accept() {
         return;
     }
     QLineEdit* field = NameField(*this);
+    const QString text = field ? field->text() : QString();
+    const QStringList selected = selectedFiles();
     QStringList names;
     const auto add = [&names](const QString& name) {
         if (!names.contains(name)) names << name;
     };
     // The name field says what the user chose, whatever the list shows selected (a name
-    // typed but hidden or missing in the list is still chosen).
-    for (const QString& typed : TypedFileNames(field ? field->text() : QString()))
-        add(FullName(typed));
-    // Rows selected in the list that the field cannot name (a name holding a quote).
-    for (const QString& name : selectedFiles()) add(QDir::cleanPath(name));
+    // typed but hidden or missing in the list is still chosen), unless it holds just what
+    // the dialog wrote there for files picked in the list (their names may hold quotes).
+    if (text != ShownSelection(selected))
+        for (const QString& typed : TypedFileNames(text)) add(FullName(typed));
+    for (const QString& name : selected) add(QDir::cleanPath(name));
     if (names.isEmpty()) return;
     // A folder among them is entered instead, as the dialog always does.
     for (const QString& name : names) {

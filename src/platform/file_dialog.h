@@ -40,9 +40,9 @@ class FileDialog : public QFileDialog {
     // After OK: the full names chosen, in the order typed, then any selected only in the list.
     QStringList chosen() const { return chosen_; }
 
-    void accept() override;
-
   protected:
+    void accept() override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

@@ -171,6 +171,22 @@ TEST_F(FileListTest, AFileThatCannotBeOpenedIsReportedAndSkippedTheOthersAreDone
               std::vector<std::string>{Report(kErrorSharingViolation, busy)});
 }
 
+// Every name chosen is processed or reported: a hidden file is done like any other, and a
+// name that is not there is reported with its path.
+TEST_F(FileListTest, EveryChosenNameIsProcessedOrReported) {
+    const std::string hidden = File(".dot"), plain = File("plain");
+    const std::string missing = env.work() + "/missing.txt";
+    SetTimes(hidden, {5, 0}, {5, 0});
+    SetTimes(plain, {5, 0}, {5, 0});
+    EXPECT_EQ(Run(cmd::kTimeCurrent, {hidden, missing, plain}),
+              (std::vector<std::string>{Report(kErrorFileNotFound, missing), kSuccess}));
+    EXPECT_GT(TimesOf(hidden).modification.tv_sec, 5);
+    EXPECT_GT(TimesOf(plain).modification.tv_sec, 5);
+    EXPECT_EQ(Run(cmd::kNameUpper, {hidden, missing}),
+              (std::vector<std::string>{Report(kErrorFileNotFound, missing), kSuccess}));
+    EXPECT_EQ(Names(env.work()), (std::vector<std::string>{".DOT", "plain"}));
+}
+
 TEST_F(FileListTest, NamesChangeInTheirLastComponentOnly) {
     std::filesystem::create_directory(env.work() + "/docs");
     const std::string upper = File("README.TXT"), inDocs = File("docs/notes.txt");

@@ -125,35 +125,67 @@ TEST_F(FileDialogTest, APastedListOfNamesComesBackWhole) {
     EXPECT_EQ(request.fileNames, (std::vector<std::string>{In("AAA.TXT"), In("BBB.TXT"), In("CCC.TXT")}));
 }
 
-TEST_F(FileDialogTest, FilesPickedInTheListComeBackAndAFolderIsEntered) {
+TEST_F(FileDialogTest, FilesPickedInTheListComeBackAsThemselvesAndAFolderIsEntered) {
     File("a.txt");
-    File("b.txt");
     ASSERT_EQ(::mkdir(In("sub").c_str(), 0700), 0);
     env.WriteFile("sub/inner.txt", "x");
+    env.WriteFile("sub/say \"hi\".txt", "x");  // a name the field cannot quote
     FileDialogRequest request;
     request.multiple = true;
     const bool ok = Choose(request, [](QFileDialog& dialog) {
-        WaitForListing(dialog, 3);
+        WaitForListing(dialog, 2);
         QLineEdit* field = NameField(dialog);
         // A folder typed is entered, and the dialog stays.
         QTest::keyClicks(field, "sub");
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.directory().absolutePath().endsWith("/sub"));
-        WaitForListing(dialog, 1);
-        // A click on a file in the list, then on the OK button.
+        WaitForListing(dialog, 2);
+        // A click on one file and a Ctrl+click on the other, then OK.
         auto* model = dialog.findChild<QFileSystemModel*>();
         for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
             if (!view->isVisible() || view->model() != model) continue;
-            const QModelIndex row = model->index(dialog.directory().absoluteFilePath("inner.txt"));
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+            Qt::KeyboardModifiers modifiers;
+            for (const char* name : {"inner.txt", "say \"hi\".txt"}) {
+                const QModelIndex row = model->index(dialog.directory().absoluteFilePath(name));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
+                                  view->visualRect(row).center());
+                modifiers = Qt::ControlModifier;
+            }
         }
-        EXPECT_EQ(NameField(dialog)->text(), "inner.txt");
+        EXPECT_EQ(field->text(), R"("inner.txt" "say "hi".txt")");
         for (auto* button : dialog.findChildren<QPushButton*>())
             if (button->isDefault()) button->click();
     });
     EXPECT_TRUE(ok);
-    EXPECT_EQ(request.fileNames, std::vector<std::string>{In("sub/inner.txt")});
+    EXPECT_EQ(request.fileNames,
+              (std::vector<std::string>{In("sub/inner.txt"), In("sub/say \"hi\".txt")}));
+}
+
+// OK takes a name the list does not show, by the key and by the button.
+TEST_F(FileDialogTest, OkTakesANameTheListDoesNotShow) {
+    File("plain");
+    for (const bool button : {false, true}) {
+        SCOPED_TRACE(button ? "the OK button" : "Enter");
+        FileDialogRequest request;
+        request.multiple = true;
+        const bool ok = Choose(request, [&](QFileDialog& dialog) {
+            WaitForListing(dialog, 1);
+            QLineEdit* field = NameField(dialog);
+            QTest::keyClicks(field, "missing.txt");
+            QPushButton* okButton = nullptr;
+            for (auto* b : dialog.findChildren<QPushButton*>())
+                if (b->isDefault()) okButton = b;
+            ASSERT_NE(okButton, nullptr);
+            EXPECT_TRUE(okButton->isEnabled());
+            if (button)
+                okButton->click();
+            else
+                QTest::keyClick(field, Qt::Key_Return);
+        });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(request.fileNames, std::vector<std::string>{In("missing.txt")});
+    }
 }
 
 // Listing a folder must not read its files: with relatime an access time older than the
