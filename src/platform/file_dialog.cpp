@@ -147,15 +147,17 @@ void FileDialog::accept() {
 }
 
 bool FileDialog::eventFilter(QObject* watched, QEvent* event) {
-    QLineEdit* field = NameField(*this);
-    const bool typed = field && !field->text().trimmed().isEmpty();
+    const auto typed = [this] {
+        const QLineEdit* field = NameField(*this);
+        return field && !field->text().trimmed().isEmpty();
+    };
     if (event->type() == QEvent::EnabledChange && watched == OkButton(*this)) {
         // Qt's dialog takes only names it lists; every typed name counts here.
         auto* ok = static_cast<QAbstractButton*>(watched);
-        if (!ok->isEnabled() && typed) ok->setEnabled(true);
-    } else if (event->type() == QEvent::KeyPress && watched == field) {
+        if (!ok->isEnabled() && typed()) ok->setEnabled(true);
+    } else if (event->type() == QEvent::KeyPress && watched == NameField(*this)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && typed) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && typed()) {
             accept();
             return true;
         }
