@@ -188,8 +188,8 @@ int FileCommands::Save() {
     if (s.currentFileName.empty()) return SaveAs();
     // Another program's work in the file is not written over without a word.
     if (IdentityOf(s.currentFileName) != s.fileIdentity &&
-        context_.services.ui.MessageBox(kChangedSinceOpenedText, kProgramTitle, Buttons::YesNo,
-                                        Icon::Exclamation) != kIdYes)
+        context_.services.ui.MessageBox(kChangedSinceOpenedText, kProgramTitle,
+                                        Buttons::YesNoDefaultNo, Icon::Exclamation) != kIdYes)
         return 0;
     if (!SaveDocument(context_, s.currentFileName, false)) return 0;
     s.modified = false;

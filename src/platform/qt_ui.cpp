@@ -59,6 +59,10 @@ int QtUi::MessageBox(std::string_view text, std::string_view caption, Buttons bu
         case Buttons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
+        case Buttons::YesNoDefaultNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            break;
     }
     box.raise();
     box.activateWindow();

@@ -15,7 +15,9 @@ class QWidget;
 
 namespace vemlo {
 
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+// The first button is the default (Enter), but YesNoDefaultNo's: No, where Yes would undo
+// another program's work.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class Icon { None, Information, Question, Warning, Exclamation };
 
 // Answers of a message box (the Windows identifiers, which callers compare with).

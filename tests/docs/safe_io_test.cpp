@@ -261,6 +261,7 @@ TEST_F(SafeIoTest, SaveAsksBeforeWritingOverAnotherProgramsChanges) {
     ui.Answer(kIdNo);
     EXPECT_EQ(w().Dispatch(cmd::kSave), 0);
     EXPECT_EQ(ui.log.back().text, kChangedSinceOpenedText);
+    EXPECT_EQ(ui.log.back().buttons, Buttons::YesNoDefaultNo) << "Enter keeps their bytes";
     EXPECT_EQ(TempEnv::ReadFile(path), "theirs");
     EXPECT_TRUE(state().modified);
     ui.Answer(kIdYes);

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 namespace vemlo {
@@ -38,6 +39,26 @@ TEST(QtUi, MessageBoxAnswersAreTheProgramsIdentifiers) {
     for (const auto& c : cases) {
         ClickSoon(c.click);
         EXPECT_EQ(ui.MessageBox("Save changes...", "VEMLO", c.buttons, Icon::Question), c.answer);
+    }
+}
+
+TEST(QtUi, EnterAnswersTheDefaultButton) {
+    QtUi ui;
+    const struct {
+        Buttons buttons;
+        int answer;
+    } cases[] = {{Buttons::YesNo, kIdYes},
+                 {Buttons::YesNoCancel, kIdYes},
+                 {Buttons::YesNoDefaultNo, kIdNo},
+                 {Buttons::OkCancel, kIdOk}};
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        EXPECT_EQ(ui.MessageBox("Save anyway?", "VEMLO", c.buttons, Icon::Exclamation), c.answer)
+            << static_cast<int>(c.buttons);
     }
 }
 
