@@ -22,10 +22,13 @@ constexpr std::string_view kUsage =
     "       vemlo-tool halvane FILE [--passphrase-fd N]\n"
     "       vemlo-tool patch FIND REPLACE FILE\n"
     "       vemlo-tool format OP [ARG...] [--ctrl] [--shift] [--passphrase-fd N]\n"
+    "       vemlo-tool --help | --version\n"
     "OP: lower upper fill trim unwrap tabs wipe eol blank sort reverse shuffle rot13 flip\n"
     "    xor mask rc4 halvane hex base64 sha1 compare patch\n"
     "The rc4 and halvane passphrase is asked twice on the terminal, or read from the first\n"
     "line of descriptor N.\n";
+
+constexpr std::string_view kCommands[] = {"sha1", "flip", "rc4", "halvane", "patch", "format"};
 
 int Usage() {
     (void)vemlo::WriteFully(STDERR_FILENO, kUsage.data(), kUsage.size());
@@ -73,8 +76,21 @@ int main(int argc, char** argv) {
         return vemlo::WriteFully(STDOUT_FILENO, kUsage.data(), kUsage.size()) ? kExitOk
                                                                               : kExitFileError;
     }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        const std::string version = std::string(kProgramName) + " " VEMLO_VERSION "\n";
+        return vemlo::WriteFully(STDOUT_FILENO, version.data(), version.size()) ? kExitOk
+                                                                                : kExitFileError;
+    }
     if (argc < 2) return Usage();
     const std::string_view command = argv[1];
+    bool known = false;
+    for (std::string_view c : kCommands) known = known || c == command;
+    if (!known) {
+        const std::string message =
+            std::string(kProgramName) + ": unknown command '" + std::string(command) + "'\n";
+        (void)vemlo::WriteFully(STDERR_FILENO, message.data(), message.size());
+        return Usage();
+    }
     Modifiers mods;
     std::vector<std::string> operands;
     if (!ParseArguments(argc, argv, &mods, &operands)) return Usage();

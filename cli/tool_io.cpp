@@ -15,9 +15,18 @@
 namespace vemlo::tool {
 
 void StderrReporter::ShowInformationBox(std::string_view text) {
-    std::string line(text);
+    std::string line(kProgramName);
+    line += ": ";
+    line += text;
     line += '\n';
     (void)WriteFully(STDERR_FILENO, line.data(), line.size());
+}
+
+void StderrReporter::ShowLastErrorBoxWithName(std::string_view name) {
+    std::string text(name);
+    text += ": ";
+    text += SystemErrorText(GetLastError());
+    ShowInformationBox(text);
 }
 
 int Refuse(std::uint32_t code) {

@@ -19,10 +19,14 @@ inline constexpr int kExitRefused = 2;    // usage error, or an answer or input 
 inline constexpr const char* kStandardInput = "(standard input)";
 inline constexpr const char* kStandardOutput = "(standard output)";
 
-// Prints each information box's text on standard error, followed by a line end.
+inline constexpr std::string_view kProgramName = "vemlo-tool";
+
+// Prints each report on standard error as one message naming the program (and the file it is
+// about): "vemlo-tool: TEXT" and "vemlo-tool: NAME: TEXT", each followed by a line end.
 class StderrReporter : public ErrorReporter {
   public:
     void ShowInformationBox(std::string_view text) override;
+    void ShowLastErrorBoxWithName(std::string_view name) override;
 };
 
 // Prints "<text of code>" and returns kExitRefused.

@@ -63,7 +63,7 @@ class ErrorReporter {
     // The last-error box: the text of the last error.
     void ShowLastErrorBox();
     // The last-error box with a name: the text of the last error, a line break, the name.
-    void ShowLastErrorBoxWithName(std::string_view name);
+    virtual void ShowLastErrorBoxWithName(std::string_view name);
 };
 
 }  // namespace vemlo

@@ -58,7 +58,7 @@ TEST(VemloToolSafety, AFileCutShortUnderTheMappingIsReportedNotACrash) {
     const ToolResult r = Rc4InPlace(file, [&] { ASSERT_EQ(::truncate(file.c_str(), 4096), 0); });
     EXPECT_EQ(r.status, 1) << "exit 135 is the SIGBUS";
     EXPECT_EQ(r.err,
-              "The file was changed by another program during the operation.\n" + file + "\n");
+              "vemlo-tool: " + file + ": The file was changed by another program during the operation.\n");
 }
 
 TEST(VemloToolSafety, ASaveAndAnInPlaceCommandNeverMix) {
@@ -66,7 +66,7 @@ TEST(VemloToolSafety, ASaveAndAnInPlaceCommandNeverMix) {
     const std::string old(200000, 'o');
     const std::string ours(300000, 'n');
     const std::string file = dir.Write("shared", old);
-    const std::string inUse = "The file is in use by another program.\n" + file + "\n";
+    const std::string inUse = "vemlo-tool: " + file + ": The file is in use by another program.\n";
     const auto save = [&](const std::function<void()>& midway) {
         return ReplaceFileContents(file, ours.size(), [&](int fd) {
             if (!WriteFully(fd, ours.data(), ours.size() / 2)) return false;
@@ -131,7 +131,7 @@ TEST(VemloToolSafety, EmptyFilesHaveNothingToChange) {
     r = RunTool({"flip", empty});
     ::close(fd);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "The file is in use by another program.\n" + empty + "\n");
+    EXPECT_EQ(r.err, "vemlo-tool: " + empty + ": The file is in use by another program.\n");
 }
 
 TEST(VemloToolSafety, HelpGoesToStandardOutput) {
@@ -141,10 +141,24 @@ TEST(VemloToolSafety, HelpGoesToStandardOutput) {
         EXPECT_EQ(help.out.rfind("usage: vemlo-tool sha1 FILE...\n", 0), 0u) << option;
         EXPECT_EQ(help.err, "") << option;
     }
-    const ToolResult wrong = RunTool({"--nonsense"});
-    EXPECT_EQ(wrong.status, 2);
-    EXPECT_EQ(wrong.out, "");
-    EXPECT_EQ(wrong.err, RunTool({"--help"}).out);
+    // An unknown command is named, then the usage follows.
+    for (const char* command : {"--nonsense", "x", "SHA1"}) {
+        const ToolResult wrong = RunTool({command, "file"});
+        EXPECT_EQ(wrong.status, 2) << command;
+        EXPECT_EQ(wrong.out, "") << command;
+        EXPECT_EQ(wrong.err, "vemlo-tool: unknown command '" + std::string(command) + "'\n" +
+                                 RunTool({"--help"}).out)
+            << command;
+    }
+    // A known command used wrongly gets the usage alone.
+    EXPECT_EQ(RunTool({"flip"}).err, RunTool({"--help"}).out);
+}
+
+TEST(VemloToolSafety, VersionNamesTheProgramOnStandardOutput) {
+    const ToolResult r = RunTool({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "vemlo-tool " VEMLO_VERSION "\n");
 }
 
 }  // namespace

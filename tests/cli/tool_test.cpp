@@ -15,8 +15,8 @@
 namespace vemlo::test {
 namespace {
 
-const std::string kInvalidParameter = "The value entered is not valid.\n";
-const std::string kInvalidData = "The data is not valid for this operation.\n";
+const std::string kInvalidParameter = "vemlo-tool: The value entered is not valid.\n";
+const std::string kInvalidData = "vemlo-tool: The data is not valid for this operation.\n";
 
 std::string Binary(std::size_t n, std::uint32_t seed) {
     std::mt19937 rng(seed);
@@ -109,10 +109,10 @@ TEST(VemloTool, ComparePatchAndMaskMessages) {
     const ToolResult p = Format({"patch", "0D0A", "2020"}, "a\r\nb\r\n");
     EXPECT_EQ(p.status, 0);
     EXPECT_EQ(p.out, "a  b  ");
-    EXPECT_EQ(p.err, "Patched 2 occurrence(s)\n");
+    EXPECT_EQ(p.err, "vemlo-tool: Patched 2 occurrence(s)\n");
     const ToolResult none = Format({"patch", "0000", "FFFF"}, "abc");
     EXPECT_EQ(none.out, "abc");
-    EXPECT_EQ(none.err, "Patched 0 occurrence(s)\n");
+    EXPECT_EQ(none.err, "vemlo-tool: Patched 0 occurrence(s)\n");
 }
 
 TEST(VemloTool, RefusalsExitTwoWithNothingOnStandardOutput) {
@@ -283,16 +283,16 @@ TEST(VemloTool, FileErrorsExitOneWithTheTextAndTheName) {
     const std::string abc = dir.Write("abc", "abc");
     ToolResult r = RunTool({"sha1", missing, abc});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "The file does not exist.\n" + missing + "\n");
+    EXPECT_EQ(r.err, "vemlo-tool: " + missing + ": The file does not exist.\n");
     EXPECT_EQ(r.out, "A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D  " + abc + "\n")
         << "goes on with the others";
     r = RunTool({"flip", dir.path()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Access is denied.\n" + dir.path() + "\n");
+    EXPECT_EQ(r.err, "vemlo-tool: " + dir.path() + ": Access is denied.\n");
     r = Format({"mask", missing}, "data");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "The file does not exist.\n" + missing + "\n");
+    EXPECT_EQ(r.err, "vemlo-tool: " + missing + ": The file does not exist.\n");
 }
 
 TEST(VemloTool, AFileInUseIsNotChanged) {
@@ -304,7 +304,7 @@ TEST(VemloTool, AFileInUseIsNotChanged) {
          {std::vector<std::string>{"flip", file}, {"sha1", file}, {"patch", "63", "43", file}}) {
         const ToolResult r = RunTool(args);
         EXPECT_EQ(r.status, 1) << args[0];
-        EXPECT_EQ(r.err, "The file is in use by another program.\n" + file + "\n") << args[0];
+        EXPECT_EQ(r.err, "vemlo-tool: " + file + ": The file is in use by another program.\n") << args[0];
     }
     ::close(fd);
     EXPECT_EQ(TempDir::Read(file), "contents");
