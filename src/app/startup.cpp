@@ -13,6 +13,7 @@
 #include "docs/file_commands.h"
 #include "docs/recent_lists.h"
 #include "platform/edit_control.h"
+#include "platform/files.h"
 #include "platform/instances.h"
 #include "platform/keys.h"
 #include "platform/paths.h"
@@ -49,13 +50,55 @@ std::string WebsiteAddress() {
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string CommandLineTail(int argc, char** argv) {
-    std::string tail;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) tail += ' ';
-        tail += argv[i];
+CommandLine ParseCommandLine(int argc, char** argv) {
+    CommandLine line;
+    if (argc > 0) line.toolkitArgs.push_back(argv[0]);
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--") break;
+        if (a == "--help" || a == "-h") line.help = true;
+        else if (a == "--version") line.version = true;
+        else line.toolkitArgs.push_back(argv[i]);
     }
-    return tail;
+    for (++i; i < argc; ++i) line.after.emplace_back(argv[i]);
+    line.toolkitArgs.push_back(nullptr);  // argv[argc] is a null pointer
+    return line;
+}
+
+std::vector<std::string> CommandLineNames(int toolkitArgc, char** toolkitArgv,
+                                          const std::vector<std::string>& after) {
+    std::vector<std::string> names;
+    for (int i = 1; i < toolkitArgc; ++i) names.emplace_back(toolkitArgv[i]);
+    names.insert(names.end(), after.begin(), after.end());
+    return names;
+}
+
+std::string UsageText() {
+    return "usage: vemlo [--] [FILE|FOLDER]...\n"
+           "       vemlo --help | --version\n"
+           "Opens the first name in this window and each further one in a window of its own.\n"
+           "A folder becomes the current folder. \"--\" ends the options.\n";
+}
+
+std::string VersionText() {
+    return "vemlo " VEMLO_VERSION "\n";
+}
+
+std::vector<std::string> FurtherNames(const std::vector<std::string>& names) {
+    std::vector<std::string> further;
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        const std::string name = FileArgument(names[i]);
+        if (!name.empty()) further.push_back(FullPathName(name));
+    }
+    return further;
+}
+
+void OpenFurtherWindows(Services& services, const std::vector<std::string>& fullNames) {
+    for (const std::string& name : fullNames) {
+        if (!services.shell.Run(services.programPath, {"--", name}))
+            services.ui.ShowLastErrorBoxWithName(services.programPath);
+    }
 }
 
 std::string FileArgument(const std::string& tail) {
@@ -141,7 +184,17 @@ std::unique_ptr<MainWindow> StartMainWindow(Services& services, const std::strin
 }
 
 int RunMain(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // --help and --version answer before any window system is asked for.
+    CommandLine line = ParseCommandLine(argc, argv);
+    if (line.help || line.version) {
+        const std::string text = line.help ? UsageText() : VersionText();
+        return WriteFully(STDOUT_FILENO, text.data(), text.size()) ? 0 : 1;
+    }
+    int toolkitArgc = static_cast<int>(line.toolkitArgs.size()) - 1;
+    QApplication app(toolkitArgc, line.toolkitArgs.data());
+    const std::vector<std::string> names =
+        CommandLineNames(toolkitArgc, line.toolkitArgs.data(), line.after);
+    const std::vector<std::string> further = FurtherNames(names);
     app.setApplicationName("vemlo");
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon::fromTheme("accessories-text-editor"));
@@ -153,8 +206,9 @@ int RunMain(int argc, char** argv) {
     Services services{ui, keys, registry, shell, &instances, ProgramPath()};
     int exitCode = 0;
     std::unique_ptr<MainWindow> window =
-        StartMainWindow(services, CommandLineTail(argc, argv), &exitCode);
+        StartMainWindow(services, names.empty() ? std::string() : names.front(), &exitCode);
     if (!window) return exitCode;
+    OpenFurtherWindows(services, further);
     QObject::connect(window.get(), &MainWindow::Destroyed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     // Logging out asks first, as another instance does: the save prompt may refuse.

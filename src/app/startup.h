@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/app_state.h"
 
@@ -11,9 +12,28 @@ namespace vemlo {
 
 class MainWindow;
 
-// The command-line tail: the arguments joined by single blanks, so an unquoted name with
-// blanks still names one file.
-std::string CommandLineTail(int argc, char** argv);
+// The command line. Before "--", "--help" (or "-h") and "--version" ask for the text alone;
+// every other argument is one name. The toolkit sees only the arguments before "--", so it
+// takes its own options (-platform, -style, ...) out of those and nowhere else.
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    std::vector<char*> toolkitArgs;  // the program name and the arguments before "--"
+    std::vector<std::string> after;  // the arguments after "--"
+};
+CommandLine ParseCommandLine(int argc, char** argv);
+// The names: what the toolkit left of toolkitArgs (after the program name), then `after`.
+std::vector<std::string> CommandLineNames(int toolkitArgc, char** toolkitArgv,
+                                          const std::vector<std::string>& after);
+// The texts of --help and --version.
+std::string UsageText();
+std::string VersionText();
+// The names after the first as full paths (a quoted one loses its quotes), taken from the
+// current folder now, before start-up makes the document's folder current.
+std::vector<std::string> FurtherNames(const std::vector<std::string>& names);
+// Opens each of these names in a window of its own: a new process of the program, as New
+// Vemlo starts, given "--" and the name.
+void OpenFurtherWindows(Services& services, const std::vector<std::string>& fullNames);
 // The file argument of a tail: a leading double quote and the last character go.
 std::string FileArgument(const std::string& tail);
 // The built-in website address (kept complemented in the program, as stored).

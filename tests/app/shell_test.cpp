@@ -507,10 +507,7 @@ TEST_F(ShellTest, CommandLineArguments) {
     const std::string spaced = env.WriteFile("my file.txt", "spaced");
     const std::string inner = env.work() + "/sub";
     mkdir(inner.c_str(), 0700);
-    // An unquoted name with blanks is one name; a quoted one loses its quotes.
-    char arg0[] = "vemlo", arg1[] = "my", arg2[] = "file.txt";
-    char* argv[] = {arg0, arg1, arg2};
-    EXPECT_EQ(CommandLineTail(3, argv), "my file.txt");
+    // A name with blanks is one name; a quoted one loses its quotes.
     EXPECT_EQ(FileArgument("\"my file.txt\""), "my file.txt");
     Start("my file.txt");
     EXPECT_EQ(state().currentFileName, spaced);
