@@ -1,9 +1,12 @@
 // Registry backup, shell registration and cleaning.
 #include "app/registry_commands.h"
 
+#include <unistd.h>
+
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "platform/ui.h"
 #include "settings/settings_record.h"
 
@@ -37,6 +40,13 @@ std::string ExecQuoted(const std::string& path) {
     }
     return out + "\"";
 }
+
+// Has the desktop's database of the folder read again, when the tool for it is installed,
+// so that file managers list the program under "Open With" at once.
+void RefreshDesktopDatabase(Shell& shell, const std::string& folder) {
+    const std::string tool = FindProgramOnPath({"update-desktop-database"});
+    if (!tool.empty()) (void)shell.Run(tool, {"-q", folder});
+}
 }  // namespace
 
 std::string BackupFilePath() {
@@ -58,7 +68,7 @@ std::string DesktopEntryFor(const std::string& programPath) {
            "Exec=" +
            ExecQuoted(programPath) +
            " %f\n"
-           "Icon=accessories-text-editor\n"
+           "Icon=vemlo\n"
            "Terminal=false\n"
            "MimeType=text/plain;\n"
            "Categories=Utility;TextEditor;\n";
@@ -90,6 +100,7 @@ void RegistryUpdate(AppContext& context) {
         ui.ShowLastErrorBoxWithName(DesktopEntryPath());
         return;
     }
+    RefreshDesktopDatabase(context.services.shell, FolderOf(DesktopEntryPath()));
     SetLastError(kErrorSuccess);
     ui.ShowLastErrorBox();
 }
@@ -97,6 +108,9 @@ void RegistryUpdate(AppContext& context) {
 void RegistryClean(AppContext& context) {
     if (!context.services.ui.ConfirmAreYouSure()) return;
     (void)context.services.registry.DeleteKey(RegistryRoot::CurrentUser, kProgramKey);
+    // The desktop entry Update wrote goes too, and the desktop forgets it.
+    if (unlink(DesktopEntryPath().c_str()) == 0)
+        RefreshDesktopDatabase(context.services.shell, FolderOf(DesktopEntryPath()));
     context.state.secondaryInstance = true;
 }
 
