@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QSessionManager>
 #include <array>
 
@@ -20,6 +21,7 @@
 #include "platform/qt_ui.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "res/program_icon.h"
 #include "transform/complement.h"
 
 namespace vemlo {
@@ -43,6 +45,18 @@ std::string ProgramPath() {
     return path;
 }
 }  // namespace
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : ProgramIconSizes()) {
+        const std::string_view png = ProgramIconPng(size);
+        QPixmap pixmap;
+        if (pixmap.loadFromData(reinterpret_cast<const uchar*>(png.data()),
+                                static_cast<uint>(png.size()), "PNG"))
+            icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 std::string WebsiteAddress() {
     auto bytes = kStoredWebsite;
@@ -110,6 +124,7 @@ std::string FileArgument(const std::string& tail) {
 std::unique_ptr<MainWindow> StartMainWindow(Services& services, const std::string& tail,
                                             int* exitCode) {
     *exitCode = 0;
+    QApplication::setWindowIcon(ProgramIcon());
     AppState state;
     LoadSettings(services.registry, state.settings);
     Instances* instances = services.instances;
@@ -197,7 +212,7 @@ int RunMain(int argc, char** argv) {
     const std::vector<std::string> further = FurtherNames(names);
     app.setApplicationName("vemlo");
     app.setQuitOnLastWindowClosed(false);
-    app.setWindowIcon(QIcon::fromTheme("accessories-text-editor"));
+    app.setDesktopFileName("vemlo");
     QtUi ui;
     QtKeys keys;
     Registry registry;

@@ -8,9 +8,14 @@
 
 #include "core/app_state.h"
 
+class QIcon;
+
 namespace vemlo {
 
 class MainWindow;
+
+// The program's own icon, at every size it is drawn at; the windows and About use it.
+QIcon ProgramIcon();
 
 // The command line. Before "--", "--help" (or "-h") and "--version" ask for the text alone;
 // every other argument is one name. The toolkit sees only the arguments before "--", so it

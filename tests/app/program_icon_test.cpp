@@ -1,0 +1,59 @@
+// The program's own icon: built in at every size the desktop asks for, and used by the Main
+// window and the About window.
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPointer>
+
+#include "app/startup.h"
+#include "platform/qt_ui.h"
+#include "res/program_icon.h"
+#include "support/app_fixture.h"
+#include "tools/about_window.h"
+
+namespace vemlo::test {
+namespace {
+
+TEST(ProgramIcon, EverySizeIsAnImageOfThatSize) {
+    const std::vector<int> sizes(ProgramIconSizes().begin(), ProgramIconSizes().end());
+    EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 48, 64, 128, 256}));
+    for (int size : sizes) {
+        const std::string_view png = ProgramIconPng(size);
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()),
+                                       static_cast<int>(png.size()), "PNG"))
+            << size;
+        EXPECT_EQ(image.size(), QSize(size, size));
+        EXPECT_TRUE(image.hasAlphaChannel()) << size;
+        // The tile's corner is transparent, its middle is drawn.
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
+        EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255) << size;
+    }
+    EXPECT_TRUE(ProgramIconPng(17).empty());
+    const QIcon icon = ProgramIcon();
+    EXPECT_EQ(icon.availableSizes().size(), static_cast<qsizetype>(sizes.size()));
+}
+
+class ProgramIconApp : public AppTest {};
+
+TEST_F(ProgramIconApp, TheMainWindowAndAboutShowIt) {
+    Start();
+    const QImage expected = ProgramIcon().pixmap(32, 32).toImage();
+    EXPECT_EQ(w().windowIcon().pixmap(32, 32).toImage(), expected);
+    w().show();
+    QtUi qtUi;
+    AboutWindow about(qtUi, &w());
+    about.Open();
+    Pump();
+    QPointer<QWidget> view;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "about" && top->isVisible()) view = top;
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->windowIcon().pixmap(32, 32).toImage(), expected);
+    EXPECT_EQ(view->cursor().pixmap().toImage(), expected) << "the icon is its pointer too";
+    about.CloseRequest();
+    Pump();
+}
+
+}  // namespace
+}  // namespace vemlo::test
