@@ -17,6 +17,8 @@ namespace {
 
 class DesktopRegistration : public AppTest {
   protected:
+    ~DesktopRegistration() override { setenv("PATH", savedPath_.c_str(), 1); }
+
     // PATH holds only a folder of ours, with the refresh tool in it or not.
     std::string UsePath(bool withTool) {
         const std::string bin = env.root() + "/bin";
@@ -33,6 +35,9 @@ class DesktopRegistration : public AppTest {
     }
     std::string Folder() const { return env.dataHome() + "/applications"; }
     std::string Entry() const { return Folder() + "/vemlo.desktop"; }
+
+  private:
+    const std::string savedPath_ = getenv("PATH") ? getenv("PATH") : "";
 };
 
 TEST_F(DesktopRegistration, UpdateAndCleanRefreshTheFoldersDatabase) {
