@@ -65,9 +65,8 @@ TEST_F(MappedOperationTest, InPiecesEachOperationEqualsItsEngineOverTheWholeBuff
             DirectHooks hooks;
             hooks.piece = piece;
             std::uint64_t lastDone = 0, calls = 0;
-            // A change counts its bytes twice: changed, then written to the disk.
             hooks.progress = [&](std::uint64_t done, std::uint64_t total) {
-                EXPECT_EQ(total, 2 * initial.size());
+                EXPECT_EQ(total, initial.size());
                 EXPECT_LT(done, total);
                 EXPECT_TRUE(calls == 0 || done > lastDone);
                 lastDone = done;
@@ -83,8 +82,7 @@ TEST_F(MappedOperationTest, InPiecesEachOperationEqualsItsEngineOverTheWholeBuff
             };
             const DirectOutcome outcome = RunMappedOperation(c.op, path, true, reporter, hooks);
             EXPECT_EQ(outcome.status, DirectOutcome::kDone);
-            // The writing goes in whole pages: one piece here.
-            EXPECT_EQ(calls, (initial.size() + piece - 1) / piece + 1);
+            EXPECT_EQ(calls, (initial.size() + piece - 1) / piece);
             EXPECT_TRUE(test::TempEnv::ReadFile(path) == c.expected);
             if (c.op == DirectOperation::kPatch) {
                 EXPECT_EQ(outcome.patched, count);
@@ -124,7 +122,7 @@ TEST_F(MappedOperationTest, OnlySha1StopsWhenTheProgressAsks) {
             EXPECT_EQ(calls, 2);
         } else {
             EXPECT_EQ(outcome.status, DirectOutcome::kDone) << "a change runs to its end";
-            EXPECT_EQ(calls, 10 + 1);
+            EXPECT_EQ(calls, 10);
             std::string flipped = data;
             Complement(Span(flipped));
             EXPECT_TRUE(test::TempEnv::ReadFile(path) == flipped);
