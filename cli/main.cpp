@@ -88,10 +88,10 @@ int main(int argc, char** argv) {
     if (!ParseArguments(argc, argv, &mods, &operands)) return Usage();
     const std::size_t n = operands.size();
 
-    if (command == "sha1" && n >= 1) return RunSha1Files(operands);
     const bool changes = command == "flip" || command == "rc4" || command == "halvane" ||
                          command == "patch";
     if (mods.interrupted != Modifiers::Interrupted::kRefuse && !changes) return Usage();
+    if (command == "sha1" && n >= 1) return RunSha1Files(operands);
     if (command == "flip" && n == 1) return RunFlipFile(operands[0], mods);
     if (command == "rc4" && n == 1) return RunRc4File(operands[0], mods);
     if (command == "halvane" && n == 1) return RunHalvaneFile(operands[0], mods);
