@@ -272,6 +272,14 @@ bool FinishRun(const FileMapping& mapping) {
     return true;
 }
 
+// After a failed run: a file another program cut short is no longer the one the journal
+// describes, so the journal goes; any other failure keeps it for the next run.
+void KeepJournalIfUsable(DirectJournal& journal) {
+    const std::uint32_t error = GetLastError();
+    if (error == kErrorFileInvalid) journal.Remove();
+    SetLastError(error);
+}
+
 // The earlier run of the journal, completed or undone as the hooks say.
 void Recover(const FileMapping& mapping, DirectJournal& journal, const DirectHooks& hooks,
              DirectOutcome& outcome) {
@@ -332,7 +340,7 @@ void Recover(const FileMapping& mapping, DirectJournal& journal, const DirectHoo
         engine.Skip(mapping.bytes().first(static_cast<std::size_t>(reached)));
         ok = RunPieces(mapping, reached, state.end, &engine, journal, hooks, outcome);
     }
-    if (!ok || !FinishRun(mapping)) return;
+    if (!ok || !FinishRun(mapping)) return KeepJournalIfUsable(journal);
     journal.Remove();
     outcome.recovery = choice;
     outcome.status = DirectOutcome::kDone;
@@ -361,8 +369,9 @@ void RunChange(DirectOperation op, const FileMapping& mapping, const DirectArgum
     FaultPoint("direct-journal");
     outcome.status = DirectOutcome::kFlushFailed;
     Engine engine(op, args);
-    if (!RunPieces(mapping, 0, mapping.size(), &engine, journal, hooks, outcome)) return;
-    if (!FinishRun(mapping)) return;
+    if (!RunPieces(mapping, 0, mapping.size(), &engine, journal, hooks, outcome) ||
+        !FinishRun(mapping))
+        return KeepJournalIfUsable(journal);
     journal.Remove();
     outcome.status = DirectOutcome::kDone;
 }

@@ -3,13 +3,16 @@
 // held, a cancel leaves the file as it was, and only Sha1 stops when asked.
 #include "direct/mapped_operation.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
 #include "direct/file_mapping.h"
+#include "support/fault_fs.h"
 #include "support/scripted_ui.h"
 #include "support/temp_env.h"
 #include "transform/complement.h"
@@ -156,6 +159,47 @@ TEST_F(MappedOperationTest, ArgumentsAreAskedWhileTheFileIsHeldAndACancelChanges
         EXPECT_TRUE(test::TempEnv::ReadFile(path) == data);
     }
     EXPECT_TRUE(reporter.BoxTexts().empty());
+}
+
+TEST_F(MappedOperationTest, AFileCutAfterTheEnginePassedIsReportedAsChanged) {
+    // The run's last piece is when another program cuts the file to half: the pages written
+    // before stay mapped, so nothing faults, but the result is not the file any more.
+    const std::string data = RandomText(1000);
+    for (const DirectOperation op : {DirectOperation::kFlip, DirectOperation::kRc4}) {
+        const std::string path = env.WriteFile("data.bin", data);
+        DirectHooks hooks;
+        hooks.piece = 100;
+        hooks.ask = [](DirectArguments& args) {
+            args.SetKey("key", 3);
+            return true;
+        };
+        hooks.progress = [&](std::uint64_t done, std::uint64_t) {
+            if (done == 900) EXPECT_EQ(::truncate(path.c_str(), 500), 0);
+            return false;
+        };
+        const DirectOutcome outcome = RunMappedOperation(op, path, true, reporter, hooks);
+        EXPECT_EQ(outcome.status, DirectOutcome::kFlushFailed);
+        EXPECT_EQ(SystemErrorText(GetLastError()),
+                  "The file was changed by another program during the operation.");
+    }
+}
+
+TEST_F(MappedOperationTest, AFullDiskRefusesBeforeAByteChangesAndBlamesNoOtherProgram) {
+    test::SmallFileSystem fs(env.work() + "/small", std::size_t{8} << 20, 64);
+    if (!fs.mounted()) GTEST_SKIP() << "no private mount here";
+    const std::string path = fs.folder() + "/sparse.bin";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::ftruncate(fd, std::int64_t{32} << 20), 0);
+    ::close(fd);
+    bool progressed = false;
+    DirectHooks hooks;
+    hooks.progress = [&](std::uint64_t, std::uint64_t) { return progressed = true; };
+    const DirectOutcome outcome =
+        RunMappedOperation(DirectOperation::kFlip, path, true, reporter, hooks);
+    EXPECT_EQ(outcome.status, DirectOutcome::kRefused);
+    EXPECT_EQ(GetLastError(), kErrorDiskFull);
+    EXPECT_FALSE(progressed) << "not a byte was changed";
+    EXPECT_TRUE(test::TempEnv::ReadFile(path) == std::string(std::size_t{32} << 20, '\0'));
 }
 
 TEST_F(MappedOperationTest, AFileThatCannotBeMappedIsReportedAndNothingIsAsked) {
