@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "run_tool.h"
 #include "transform/complement.h"
+#include "transform/halvane.h"
 #include "transform/patch.h"
 #include "transform/rc4.h"
 
@@ -48,11 +49,15 @@ struct Operation {
 
 const Operation kFlip{"flip", {"flip"}, false};
 const Operation kRc4{"rc4", {"rc4"}, true};
+const Operation kHalvane{"halvane", {"halvane"}, true};
 const Operation kPatch{"patch", {"patch", "4142", "5A5A"}, false};
 
 std::string Applied(const Operation& op, std::string bytes) {
     if (op.name == std::string("flip")) {
         Complement(Span(bytes));
+    } else if (op.name == std::string("halvane")) {
+        std::string key = kPassphrase;
+        HalvaneWithKey(Span(bytes), Span(key));
     } else if (op.name == std::string("rc4")) {
         Rc4WithKey(Span(bytes),
                    {reinterpret_cast<const std::uint8_t*>(kPassphrase.data()), kPassphrase.size()});
@@ -98,10 +103,12 @@ std::string InterruptedText(std::uint64_t offset) {
 const char* const kKillPoints[] = {"direct-journal:1", "direct-write:1", "direct-write:2",
                                    "direct-write:3", "direct-write:5"};
 
-TEST(VemloToolInterrupted, KilledAtFivePointsThenCompletedOrUndoneLeavesOneWholeVersion) {
+// Kills op at each point, then completes or undoes it: the file must be one version whole.
+void KillAndRecover(const Operation& operation) {
     TempDir dir;
     const std::string old = Binary(kSize, 7);
-    for (const Operation* op : {&kFlip, &kRc4, &kPatch}) {
+    {
+        const Operation* op = &operation;
         const std::string fresh = Applied(*op, old);
         ASSERT_NE(fresh, old);
         for (const char* point : kKillPoints) {
@@ -130,12 +137,25 @@ TEST(VemloToolInterrupted, KilledAtFivePointsThenCompletedOrUndoneLeavesOneWhole
                 const bool whole = now == (undo ? old : fresh);
                 EXPECT_TRUE(whole);
                 EXPECT_TRUE(Journals().empty());
-                std::printf("%-6s killed at %-17s %-8s: the file is the %s bytes whole%s\n",
+                std::printf("%-7s killed at %-17s %-8s: the file is the %s bytes whole%s\n",
                             op->name, point, undo ? "--undo" : "--resume", undo ? "old" : "new",
                             whole ? "" : ": NO, IT IS MIXED");
             }
         }
     }
+}
+
+TEST(VemloToolInterrupted, FlipKilledAtFivePointsThenCompletedOrUndoneIsOneVersionWhole) {
+    KillAndRecover(kFlip);
+}
+TEST(VemloToolInterrupted, Rc4KilledAtFivePointsThenCompletedOrUndoneIsOneVersionWhole) {
+    KillAndRecover(kRc4);
+}
+TEST(VemloToolInterrupted, HalvaneKilledAtFivePointsThenCompletedOrUndoneIsOneVersionWhole) {
+    KillAndRecover(kHalvane);
+}
+TEST(VemloToolInterrupted, PatchKilledAtFivePointsThenCompletedOrUndoneIsOneVersionWhole) {
+    KillAndRecover(kPatch);
 }
 
 TEST(VemloToolInterrupted, TheOffsetReachedIsSaidAndOnlyTheSameCommandRecovers) {
