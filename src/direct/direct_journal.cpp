@@ -181,12 +181,12 @@ bool DirectJournal::WriteHeader() {
     return ok;
 }
 
-bool DirectJournal::ReadPiece(std::vector<std::uint8_t>& bytes) const {
-    bytes.assign(static_cast<std::size_t>(state_.pieceLength), 0);
-    if (state_.pieceLength > pieceCapacity_ ||
-        !ReadAt(fd_.get(), bytes.data(), bytes.size(), kPieceStart))
+bool DirectJournal::ReadPiece(std::vector<std::uint8_t>& record) const {
+    record.assign(static_cast<std::size_t>(state_.recordSize), 0);
+    if (state_.recordSize > pieceCapacity_ ||
+        !ReadAt(fd_.get(), record.data(), record.size(), kPieceStart))
         return false;
-    return Sha1Of(bytes) == std::to_array(pieceDigest_);
+    return Sha1Of(record) == std::to_array(pieceDigest_);
 }
 
 bool DirectJournal::ReadPatchOffsets(std::vector<std::uint64_t>& offsets) const {
@@ -195,18 +195,20 @@ bool DirectJournal::ReadPatchOffsets(std::vector<std::uint64_t>& offsets) const 
                   kPieceStart + pieceCapacity_);
 }
 
-bool DirectJournal::BeginPiece(std::uint64_t offset, std::span<const std::uint8_t> oldBytes) {
-    if (oldBytes.size() > pieceCapacity_) {
+bool DirectJournal::BeginPiece(std::uint64_t offset, std::uint64_t length,
+                              std::span<const std::uint8_t> record) {
+    if (record.size() > pieceCapacity_) {
         SetLastError(kErrorInvalidFunction);
         return false;
     }
-    // The bytes first, then the header that points at them: a journal cut off between the
+    // The record first, then the header that points at it: a journal cut off between the
     // two still says that nothing of this piece changed.
-    if (!WriteAt(fd_.get(), oldBytes.data(), oldBytes.size(), kPieceStart)) return false;
-    const Sha1Digest digest = Sha1Of(oldBytes);
+    if (!WriteAt(fd_.get(), record.data(), record.size(), kPieceStart)) return false;
+    const Sha1Digest digest = Sha1Of(record);
     std::memcpy(pieceDigest_, digest.data(), digest.size());
     state_.pieceOffset = offset;
-    state_.pieceLength = oldBytes.size();
+    state_.pieceLength = length;
+    state_.recordSize = record.size();
     return WriteHeader() && Flush(fd_.get());
 }
 
@@ -223,6 +225,7 @@ bool DirectJournal::EndPiece(std::uint64_t done, std::span<const std::uint64_t> 
     }
     state_.done = done;
     state_.pieceLength = 0;
+    state_.recordSize = 0;
     return WriteHeader() && Flush(fd_.get());
 }
 

@@ -2,10 +2,11 @@
 // enough to finish or undo a run that was killed. It names the file (device and inode, in
 // the recovery folder: direct-<device>-<inode>.journal), holds the operation, a salted slow
 // hash of the passphrase (PBKDF2-HMAC-SHA-1, never the passphrase), the offset up to which
-// every byte is changed and on the disk, and the old bytes of the one piece being changed
-// (so that a piece cut off half-way can be put back). Patch keeps the offsets it replaced,
-// up to a limit, so that its part done can be undone. Everything is flushed before the
-// bytes it covers change: no journal means nothing changed.
+// every byte is changed and on the disk, and a small record of the one piece being changed
+// (a hash of each 4 KiB block of its old bytes, or Patch's offsets in it), so that a piece cut
+// off half-way can be put back. Patch keeps the offsets it replaced, up to a limit, so that
+// its part done can be undone. Everything is flushed before the bytes it covers change: no
+// journal means nothing changed.
 #pragma once
 
 #include <cstddef>
@@ -24,9 +25,11 @@ struct JournalState {
     std::uint64_t size = 0;       // the file's size when the run began
     std::uint64_t end = 0;        // the run covers the bytes [0, end)
     std::uint64_t done = 0;       // every byte before this offset is changed and on the disk
-    // The piece in flight: its old bytes are in the journal when length > 0.
+    // The piece in flight, when length > 0: its bytes [offset, offset + length) may be
+    // changed in part; its record (recordSize bytes) tells their old state.
     std::uint64_t pieceOffset = 0;
     std::uint64_t pieceLength = 0;
+    std::uint64_t recordSize = 0;
     // Rc4 and Halvane: PBKDF2-HMAC-SHA-1 of the passphrase.
     std::uint8_t salt[16] = {};
     std::uint32_t iterations = 0;
@@ -62,19 +65,21 @@ class DirectJournal {
     // replaced or resized since) is removed. False when there is none.
     bool Open(int fd);
     // Makes a new journal (replacing an old one) holding state with nothing done, flushed
-    // with its folder. pieceCapacity is the most old bytes a piece keeps. False with the
-    // last error set.
+    // with its folder. pieceCapacity is the largest record of a piece. False with the last
+    // error set.
     bool Create(int fd, const JournalState& state, std::uint64_t pieceCapacity);
 
     const JournalState& state() const { return state_; }
-    // The old bytes of the piece in flight (true), or false when they are not whole (the
-    // journal was cut off while they were written: the piece was not touched yet).
-    bool ReadPiece(std::vector<std::uint8_t>& bytes) const;
+    // The record of the piece in flight (true), or false when it is not whole (the journal
+    // was cut off while it was written: the piece was not touched yet).
+    bool ReadPiece(std::vector<std::uint8_t>& record) const;
     // The Patch offsets kept.
     bool ReadPatchOffsets(std::vector<std::uint64_t>& offsets) const;
 
-    // Keeps the old bytes of the piece about to change, flushed. False with the last error.
-    bool BeginPiece(std::uint64_t offset, std::span<const std::uint8_t> oldBytes);
+    // Keeps the record of the piece [offset, offset + length) about to change, flushed.
+    // False with the last error set.
+    bool BeginPiece(std::uint64_t offset, std::uint64_t length,
+                    std::span<const std::uint8_t> record);
     // Records that every byte before done is changed and on the disk (and the Patch
     // offsets of the piece just done), flushed.
     bool EndPiece(std::uint64_t done, std::span<const std::uint64_t> patchOffsets = {});

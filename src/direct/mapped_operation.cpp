@@ -1,9 +1,10 @@
 // The mapped-file step of the Direct operations.
 //
-// A changing run goes in journaled pieces: the old bytes of a piece are kept in the journal
-// and flushed, the piece is changed and written to the disk, then the journal records the
-// offset reached. A kill at any moment leaves the file changed exactly up to that offset,
-// but for the one piece whose old bytes the journal holds; so the run can be completed (the
+// A changing run goes in journaled pieces: a record of the piece's old bytes (a hash of each
+// 4 KiB block, or Patch's offsets in it) is kept in the journal and flushed, the piece is
+// changed and written to the disk, then the journal records the offset reached. A kill at
+// any moment leaves the file changed exactly up to that offset, but for the one piece whose
+// old bytes the record can tell again; so the run can be completed (the
 // engines are replayed to the offset: Rc4 skips its keystream, Halvane runs over the changed
 // bytes, whose state it gives the same) or undone (Flip, Rc4 and Halvane are their own
 // inverse over the part done; Patch puts its find bytes back at the offsets it kept).
@@ -137,13 +138,14 @@ class Engine {
     HalvaneState halvane_{};
 };
 
-// Patch's pass over the bytes from *position up to limit (matches starting before it),
-// keeping the offsets it replaced.
-void PatchUpTo(std::span<std::uint8_t> data, const JournalState& state, std::size_t* position,
-               std::size_t limit, std::vector<std::uint64_t>& offsets, std::uint64_t* patched) {
+// Patch's pass over the bytes from *position, read only: the offsets of the matches that
+// start before limit, at most `most` of them; *position moves to where the pass goes on.
+void FindMatches(std::span<const std::uint8_t> data, const JournalState& state,
+                 std::size_t* position, std::size_t limit, std::size_t most,
+                 std::vector<std::uint64_t>& offsets) {
     const std::size_t length = state.patchSize;
     std::size_t p = *position;
-    while (p < limit) {
+    while (p < limit && offsets.size() < most) {
         const void* hit = std::memchr(data.data() + p, state.find[0], limit - p);
         if (!hit) {
             p = limit;
@@ -151,15 +153,83 @@ void PatchUpTo(std::span<std::uint8_t> data, const JournalState& state, std::siz
         }
         p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data.data());
         if (p + length <= data.size() && std::memcmp(data.data() + p, state.find, length) == 0) {
-            std::memcpy(data.data() + p, state.replace, length);
             offsets.push_back(p);
-            ++*patched;
             p += length;
         } else {
             ++p;
         }
     }
     *position = std::max(p, *position);
+}
+
+// The blocks a piece's record hashes, and the hash: a fast 64-bit mix of the block's words,
+// enough to tell which of a few candidates a block's old bytes were.
+constexpr std::size_t kBlock = 4096;
+
+std::uint64_t BlockHash(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t h = 0x243F6A8885A308D3ull ^ n;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) {
+        h = (h ^ p[i]) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+// The record of a piece of Flip, Rc4 or Halvane: the hash of each block of its old bytes.
+std::vector<std::uint8_t> BlockHashes(std::span<const std::uint8_t> old) {
+    std::vector<std::uint8_t> record;
+    record.reserve((old.size() + kBlock - 1) / kBlock * 8);
+    for (std::size_t at = 0; at < old.size(); at += kBlock) {
+        const std::uint64_t h = BlockHash(old.data() + at, std::min(kBlock, old.size() - at));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&h);
+        record.insert(record.end(), bytes, bytes + 8);
+    }
+    return record;
+}
+
+// Puts back the old bytes of a piece of Flip, Rc4 or Halvane that was cut off half-way. The
+// engine stands at the piece's start. Each block holds its old bytes, its new ones, or new
+// ones up to some byte and old ones after it (the engine goes forwards): the one whose hash
+// the record holds is the old one. False when none is (the record is not this file's).
+bool RestoreBlocks(std::span<std::uint8_t> piece, const std::vector<std::uint8_t>& record,
+                   Engine& engine) {
+    std::vector<std::uint8_t> other(kBlock), candidate(kBlock);
+    for (std::size_t at = 0, index = 0; at < piece.size(); at += kBlock, ++index) {
+        if ((index + 1) * 8 > record.size()) return false;
+        std::uint64_t wanted;
+        std::memcpy(&wanted, record.data() + index * 8, 8);
+        const std::size_t n = std::min(kBlock, piece.size() - at);
+        std::uint8_t* block = piece.data() + at;
+        // The other byte of each pair (old for new, new for old), the engine moving on as
+        // it would over either.
+        std::memcpy(other.data(), block, n);
+        engine.Process({other.data(), n});
+        if (BlockHash(block, n) == wanted) continue;
+        if (BlockHash(other.data(), n) == wanted) {
+            std::memcpy(block, other.data(), n);
+            continue;
+        }
+        bool found = false;
+        for (std::size_t k = 1; k < n && !found; ++k) {
+            std::memcpy(candidate.data(), other.data(), k);
+            std::memcpy(candidate.data() + k, block + k, n - k);
+            if (BlockHash(candidate.data(), n) == wanted) {
+                std::memcpy(block, candidate.data(), n);
+                found = true;
+            }
+        }
+        if (!found) return false;
+    }
+    WipeBytes(other.data(), other.size());
+    WipeBytes(candidate.data(), candidate.size());
+    return true;
 }
 
 std::size_t PageSize() {
@@ -185,6 +255,18 @@ std::size_t JournalPiece(std::size_t piece) {
     return piece >= least ? piece : (least + piece - 1) / piece * piece;
 }
 
+// Patch's offsets in flight at most (8 bytes each): a piece with more ends early.
+constexpr std::size_t kMatchesInFlight = std::size_t{1} << 16;
+
+// The largest record of a piece.
+std::size_t RecordCapacity(std::size_t piece) {
+    return std::max((piece + kBlock - 1) / kBlock * 8, kMatchesInFlight * 8);
+}
+
+std::span<const std::uint8_t> AsBytes(const std::vector<std::uint64_t>& v) {
+    return {reinterpret_cast<const std::uint8_t*>(v.data()), v.size() * sizeof(std::uint64_t)};
+}
+
 // Runs the operation of the journal over [from, end) in journaled pieces (engine for Flip,
 // Rc4 and Halvane; the journal's strings for Patch). False with the last error set when a
 // piece could not be kept or written; the journal then still tells the truth.
@@ -200,12 +282,23 @@ bool RunPieces(const FileMapping& mapping, std::uint64_t from, std::uint64_t end
     std::size_t position = static_cast<std::size_t>(from);
     while (position < end) {
         const std::size_t begin = position;
-        const std::size_t pieceEnd = static_cast<std::size_t>(std::min<std::uint64_t>(begin + piece, end));
-        // A match may run past the piece's end.
-        const std::size_t changedEnd =
-            patch ? std::min<std::size_t>(pieceEnd + state.patchSize - 1, data.size()) : pieceEnd;
-        if (!journal.BeginPiece(begin, data.subspan(begin, changedEnd - begin))) return false;
+        std::size_t pieceEnd = static_cast<std::size_t>(std::min<std::uint64_t>(begin + piece, end));
+        std::size_t changedEnd = pieceEnd;
         offsets.clear();
+        bool kept;
+        if (patch) {
+            // The matches first, found in the old bytes: they are the piece's record.
+            FindMatches(data, state, &position, pieceEnd, kMatchesInFlight, offsets);
+            pieceEnd = std::min(pieceEnd, position);
+            changedEnd = offsets.empty() ? begin : offsets.back() + state.patchSize;
+            kept = journal.BeginPiece(begin, changedEnd - begin, AsBytes(offsets));
+        } else {
+            kept = journal.BeginPiece(begin, pieceEnd - begin,
+                                      BlockHashes(data.subspan(begin, pieceEnd - begin)));
+        }
+        if (!kept) return false;
+        std::size_t applied = 0;  // Patch: offsets replaced so far
+        std::size_t at = begin;   // the others: bytes changed so far
         for (std::size_t s = begin; s < pieceEnd; s += step) {
             if (hooks.progress) hooks.progress(s - from, total);
             const std::size_t limit = std::min(s + step, pieceEnd);
@@ -213,15 +306,23 @@ bool RunPieces(const FileMapping& mapping, std::uint64_t from, std::uint64_t end
             // In two halves, so that a test can stop it in the middle of a piece.
             for (const std::size_t upTo : {half, limit}) {
                 if (patch) {
-                    PatchUpTo(data, state, &position, upTo, offsets, &outcome.patched);
-                } else if (upTo > position) {
-                    engine->Process(data.subspan(position, upTo - position));
-                    position = upTo;
+                    for (; applied < offsets.size() && offsets[applied] < upTo; ++applied)
+                        std::memcpy(data.data() + offsets[applied], state.replace,
+                                    state.patchSize);
+                } else if (upTo > at) {
+                    engine->Process(data.subspan(at, upTo - at));
+                    at = upTo;
                 }
                 FaultPoint("direct-write");
             }
         }
-        position = std::max(position, pieceEnd);
+        if (patch) {
+            for (; applied < offsets.size(); ++applied)
+                std::memcpy(data.data() + offsets[applied], state.replace, state.patchSize);
+            outcome.patched += offsets.size();
+        } else {
+            position = pieceEnd;
+        }
         if (!WriteRange(mapping, begin, changedEnd)) return false;
         if (!journal.EndPiece(position, offsets)) return false;
     }
@@ -310,16 +411,32 @@ void Recover(const FileMapping& mapping, DirectJournal& journal, const DirectHoo
     }
     outcome.status = DirectOutcome::kFlushFailed;
     // The piece in flight goes back to its old bytes: the file is then changed exactly up to
-    // the offset. (Old bytes that are not whole were never used: that piece was untouched.)
-    std::vector<std::uint8_t> old;
+    // the offset. (A record that is not whole was never used: that piece was untouched.)
+    std::vector<std::uint8_t> record;
     if (state.pieceLength > 0 && state.pieceOffset + state.pieceLength <= mapping.size() &&
-        journal.ReadPiece(old)) {
-        std::memcpy(mapping.view() + state.pieceOffset, old.data(), old.size());
+        journal.ReadPiece(record)) {
+        const auto piece = mapping.bytes().subspan(static_cast<std::size_t>(state.pieceOffset),
+                                                   static_cast<std::size_t>(state.pieceLength));
+        if (run.op == DirectOperation::kPatch) {
+            for (std::size_t i = 0; i + 8 <= record.size(); i += 8) {
+                std::uint64_t at;
+                std::memcpy(&at, record.data() + i, 8);
+                if (at + state.patchSize <= mapping.size())
+                    std::memcpy(mapping.view() + at, state.find, state.patchSize);
+            }
+        } else {
+            Engine engine(run.op, args);
+            engine.Skip(mapping.bytes().first(static_cast<std::size_t>(state.pieceOffset)));
+            if (!RestoreBlocks(piece, record, engine)) {
+                SetLastError(kErrorInvalidData);
+                outcome.status = DirectOutcome::kRefused;
+                return;
+            }
+        }
         if (!WriteRange(mapping, static_cast<std::size_t>(state.pieceOffset),
-                        static_cast<std::size_t>(state.pieceOffset + old.size())))
+                        static_cast<std::size_t>(state.pieceOffset + state.pieceLength)))
             return;
     }
-    WipeBytes(old.data(), old.size());
     const std::uint64_t reached = run.offset;
     if (!journal.EndPiece(reached)) return;
 
@@ -363,7 +480,7 @@ void RunChange(DirectOperation op, const FileMapping& mapping, const DirectArgum
     }
     DirectJournal journal;
     const bool created =
-        journal.Create(mapping.fd(), state, JournalPiece(hooks.piece) + DirectArguments::kPatchLimit);
+        journal.Create(mapping.fd(), state, RecordCapacity(JournalPiece(hooks.piece)));
     WipeBytes(&state, sizeof state);
     if (!created) return;
     FaultPoint("direct-journal");
