@@ -221,6 +221,7 @@ int RunPatchFile(const std::string& find, const std::string& replace, const std:
     if (content == Content::kBytes &&
         !RunInPlace(DirectOperation::kPatch, file, true, hooks, &outcome, &status, modifiers))
         return status;
+    if (outcome.foundInterrupted) return kExitOk;  // an earlier run completed or undone
     StderrReporter reporter;
     const std::string message = PatchMessage(outcome.patched) + "\n";
     return WriteOutput(message.data(), message.size(), reporter) ? kExitOk : kExitFileError;
