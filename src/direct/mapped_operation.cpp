@@ -343,14 +343,17 @@ bool UndoPatch(const FileMapping& mapping, const DirectJournal& journal) {
     return FlushMapping(mapping);
 }
 
-// Reserves the file's blocks (a sparse file's holes too), so that no page of it can fail for
-// want of room half-way; a file already cut short by another program is refused here.
+// Reserves the blocks of a file with holes (a sparse file), so that no page of it can fail
+// for want of room half-way; a file already cut short by another program is refused here.
 bool ReserveBlocks(const FileMapping& mapping) {
     struct stat st;
     if (::fstat(mapping.fd(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != mapping.size()) {
         SetLastError(kErrorFileInvalid);
         return false;
     }
+    // A file without holes has its blocks already (and reserving them would still touch its
+    // time: a run that changes nothing must not).
+    if (static_cast<std::uint64_t>(st.st_blocks) * 512 >= mapping.size()) return true;
     int rc;
     do {
         // Within the file's size; never making it longer.
