@@ -198,6 +198,53 @@ TEST(VemloToolInterrupted, TheOffsetReachedIsSaidAndOnlyTheSameCommandRecovers) 
     EXPECT_TRUE(Journals().empty());
 }
 
+TEST(VemloToolInterrupted, APieceWrittenBackOnlyInPartsIsStillPutBack) {
+    // As after a power cut: of the piece in flight, some pages reached the disk changed,
+    // some not, one only in part. Each is told from the journal's hashes of the old blocks.
+    TempDir dir;
+    const std::string old = Binary(kSize, 9);
+    for (const Operation* op : {&kFlip, &kHalvane}) {
+        for (const bool undo : {false, true}) {
+            SCOPED_TRACE(std::string(op->name) + (undo ? " undone" : " completed"));
+            const std::string file = dir.Write("data", old);
+            ASSERT_EQ(RunOp(*op, file, {}, "direct-write:3").status, -1);  // mid second piece
+            std::string bytes = TempDir::Read(file);
+            const std::size_t piece = std::size_t{16} << 20;
+            for (std::size_t at = piece; at < piece + (8 << 20); at += 3 * 4096)
+                std::memcpy(bytes.data() + at, old.data() + at, 4096);  // never written back
+            std::memcpy(bytes.data() + piece + 4096 + 1000, old.data() + piece + 4096 + 1000,
+                        3096);  // written back half-changed
+            dir.Write("data", bytes);
+            const ToolResult r = RunOp(*op, file, {undo ? "--undo" : "--resume"});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(TempDir::Read(file) == (undo ? old : Applied(*op, old)));
+        }
+    }
+    EXPECT_TRUE(Journals().empty());
+}
+
+TEST(VemloToolInterrupted, APatchOfTooManyOccurrencesCanOnlyBeCompleted) {
+    TempDir dir;
+    std::string old;
+    for (int i = 0; i < (1 << 21); ++i) old += "AB";  // 2^21 occurrences of "41"
+    const std::string file = dir.Write("data", old);
+    const Operation patch{"patch", {"patch", "41", "43"}, false};
+    // Each piece holds 2^16 occurrences; the journal keeps 2^20 of them for an undo.
+    ASSERT_EQ(RunOp(patch, file, {}, "direct-write:41").status, -1);
+    ToolResult r = RunOp(patch, file, {"--undo"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(r.err.find('\n', r.err.find('\n') + 1) + 1),
+              "It replaced too many occurrences and cannot be undone; --resume completes it.\n");
+    r = RunOp(patch, file, {});
+    EXPECT_EQ(r.err.substr(r.err.find('\n', r.err.find('\n') + 1) + 1),
+              "Run the same command with --resume to complete it.\n");
+    EXPECT_EQ(RunOp(patch, file, {"--resume"}).status, 0);
+    std::string expected;
+    for (int i = 0; i < (1 << 21); ++i) expected += "CB";
+    EXPECT_TRUE(TempDir::Read(file) == expected);
+    EXPECT_TRUE(Journals().empty());
+}
+
 TEST(VemloToolInterrupted, AFullDiskRefusesASparseFileBeforeAByteChanges) {
     TempDir dir;
     SmallFileSystem fs(dir.path() + "/small", std::size_t{8} << 20, 64);
