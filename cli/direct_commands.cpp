@@ -61,7 +61,7 @@ Recovery ChooseRecovery(DirectOperation op, const std::string& file, const Modif
             return Recovery::kLeave;
         case Modifiers::Interrupted::kUndo:
             if (!run.canUndo) {
-                Say(head + (run.undoing ? "It was undoing a patch" : "It replaced too many occurrences") +
+                Say(head + (run.undoing ? "It was an undo" : "It replaced too many occurrences") +
                     " and cannot be undone; --resume completes it.");
                 return Recovery::kLeave;
             }

@@ -21,7 +21,8 @@ namespace vemlo {
 
 // What a journal says about a run.
 struct JournalState {
-    std::uint32_t operation = 0;  // the DirectOperation, or kJournalPatchUndo
+    std::uint32_t operation = 0;  // the DirectOperation
+    std::uint8_t undoing = 0;     // the run undoes the part done of an earlier one
     std::uint64_t size = 0;       // the file's size when the run began
     std::uint64_t end = 0;        // the run covers the bytes [0, end)
     std::uint64_t done = 0;       // every byte before this offset is changed and on the disk
@@ -41,9 +42,6 @@ struct JournalState {
     std::uint64_t patchCount = 0;  // offsets kept
     std::uint8_t patchListFull = 0;  // more occurrences than kept: no undo
 };
-
-// The operation value of a journal that undoes a Patch (putting the old bytes back).
-inline constexpr std::uint32_t kJournalPatchUndo = 100;
 
 class DirectJournal {
   public:

@@ -48,7 +48,11 @@ std::string InterruptedRunText(std::uint64_t offset) {
 }
 
 std::string InterruptedRunName(const InterruptedRun& run) {
-    if (run.undoing) return "Undo of Patch";
+    if (run.undoing) {
+        InterruptedRun done = run;
+        done.undoing = false;
+        return "Undo of " + InterruptedRunName(done);
+    }
     switch (run.op) {
         case DirectOperation::kFlip:
             return "Flip";
@@ -337,9 +341,12 @@ bool UndoPatch(const FileMapping& mapping, const DirectJournal& journal) {
         SetLastError(kErrorInvalidData);
         return false;
     }
-    for (const std::uint64_t at : offsets)
-        if (at + state.patchSize <= mapping.size())
-            std::memcpy(mapping.view() + at, state.find, state.patchSize);
+    // Idempotent: an undo cut off is done again whole.
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        if (i == offsets.size() / 2) FaultPoint("direct-write");
+        if (offsets[i] + state.patchSize <= mapping.size())
+            std::memcpy(mapping.view() + offsets[i], state.find, state.patchSize);
+    }
     return FlushMapping(mapping);
 }
 
@@ -388,9 +395,9 @@ void KeepJournalIfUsable(DirectJournal& journal) {
 void Recover(const FileMapping& mapping, DirectJournal& journal, const DirectHooks& hooks,
              DirectOutcome& outcome) {
     const JournalState& state = journal.state();
-    const bool undoing = state.operation == kJournalPatchUndo;
+    const bool undoing = state.undoing != 0;
     InterruptedRun& run = outcome.interrupted;
-    run.op = undoing ? DirectOperation::kPatch : static_cast<DirectOperation>(state.operation);
+    run.op = static_cast<DirectOperation>(state.operation);
     run.undoing = undoing;
     run.offset = state.pieceLength > 0 ? state.pieceOffset : state.done;
     run.canUndo = !undoing && !(run.op == DirectOperation::kPatch && state.patchListFull);
@@ -444,13 +451,17 @@ void Recover(const FileMapping& mapping, DirectJournal& journal, const DirectHoo
     if (!journal.EndPiece(reached)) return;
 
     bool ok;
-    if (undoing || (choice == Recovery::kUndo && run.op == DirectOperation::kPatch)) {
+    const bool patch = run.op == DirectOperation::kPatch;
+    if (patch && (undoing || choice == Recovery::kUndo)) {
+        // Patch's find bytes back at its offsets (again, after an undo that was cut off).
         JournalState next = state;
-        next.operation = kJournalPatchUndo;
+        next.undoing = 1;
         ok = journal.Restart(next) && UndoPatch(mapping, journal);
     } else if (choice == Recovery::kUndo) {
         // Over the part done the operation is its own inverse: run it again from the start.
+        // The journal then describes that undo, which can only be completed.
         JournalState next = state;
+        next.undoing = 1;
         next.end = reached;
         next.done = 0;
         Engine engine(run.op, args);

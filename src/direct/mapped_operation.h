@@ -49,7 +49,7 @@ inline constexpr std::size_t kDirectPiece = std::size_t{16} << 20;
 // An earlier run on the file that was interrupted, as its journal tells it.
 struct InterruptedRun {
     DirectOperation op = DirectOperation::kFlip;
-    bool undoing = false;      // it was the undo of a Patch (only completing it is offered)
+    bool undoing = false;      // it was the undo of an earlier run (only completing it is offered)
     std::uint64_t offset = 0;  // every byte before it is changed
     bool canUndo = true;       // false for a Patch that replaced more occurrences than kept
 };
@@ -59,7 +59,8 @@ enum class Recovery { kComplete, kUndo, kLeave };
 
 // "An earlier operation on this file was interrupted at offset N."
 std::string InterruptedRunText(std::uint64_t offset);
-// What the operation was, for the question: "Flip", "Rc4", "Halvane", "Patch" or "Undo of Patch".
+// What the operation was, for the question: "Flip", "Rc4", "Halvane" or "Patch", or "Undo of"
+// one of them.
 std::string InterruptedRunName(const InterruptedRun& run);
 // Said when the passphrase typed for an interrupted run is not the one it used.
 inline constexpr const char* kWrongPassphraseText =

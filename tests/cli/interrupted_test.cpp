@@ -223,6 +223,25 @@ TEST(VemloToolInterrupted, APieceWrittenBackOnlyInPartsIsStillPutBack) {
     EXPECT_TRUE(Journals().empty());
 }
 
+TEST(VemloToolInterrupted, AnUndoThatWasInterruptedCanOnlyBeCompleted) {
+    TempDir dir;
+    const std::string old = Binary(kSize, 10);
+    for (const Operation* op : {&kFlip, &kPatch}) {
+        SCOPED_TRACE(op->name);
+        const std::string file = dir.Write("data", old);
+        ASSERT_EQ(RunOp(*op, file, {}, "direct-write:5").status, -1);  // in the third piece
+        ASSERT_EQ(RunOp(*op, file, {"--undo"}, "direct-write:1").status, -1);
+        const ToolResult r = RunOp(*op, file, {"--undo"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("It was an undo and cannot be undone; --resume completes it.\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(RunOp(*op, file, {"--resume"}).status, 0);
+        EXPECT_TRUE(TempDir::Read(file) == old) << "the undo is complete";
+        EXPECT_TRUE(Journals().empty());
+    }
+}
+
 TEST(VemloToolInterrupted, APatchOfTooManyOccurrencesCanOnlyBeCompleted) {
     TempDir dir;
     std::string old;
