@@ -113,14 +113,15 @@ bool DirectJournal::Open(int fd) {
     if (!Name(fd)) return false;
     fd_ = FileHandle(::open(name_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (!fd_) return false;
-    struct stat own {}, file {};
+    struct stat own {
+    }, file{};
     Record r{};
     const bool usable = ::fstat(fd_.get(), &own) == 0 && S_ISREG(own.st_mode) &&
                         own.st_uid == ::geteuid() && ::fstat(fd, &file) == 0 &&
                         ReadAt(fd_.get(), &r, sizeof r, 0);
     const bool matches = usable && std::memcmp(r.magic, kMagic, sizeof kMagic) == 0 &&
-                         RecordDigest(r) == std::to_array(r.digest) &&
-                         r.device == file.st_dev && r.inode == file.st_ino &&
+                         RecordDigest(r) == std::to_array(r.digest) && r.device == file.st_dev &&
+                         r.inode == file.st_ino &&
                          r.state.size == static_cast<std::uint64_t>(file.st_size);
     if (!matches) {
         // Not this file's state any more (or not readable): it cannot be finished or undone.
@@ -196,7 +197,7 @@ bool DirectJournal::ReadPatchOffsets(std::vector<std::uint64_t>& offsets) const 
 }
 
 bool DirectJournal::BeginPiece(std::uint64_t offset, std::uint64_t length,
-                              std::span<const std::uint8_t> record) {
+                               std::span<const std::uint8_t> record) {
     if (record.size() > pieceCapacity_) {
         SetLastError(kErrorInvalidFunction);
         return false;

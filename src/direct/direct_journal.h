@@ -39,7 +39,7 @@ struct JournalState {
     std::uint8_t find[16] = {};
     std::uint8_t replace[16] = {};
     std::uint32_t patchSize = 0;
-    std::uint64_t patchCount = 0;  // offsets kept
+    std::uint64_t patchCount = 0;    // offsets kept
     std::uint8_t patchListFull = 0;  // more occurrences than kept: no undo
 };
 

@@ -43,8 +43,8 @@ void DirectArguments::SetKey(const void* bytes, std::size_t n) {
 }
 
 std::string InterruptedRunText(std::uint64_t offset) {
-    return "An earlier operation on this file was interrupted at offset " +
-           std::to_string(offset) + ".";
+    return "An earlier operation on this file was interrupted at offset " + std::to_string(offset) +
+           ".";
 }
 
 std::string InterruptedRunName(const InterruptedRun& run) {
@@ -286,7 +286,8 @@ bool RunPieces(const FileMapping& mapping, std::uint64_t from, std::uint64_t end
     std::size_t position = static_cast<std::size_t>(from);
     while (position < end) {
         const std::size_t begin = position;
-        std::size_t pieceEnd = static_cast<std::size_t>(std::min<std::uint64_t>(begin + piece, end));
+        std::size_t pieceEnd =
+            static_cast<std::size_t>(std::min<std::uint64_t>(begin + piece, end));
         std::size_t changedEnd = pieceEnd;
         offsets.clear();
         bool kept;
@@ -311,8 +312,7 @@ bool RunPieces(const FileMapping& mapping, std::uint64_t from, std::uint64_t end
             for (const std::size_t upTo : {half, limit}) {
                 if (patch) {
                     for (; applied < offsets.size() && offsets[applied] < upTo; ++applied)
-                        std::memcpy(data.data() + offsets[applied], state.replace,
-                                    state.patchSize);
+                        std::memcpy(data.data() + offsets[applied], state.replace, state.patchSize);
                 } else if (upTo > at) {
                     engine->Process(data.subspan(at, upTo - at));
                     at = upTo;
@@ -354,7 +354,8 @@ bool UndoPatch(const FileMapping& mapping, const DirectJournal& journal) {
 // for want of room half-way; a file already cut short by another program is refused here.
 bool ReserveBlocks(const FileMapping& mapping) {
     struct stat st;
-    if (::fstat(mapping.fd(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != mapping.size()) {
+    if (::fstat(mapping.fd(), &st) != 0 ||
+        static_cast<std::uint64_t>(st.st_size) != mapping.size()) {
         SetLastError(kErrorFileInvalid);
         return false;
     }
@@ -376,7 +377,8 @@ bool ReserveBlocks(const FileMapping& mapping) {
 bool FinishRun(const FileMapping& mapping) {
     if (!FlushMapping(mapping)) return false;
     struct stat st;
-    if (::fstat(mapping.fd(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != mapping.size()) {
+    if (::fstat(mapping.fd(), &st) != 0 ||
+        static_cast<std::uint64_t>(st.st_size) != mapping.size()) {
         SetLastError(kErrorFileInvalid);
         return false;
     }
@@ -465,7 +467,8 @@ void Recover(const FileMapping& mapping, DirectJournal& journal, const DirectHoo
         next.end = reached;
         next.done = 0;
         Engine engine(run.op, args);
-        ok = journal.Restart(next) && RunPieces(mapping, 0, reached, &engine, journal, hooks, outcome);
+        ok = journal.Restart(next) &&
+             RunPieces(mapping, 0, reached, &engine, journal, hooks, outcome);
     } else {
         Engine engine(run.op, args);
         engine.Skip(mapping.bytes().first(static_cast<std::size_t>(reached)));
@@ -545,9 +548,8 @@ DirectOutcome RunMappedOperation(DirectOperation op, const std::string& path, bo
 
     Sha1Context context;
     Sha1Init(context);
-    const bool whole = InPieces(mapping.bytes(), hooks, [&](std::span<std::uint8_t> piece) {
-        Sha1Update(context, piece);
-    });
+    const bool whole = InPieces(mapping.bytes(), hooks,
+                                [&](std::span<std::uint8_t> piece) { Sha1Update(context, piece); });
     Sha1Final(outcome.digest, context);  // also wipes the context
     if (!whole) {
         outcome.status = DirectOutcome::kCancelled;

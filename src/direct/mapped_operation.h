@@ -88,12 +88,14 @@ struct DirectOutcome {
         kNotMapped,    // MapWholeFile failed and reported it
         kCancelled,    // the arguments or the progress were cancelled; the file is unchanged
         kFlushFailed,  // the changes may not all be on the disk; the last error says why
-        kRefused,      // nothing changed: no room on the disk, or no journal; the last error
+        kRefused,      // nothing changed (no room, no journal); the last error says why
         kWrongPassphrase,  // an interrupted run's passphrase did not match; nothing changed
     } status = kNotMapped;
-    bool foundInterrupted = false;  // an interrupted earlier run was found (see interrupted)
+    // An interrupted earlier run was found; what was done about it (with kDone: completed
+    // or undone).
+    bool foundInterrupted = false;
     InterruptedRun interrupted;
-    Recovery recovery = Recovery::kLeave;  // what was done about it (kDone: completed or undone)
+    Recovery recovery = Recovery::kLeave;
     Sha1Digest digest{};        // Sha1
     std::uint64_t patched = 0;  // Patch: how many occurrences were replaced
 };

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -118,8 +118,8 @@ bool InPlaceRecord::Keep(int target, const std::string& path, const ContentWrite
     }
     const std::string folder = RecoveryFolder();
     if (folder.empty()) return false;
-    name_ = folder + "/inplace-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) +
-            ".rec";
+    name_ =
+        folder + "/inplace-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + ".rec";
     fd_ = FileHandle(
         ::open(name_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
     if (!fd_) {
@@ -196,8 +196,8 @@ bool InPlaceRecord::WriteInto(int fd) const {
     }
     std::vector<char> buffer(std::size_t{1} << 20);
     for (std::uint64_t done = 0; done < size_;) {
-        const std::size_t n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(buffer.size(), size_ - done));
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size_ - done));
         if (!ReadAt(fd_.get(), buffer.data(), n, textOffset_ + done) ||
             !WriteFully(fd, buffer.data(), n))
             return false;

@@ -69,7 +69,7 @@ std::string Applied(const Operation& op, std::string bytes) {
 }
 
 ToolResult RunOp(const Operation& op, const std::string& file, std::vector<std::string> extra = {},
-               const std::string& fault = "", const std::string& passphrase = kPassphrase) {
+                 const std::string& fault = "", const std::string& passphrase = kPassphrase) {
     ToolRun run;
     run.args = op.before;
     run.args.push_back(file);
@@ -93,8 +93,8 @@ std::vector<std::string> Journals() {
 }
 
 std::string InterruptedText(std::uint64_t offset) {
-    return "An earlier operation on this file was interrupted at offset " +
-           std::to_string(offset) + ".";
+    return "An earlier operation on this file was interrupted at offset " + std::to_string(offset) +
+           ".";
 }
 
 // The moments a run is killed at: with the journal made and nothing changed; half-way
@@ -172,9 +172,10 @@ TEST(VemloToolInterrupted, TheOffsetReachedIsSaidAndOnlyTheSameCommandRecovers) 
     // Another passphrase is refused and changes nothing.
     r = RunOp(kRc4, file, {"--resume"}, "", "another one");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "This is not the passphrase of the interrupted operation. The file is left "
-                     "as it is.\n" +
-                         file + "\n");
+    EXPECT_EQ(r.err,
+              "This is not the passphrase of the interrupted operation. The file is left "
+              "as it is.\n" +
+                  file + "\n");
     EXPECT_TRUE(TempDir::Read(file) == old);
 
     // Killed after the first piece was recorded: the offset is that piece's end.

@@ -67,11 +67,11 @@ TEST_F(InterruptedSaveTest, KilledAtFivePointsTheSaveIsFinishedFromTheKeptText) 
         const char* point;
         bool touched;  // whether the file had begun to change
     } cases[] = {
-        {"inplace-text:1", false},   // while the new text was kept
-        {"inplace-record:1", false}, // the text kept, the file not yet touched
-        {"inplace-write:1", true},   // one piece of the new text written
+        {"inplace-text:1", false},    // while the new text was kept
+        {"inplace-record:1", false},  // the text kept, the file not yet touched
+        {"inplace-write:1", true},    // one piece of the new text written
         {"inplace-write:2", true},
-        {"inplace-write:4", true},   // all written, not yet cut and flushed
+        {"inplace-write:4", true},  // all written, not yet cut and flushed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.point);
