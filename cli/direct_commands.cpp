@@ -4,12 +4,14 @@
 // and the view is flushed to the disk before it is released. An empty file has nothing to
 // change, as for the standard tools (sha1 prints the digest of no bytes, and reads a file
 // that reports no size to its end: /proc and /sys files give bytes all the same); a file
-// cut short by another program meanwhile is reported.
+// cut short by another program meanwhile is reported. A changing command on a file whose earlier
+// run was interrupted is refused unless --resume or --undo says what to do about that run.
 #include <unistd.h>
 
 #include <string>
 
 #include "commands.h"
+#include "direct/direct_journal.h"
 #include "direct/mapped_operation.h"
 #include "direct/read_digest.h"
 #include "passphrase_input.h"
@@ -23,18 +25,90 @@ namespace vemlo::tool {
 
 namespace {
 
+// The command's name for an operation.
+const char* CommandOf(DirectOperation op) {
+    switch (op) {
+        case DirectOperation::kRc4:
+            return "rc4";
+        case DirectOperation::kHalvane:
+            return "halvane";
+        case DirectOperation::kPatch:
+            return "patch";
+        default:
+            return "flip";
+    }
+}
+
+void Say(const std::string& text) {
+    StderrReporter().ShowInformationBox(text);
+}
+
+// What --resume or --undo makes of an interrupted run: the same command only, and never
+// without being told.
+Recovery ChooseRecovery(DirectOperation op, const std::string& file, const Modifiers& modifiers,
+                        const InterruptedRun& run, int* status) {
+    const std::string head = InterruptedRunText(run.offset) + "\n" + file + "\n";
+    *status = kExitRefused;
+    if (run.op != op) {
+        Say(head + "It was " + CommandOf(run.op) + ": run vemlo-tool " + CommandOf(run.op) +
+            " on it with --resume or --undo.");
+        return Recovery::kLeave;
+    }
+    switch (modifiers.interrupted) {
+        case Modifiers::Interrupted::kRefuse:
+            Say(head + "Run the same command with --resume to complete it" +
+                (run.canUndo ? " or --undo to undo the part done." : "."));
+            return Recovery::kLeave;
+        case Modifiers::Interrupted::kUndo:
+            if (!run.canUndo) {
+                Say(head + (run.undoing ? "It was an undo" : "It replaced too many occurrences") +
+                    " and cannot be undone; --resume completes it.");
+                return Recovery::kLeave;
+            }
+            *status = kExitOk;
+            return Recovery::kUndo;
+        case Modifiers::Interrupted::kResume:
+            *status = kExitOk;
+            return Recovery::kComplete;
+    }
+    return Recovery::kLeave;
+}
+
+// Whether an interrupted run is recorded for the file (looked at while it is held).
+bool HasInterruptedRun(const std::string& file) {
+    const int fd = OpenExclusive(file, true);
+    DirectJournal journal;
+    const bool found = fd >= 0 && journal.Open(fd);
+    CloseFile(fd);
+    return found;
+}
+
 // Runs op over the file; a failed flush is reported with the name. status receives the
 // exit status of anything that went wrong (the passphrase input's own, for instance).
 bool RunInPlace(DirectOperation op, const std::string& file, bool writable, DirectHooks hooks,
-                DirectOutcome* outcome, int* status) {
+                DirectOutcome* outcome, int* status, const Modifiers& modifiers = {}) {
     StderrReporter reporter;
+    if (ChangesFile(op) && modifiers.interrupted != Modifiers::Interrupted::kRefuse &&
+        !HasInterruptedRun(file)) {
+        Say("There is no interrupted operation on this file.\n" + file);
+        *status = kExitRefused;
+        return false;
+    }
+    hooks.interrupted = [&](const InterruptedRun& run) {
+        return ChooseRecovery(op, file, modifiers, run, status);
+    };
     *outcome = RunMappedOperation(op, file, writable, reporter, hooks);
     switch (outcome->status) {
         case DirectOutcome::kDone:
             return true;
         case DirectOutcome::kFlushFailed:
+        case DirectOutcome::kRefused:
             reporter.ShowLastErrorBoxWithName(file);
             *status = kExitFileError;
+            return false;
+        case DirectOutcome::kWrongPassphrase:
+            Say(std::string(kWrongPassphraseText) + "\n" + file);
+            *status = kExitRefused;
             return false;
         case DirectOutcome::kNotMapped:
             *status = kExitFileError;
@@ -76,7 +150,7 @@ int RunWithPassphrase(DirectOperation op, const std::string& file, const Modifie
         return true;  // the Passphrase wipes itself
     };
     DirectOutcome outcome;
-    return RunInPlace(op, file, true, hooks, &outcome, &status) ? kExitOk : status;
+    return RunInPlace(op, file, true, hooks, &outcome, &status, modifiers) ? kExitOk : status;
 }
 
 }  // namespace
@@ -112,12 +186,14 @@ int RunSha1Files(const std::vector<std::string>& files) {
     return status;
 }
 
-int RunFlipFile(const std::string& file) {
+int RunFlipFile(const std::string& file, const Modifiers& modifiers) {
     const Content content = ContentOf(file, true);
     if (content != Content::kBytes) return content == Content::kEmpty ? kExitOk : kExitFileError;
     int status = kExitOk;
     DirectOutcome outcome;
-    return RunInPlace(DirectOperation::kFlip, file, true, {}, &outcome, &status) ? kExitOk : status;
+    return RunInPlace(DirectOperation::kFlip, file, true, {}, &outcome, &status, modifiers)
+               ? kExitOk
+               : status;
 }
 
 int RunRc4File(const std::string& file, const Modifiers& modifiers) {
@@ -128,7 +204,8 @@ int RunHalvaneFile(const std::string& file, const Modifiers& modifiers) {
     return RunWithPassphrase(DirectOperation::kHalvane, file, modifiers);
 }
 
-int RunPatchFile(const std::string& find, const std::string& replace, const std::string& file) {
+int RunPatchFile(const std::string& find, const std::string& replace, const std::string& file,
+                 const Modifiers& modifiers) {
     if (find.size() > kAnswerLimit || !PatchArgumentsValid(find, replace))
         return Refuse(kErrorInvalidParameter);
     DirectHooks hooks;
@@ -142,8 +219,9 @@ int RunPatchFile(const std::string& find, const std::string& replace, const std:
     int status = kExitOk;
     DirectOutcome outcome;  // an empty file: nothing patched
     if (content == Content::kBytes &&
-        !RunInPlace(DirectOperation::kPatch, file, true, hooks, &outcome, &status))
+        !RunInPlace(DirectOperation::kPatch, file, true, hooks, &outcome, &status, modifiers))
         return status;
+    if (outcome.foundInterrupted) return kExitOk;  // an earlier run completed or undone
     StderrReporter reporter;
     const std::string message = PatchMessage(outcome.patched) + "\n";
     return WriteOutput(message.data(), message.size(), reporter) ? kExitOk : kExitFileError;

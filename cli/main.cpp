@@ -17,16 +17,20 @@ using namespace vemlo::tool;
 
 constexpr std::string_view kUsage =
     "usage: vemlo-tool sha1 FILE...\n"
-    "       vemlo-tool flip FILE\n"
-    "       vemlo-tool rc4 FILE [--passphrase-fd N]\n"
-    "       vemlo-tool halvane FILE [--passphrase-fd N]\n"
-    "       vemlo-tool patch FIND REPLACE FILE\n"
+    "       vemlo-tool flip FILE [--resume | --undo]\n"
+    "       vemlo-tool rc4 FILE [--passphrase-fd N] [--resume | --undo]\n"
+    "       vemlo-tool halvane FILE [--passphrase-fd N] [--resume | --undo]\n"
+    "       vemlo-tool patch FIND REPLACE FILE [--resume | --undo]\n"
     "       vemlo-tool format OP [ARG...] [--ctrl] [--shift] [--passphrase-fd N]\n"
     "       vemlo-tool --help | --version\n"
     "OP: lower upper fill trim unwrap tabs wipe eol blank sort reverse shuffle rot13 flip\n"
     "    xor mask rc4 halvane hex base64 sha1 compare patch\n"
     "The rc4 and halvane passphrase is asked twice on the terminal, or read from the first\n"
-    "line of descriptor N.\n";
+    "line of descriptor N.\n"
+    "flip, rc4, halvane and patch change FILE in place and keep a journal until they are done.\n"
+    "After a run that was interrupted, the same command on that file is refused until it is\n"
+    "given --resume (complete the earlier run; rc4 and halvane ask for its passphrase again)\n"
+    "or --undo (undo the part done). Either one on a file with no interrupted run is refused.\n";
 
 constexpr std::string_view kCommands[] = {"sha1", "flip", "rc4", "halvane", "patch", "format"};
 
@@ -48,6 +52,10 @@ bool ParseArguments(int argc, char** argv, Modifiers* mods, std::vector<std::str
             mods->ctrl = true;
         } else if (a == "--shift") {
             mods->shift = true;
+        } else if (a == "--resume" || a == "--undo") {
+            if (mods->interrupted != Modifiers::Interrupted::kRefuse) return false;
+            mods->interrupted =
+                a == "--resume" ? Modifiers::Interrupted::kResume : Modifiers::Interrupted::kUndo;
         } else if (a == "--passphrase-fd" || a.starts_with("--passphrase-fd=")) {
             std::string value;
             if (a == "--passphrase-fd") {
@@ -96,11 +104,14 @@ int main(int argc, char** argv) {
     if (!ParseArguments(argc, argv, &mods, &operands)) return Usage();
     const std::size_t n = operands.size();
 
+    const bool changes = command == "flip" || command == "rc4" || command == "halvane" ||
+                         command == "patch";
+    if (mods.interrupted != Modifiers::Interrupted::kRefuse && !changes) return Usage();
     if (command == "sha1" && n >= 1) return RunSha1Files(operands);
-    if (command == "flip" && n == 1) return RunFlipFile(operands[0]);
+    if (command == "flip" && n == 1) return RunFlipFile(operands[0], mods);
     if (command == "rc4" && n == 1) return RunRc4File(operands[0], mods);
     if (command == "halvane" && n == 1) return RunHalvaneFile(operands[0], mods);
-    if (command == "patch" && n == 3) return RunPatchFile(operands[0], operands[1], operands[2]);
+    if (command == "patch" && n == 3) return RunPatchFile(operands[0], operands[1], operands[2], mods);
     if (command == "format" && n >= 1) {
         if (mods.passphraseFd == STDIN_FILENO) return Usage();  // standard input is the data
         const std::vector<std::string> args(operands.begin() + 1, operands.end());

@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "docs/document_io.h"
 #include "docs/file_commands.h"
+#include "docs/interrupted_writes.h"
 #include "docs/recent_lists.h"
 #include "platform/edit_control.h"
 #include "platform/files.h"
@@ -164,6 +165,8 @@ std::unique_ptr<MainWindow> StartMainWindow(Services& services, const std::strin
     s.currentFileName = argument;
     s.modified = false;
     AppContext& context = w->context();
+    // Saves killed half-way; the argument's own is asked about when it is opened.
+    OfferInterruptedWrites(context, {}, argument.empty() ? std::string() : FullPathName(argument));
     if (!argument.empty()) {
         const std::string full = FullPathName(argument);
         if (IsDirectory(full)) {

@@ -71,6 +71,24 @@ bool AskPatchBytes(Ui& ui, DirectArguments& args) {
     return true;
 }
 
+// An interrupted earlier run on the file: complete it (Yes), undo the part done (No), or
+// leave the file as it is (Cancel).
+Recovery AskAboutInterruptedRun(Ui& ui, const std::string& name, const InterruptedRun& run) {
+    std::string text = InterruptedRunText(run.offset) + "\n" + name + "\n\n" +
+                       InterruptedRunName(run) + " was not finished.";
+    if (!run.canUndo) {
+        text += "\n\nComplete it now?";
+        return ui.MessageBox(text, kProgramTitle, Buttons::OkCancel, Icon::Question) == kIdOk
+                   ? Recovery::kComplete
+                   : Recovery::kLeave;
+    }
+    text += "\n\nYes completes it, No undoes the part done, Cancel leaves the file as it is.";
+    const int answer = ui.MessageBox(text, kProgramTitle, Buttons::YesNoCancel, Icon::Question);
+    return answer == kIdYes ? Recovery::kComplete
+           : answer == kIdNo ? Recovery::kUndo
+                             : Recovery::kLeave;
+}
+
 }  // namespace
 
 int RunDirectOperation(AppContext& context, FileDialogRecord& dialogs, cmd::Id id) {
@@ -94,6 +112,10 @@ int RunDirectOperation(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
         }
         return progress->Step(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
     };
+    hooks.interrupted = [&](const InterruptedRun& run) {
+        return AskAboutInterruptedRun(ui, name, run);
+    };
+    hooks.askAgain = [&](DirectArguments& args) { return AskPassphrase(context, args); };
     // The document is not touched, so after a change of its own file it no longer holds
     // what the file holds: it is treated as a change by another program.
     AppState& s = context.state;
@@ -113,7 +135,8 @@ int RunDirectOperation(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
     wait.reset();
     const bool changed = outcome.status == DirectOutcome::kFlushFailed ||
                          (outcome.status == DirectOutcome::kDone &&
-                          (op != DirectOperation::kPatch || outcome.patched > 0));
+                          (op != DirectOperation::kPatch || outcome.patched > 0 ||
+                           outcome.foundInterrupted));
     // Forgotten even where the file's time did not move on: Save asks before writing it.
     if (documentsFile && changed) s.fileIdentity = {};
 
@@ -122,10 +145,17 @@ int RunDirectOperation(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
         case DirectOutcome::kCancelled:
             break;
         case DirectOutcome::kFlushFailed:
+        case DirectOutcome::kRefused:
             ui.ShowLastErrorBox();
             break;
+        case DirectOutcome::kWrongPassphrase:
+            ui.ShowInformationBox(kWrongPassphraseText);
+            break;
         case DirectOutcome::kDone:
-            if (op == DirectOperation::kSha1) {
+            if (outcome.foundInterrupted) {
+                SetLastError(kErrorSuccess);
+                ui.ShowLastErrorBox();
+            } else if (op == DirectOperation::kSha1) {
                 ShowSha1Digest(ui, Sha1DigestText(outcome.digest));
             } else if (op == DirectOperation::kPatch) {
                 ui.ShowInformationBox(PatchMessage(outcome.patched));

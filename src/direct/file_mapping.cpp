@@ -3,6 +3,8 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,7 +30,10 @@ bool Addressable(std::uint64_t size) {
 struct GuardSlot {
     std::atomic<std::uintptr_t> begin{0};
     std::atomic<std::uintptr_t> end{0};
+    std::atomic<int> fd{-1};
     std::atomic<bool> cut{false};
+    std::atomic<bool> faulted{false};
+    std::atomic<bool> diskFull{false};
     std::atomic<bool> taken{false};
 };
 GuardSlot g_slots[16];
@@ -42,10 +47,20 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
         const std::uintptr_t end = slot.end.load();
         if (begin == 0 || address < begin || address >= end) continue;
         const std::uintptr_t page = address & ~(g_pageSize - 1);
+        // Only a page past the file's present end means another program cut it short; a
+        // page within it is the disk failing us (no block for a hole, a read error).
+        struct stat st;
+        const int fd = slot.fd.load();
+        const bool past = fd < 0 || ::fstat(fd, &st) != 0 ||
+                          address - begin >= static_cast<std::uintptr_t>(st.st_size);
+        if (!past) {
+            struct statvfs vfs;
+            slot.diskFull.store(::fstatvfs(fd, &vfs) == 0 && vfs.f_bavail == 0);
+        }
         void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ | PROT_WRITE,
                              MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (zeros != MAP_FAILED) {
-            slot.cut.store(true);
+            (past ? slot.cut : slot.faulted).store(true);
             return;
         }
     }
@@ -64,7 +79,7 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     ::raise(SIGBUS);
 }
 
-int TakeGuardSlot(std::uint8_t* view, std::uint64_t size) {
+int TakeGuardSlot(std::uint8_t* view, std::uint64_t size, int fd) {
     static std::once_flag installed;
     std::call_once(installed, [] {
         g_pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
@@ -78,6 +93,9 @@ int TakeGuardSlot(std::uint8_t* view, std::uint64_t size) {
         bool expected = false;
         if (!g_slots[i].taken.compare_exchange_strong(expected, true)) continue;
         g_slots[i].cut.store(false);
+        g_slots[i].faulted.store(false);
+        g_slots[i].diskFull.store(false);
+        g_slots[i].fd.store(fd);
         g_slots[i].end.store(reinterpret_cast<std::uintptr_t>(view) + size);
         g_slots[i].begin.store(reinterpret_cast<std::uintptr_t>(view));
         return i;
@@ -89,6 +107,7 @@ void ReleaseGuardSlot(int index) {
     if (index < 0) return;
     g_slots[index].begin.store(0);
     g_slots[index].end.store(0);
+    g_slots[index].fd.store(-1);
     g_slots[index].taken.store(false);
 }
 
@@ -132,7 +151,7 @@ std::uint8_t* MapWholeFile(FileMapping& mapping, const std::string& path, std::u
         return nullptr;
     }
     ::madvise(view, static_cast<std::size_t>(length), MADV_SEQUENTIAL);
-    mapping.guard_ = TakeGuardSlot(static_cast<std::uint8_t*>(view), length);
+    mapping.guard_ = TakeGuardSlot(static_cast<std::uint8_t*>(view), length, fd);
     if (mapping.guard_ < 0) {  // more views than slots: refused rather than unguarded
         ::munmap(view, static_cast<std::size_t>(length));
         SetLastError(kErrorTooManyOpenFiles);
@@ -162,12 +181,23 @@ bool MappingWasCut(const FileMapping& mapping) {
     return mapping.guard_ >= 0 && g_slots[mapping.guard_].cut.load();
 }
 
+bool MappingFaulted(const FileMapping& mapping) {
+    return mapping.guard_ >= 0 && g_slots[mapping.guard_].faulted.load();
+}
+
 bool FlushMapping(const FileMapping& mapping) {
     if (!mapping.IsOpen()) return true;
     const bool flushed =
         ::msync(mapping.view(), static_cast<std::size_t>(mapping.size()), MS_SYNC) == 0;
     if (MappingWasCut(mapping)) {
         SetLastError(kErrorFileInvalid);
+        return false;
+    }
+    if (MappingFaulted(mapping)) {
+        if (g_slots[mapping.guard_].diskFull.load())
+            SetLastError(kErrorDiskFull);
+        else
+            SetLastErrorFromErrno(EIO);
         return false;
     }
     if (!flushed) {

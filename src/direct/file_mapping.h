@@ -27,6 +27,7 @@ class FileMapping {
     std::uint8_t* view() const { return view_; }
     std::uint64_t size() const { return size_; }
     bool writable() const { return writable_; }
+    int fd() const { return fd_; }  // the open file, for its size and its room
     std::span<std::uint8_t> bytes() const { return {view_, static_cast<std::size_t>(size_)}; }
 
   private:
@@ -34,6 +35,8 @@ class FileMapping {
                                       ErrorReporter&);
     friend void UnmapWholeFile(FileMapping&);
     friend bool MappingWasCut(const FileMapping&);
+    friend bool MappingFaulted(const FileMapping&);
+    friend bool FlushMapping(const FileMapping&);
 
     int fd_ = -1;
     int guard_ = -1;  // the slot that turns a fault past the file's end into zero pages
@@ -62,6 +65,12 @@ bool FlushMapping(const FileMapping& mapping);
 // is written there goes nowhere, and the operation is to be reported as spoiled (see
 // FlushMapping). Read-only users check this before they trust what they read.
 bool MappingWasCut(const FileMapping& mapping);
+
+// True when a page of the view within the file's present size could not be had (the disk
+// could not give a hole in the file its block, or could not read it): the access went to a
+// zero page of our own, as for a cut mapping, and what was written there is lost. Not a change
+// by another program; FlushMapping then fails with the disk-full or read-fault text.
+bool MappingFaulted(const FileMapping& mapping);
 
 // The bytes of a file read whole, in zero-filled page-granular memory released with the
 // object.

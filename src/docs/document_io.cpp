@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstring>
 
+#include "docs/interrupted_writes.h"
 #include "docs/recent_lists.h"
 #include "platform/background_hold.h"
 #include "platform/edit_control.h"
@@ -93,6 +94,8 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
     const SettingsRecord& s = context.state.settings;
     Ui& ui = context.services.ui;
     if (!insert) context.state.fileIdentity = {};
+    // A save of this file that a kill stopped half-way is finished first, if the user wants.
+    if (!insert) OfferInterruptedWrites(context, path);
     // Without blocking: a FIFO with no writer yet must not hang the program in open().
     FileHandle fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};

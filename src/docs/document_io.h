@@ -30,7 +30,8 @@ bool SaveDocument(AppContext& context, const std::string& path, bool selectionOn
 
 // Added to the report of a save that failed while rewriting the file in place.
 inline constexpr const char* kDamagedFileText =
-    "The file on disk is damaged: it holds only part of the text.";
+    "The file on disk is damaged: it holds only part of the text. The whole text was kept: the "
+    "next start offers to finish writing it.";
 
 // The memory stream callbacks over `base`, as the Edit control's streams call them.
 int StreamInFromMemory(MemoryStreamState& state, const std::uint8_t* base, char* destination,

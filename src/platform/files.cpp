@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/fault_point.h"
 #include "platform/paths.h"
+#include "platform/write_recovery.h"
 
 namespace vemlo {
 
@@ -490,12 +492,15 @@ ReplaceResult ReplaceFileContents(const std::string& path, std::uint64_t size,
 
     if (inPlace) {
         if (!ReserveInPlace(held.get(), size)) return ReplaceResult::kUnchanged;
-        if (::lseek(held.get(), 0, SEEK_SET) != 0) {
-            SetLastErrorFromErrno();
-            return ReplaceResult::kUnchanged;
-        }
-        return WriteAndCut(held.get(), write, true) ? ReplaceResult::kWritten
-                                                    : ReplaceResult::kDamaged;
+        // What a kill in the middle would lose is the new text: it is kept whole, on the
+        // disk, before the first byte of the file changes, and the record goes once the file
+        // holds it (write_recovery.h).
+        InPlaceRecord record;
+        if (!record.Keep(held.get(), target, write)) return ReplaceResult::kUnchanged;
+        FaultPoint("inplace-record");
+        if (!record.WriteInto(held.get())) return ReplaceResult::kDamaged;
+        record.Remove();
+        return ReplaceResult::kWritten;
     }
 
     // The new file is ours alone until it has its name, and is locked from before then.

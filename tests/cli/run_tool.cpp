@@ -16,7 +16,31 @@ extern char** environ;
 
 namespace vemlo::test {
 
+namespace {
+// The tool's recovery folder: one private state home for this test process, removed when it
+// ends, unless a test names its own.
+const std::string& StateHome() {
+    static const std::string folder = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "vemlo-state-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) std::abort();
+        return tmpl;
+    }();
+    static const struct Remover {
+        ~Remover() {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+    } remover;
+    return folder;
+}
+}  // namespace
+
+const std::string& ToolStateHome() {
+    return StateHome();
+}
+
 ToolResult RunTool(const ToolRun& run) {
+    const std::string stateHome = "XDG_STATE_HOME=" + StateHome();
     int in[2], out[2], err[2], extra[2] = {-1, -1};
     if (::pipe(in) || ::pipe(out) || ::pipe(err)) std::abort();
     if (run.giveFd3 && ::pipe(extra)) std::abort();
@@ -34,6 +58,7 @@ ToolResult RunTool(const ToolRun& run) {
         ::dup2(err[1], 2);
         if (run.giveFd3) ::dup2(extra[0], 3);
         for (int fd = 4; fd < 256; ++fd) ::close(fd);
+        ::putenv(const_cast<char*>(stateHome.c_str()));
         for (const auto& e : run.env) ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
         std::string tool = VEMLO_TOOL;

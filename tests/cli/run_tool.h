@@ -28,7 +28,10 @@ struct ToolRun {
     std::function<void(pid_t)> beforeFd3;
 };
 
+// Every run gets XDG_STATE_HOME=ToolStateHome() (a private folder of this test process)
+// before run.env, so that the tool's journals never go to the user's own state folder.
 ToolResult RunTool(const ToolRun& run);
+const std::string& ToolStateHome();
 inline ToolResult RunTool(std::vector<std::string> args, std::string input = {}) {
     return RunTool(ToolRun{std::move(args), std::move(input), false, {}, {}, {}});
 }

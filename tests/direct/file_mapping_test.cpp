@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "support/fault_fs.h"
 #include "support/temp_env.h"
 
 namespace vemlo {
@@ -285,6 +286,26 @@ TEST_F(FileMappingTest, AFileCutShortWhileMappedReadsZerosAndIsReported) {
     ASSERT_NE(MapWholeFile(m, other, &size, false, reporter), nullptr);
     EXPECT_FALSE(MappingWasCut(m));
     EXPECT_TRUE(FlushMapping(m));
+    UnmapWholeFile(m);
+}
+
+TEST_F(FileMappingTest, APageTheDiskCannotGiveIsADiskFaultNotAnotherProgramsChange) {
+    test::SmallFileSystem fs(env.work() + "/small", 256 * 1024, 64);
+    if (!fs.mounted()) GTEST_SKIP() << "no private mount here";
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::string path = fs.folder() + "/sparse.bin";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::ftruncate(fd, 1 << 20), 0);  // four times the room there is, all holes
+    ::close(fd);
+    FileMapping m;
+    std::uint64_t size = 0;
+    std::uint8_t* view = MapWholeFile(m, path, &size, true, reporter);
+    ASSERT_NE(view, nullptr);
+    for (std::size_t at = 0; at < size; at += page) view[at] = 'z';  // the room runs out
+    EXPECT_FALSE(MappingWasCut(m)) << "the file is as long as it was";
+    EXPECT_TRUE(MappingFaulted(m));
+    EXPECT_FALSE(FlushMapping(m));
+    EXPECT_EQ(GetLastError(), kErrorDiskFull);
     UnmapWholeFile(m);
 }
 

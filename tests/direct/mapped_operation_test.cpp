@@ -3,13 +3,16 @@
 // held, a cancel leaves the file as it was, and only Sha1 stops when asked.
 #include "direct/mapped_operation.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
 #include "direct/file_mapping.h"
+#include "support/fault_fs.h"
 #include "support/scripted_ui.h"
 #include "support/temp_env.h"
 #include "transform/complement.h"
@@ -65,9 +68,8 @@ TEST_F(MappedOperationTest, InPiecesEachOperationEqualsItsEngineOverTheWholeBuff
             DirectHooks hooks;
             hooks.piece = piece;
             std::uint64_t lastDone = 0, calls = 0;
-            // A change counts its bytes twice: changed, then written to the disk.
             hooks.progress = [&](std::uint64_t done, std::uint64_t total) {
-                EXPECT_EQ(total, 2 * initial.size());
+                EXPECT_EQ(total, initial.size());
                 EXPECT_LT(done, total);
                 EXPECT_TRUE(calls == 0 || done > lastDone);
                 lastDone = done;
@@ -83,8 +85,7 @@ TEST_F(MappedOperationTest, InPiecesEachOperationEqualsItsEngineOverTheWholeBuff
             };
             const DirectOutcome outcome = RunMappedOperation(c.op, path, true, reporter, hooks);
             EXPECT_EQ(outcome.status, DirectOutcome::kDone);
-            // The writing goes in whole pages: one piece here.
-            EXPECT_EQ(calls, (initial.size() + piece - 1) / piece + 1);
+            EXPECT_EQ(calls, (initial.size() + piece - 1) / piece);
             EXPECT_TRUE(test::TempEnv::ReadFile(path) == c.expected);
             if (c.op == DirectOperation::kPatch) {
                 EXPECT_EQ(outcome.patched, count);
@@ -124,7 +125,7 @@ TEST_F(MappedOperationTest, OnlySha1StopsWhenTheProgressAsks) {
             EXPECT_EQ(calls, 2);
         } else {
             EXPECT_EQ(outcome.status, DirectOutcome::kDone) << "a change runs to its end";
-            EXPECT_EQ(calls, 10 + 1);
+            EXPECT_EQ(calls, 10);
             std::string flipped = data;
             Complement(Span(flipped));
             EXPECT_TRUE(test::TempEnv::ReadFile(path) == flipped);
@@ -158,6 +159,47 @@ TEST_F(MappedOperationTest, ArgumentsAreAskedWhileTheFileIsHeldAndACancelChanges
         EXPECT_TRUE(test::TempEnv::ReadFile(path) == data);
     }
     EXPECT_TRUE(reporter.BoxTexts().empty());
+}
+
+TEST_F(MappedOperationTest, AFileCutAfterTheEnginePassedIsReportedAsChanged) {
+    // The run's last piece is when another program cuts the file to half: the pages written
+    // before stay mapped, so nothing faults, but the result is not the file any more.
+    const std::string data = RandomText(1000);
+    for (const DirectOperation op : {DirectOperation::kFlip, DirectOperation::kRc4}) {
+        const std::string path = env.WriteFile("data.bin", data);
+        DirectHooks hooks;
+        hooks.piece = 100;
+        hooks.ask = [](DirectArguments& args) {
+            args.SetKey("key", 3);
+            return true;
+        };
+        hooks.progress = [&](std::uint64_t done, std::uint64_t) {
+            if (done == 900) EXPECT_EQ(::truncate(path.c_str(), 500), 0);
+            return false;
+        };
+        const DirectOutcome outcome = RunMappedOperation(op, path, true, reporter, hooks);
+        EXPECT_EQ(outcome.status, DirectOutcome::kFlushFailed);
+        EXPECT_EQ(SystemErrorText(GetLastError()),
+                  "The file was changed by another program during the operation.");
+    }
+}
+
+TEST_F(MappedOperationTest, AFullDiskRefusesBeforeAByteChangesAndBlamesNoOtherProgram) {
+    test::SmallFileSystem fs(env.work() + "/small", std::size_t{8} << 20, 64);
+    if (!fs.mounted()) GTEST_SKIP() << "no private mount here";
+    const std::string path = fs.folder() + "/sparse.bin";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::ftruncate(fd, std::int64_t{32} << 20), 0);
+    ::close(fd);
+    bool progressed = false;
+    DirectHooks hooks;
+    hooks.progress = [&](std::uint64_t, std::uint64_t) { return progressed = true; };
+    const DirectOutcome outcome =
+        RunMappedOperation(DirectOperation::kFlip, path, true, reporter, hooks);
+    EXPECT_EQ(outcome.status, DirectOutcome::kRefused);
+    EXPECT_EQ(GetLastError(), kErrorDiskFull);
+    EXPECT_FALSE(progressed) << "not a byte was changed";
+    EXPECT_TRUE(test::TempEnv::ReadFile(path) == std::string(std::size_t{32} << 20, '\0'));
 }
 
 TEST_F(MappedOperationTest, AFileThatCannotBeMappedIsReportedAndNothingIsAsked) {

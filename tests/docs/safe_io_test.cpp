@@ -16,6 +16,7 @@
 #include "docs/document_io.h"
 #include "docs/file_commands.h"
 #include "platform/paths.h"
+#include "platform/write_recovery.h"
 #include "support/app_fixture.h"
 #include "support/fault_fs.h"
 
@@ -135,7 +136,7 @@ TEST_F(SafeIoTest, SaveUnderAFullFileSystemKeepsTheOldFileOrWritesTheNewOneWhole
     }
 }
 
-TEST_F(SafeIoTest, AnInPlaceWriteThatFailsAfterItsRoomWasTakenSaysTheFileIsDamaged) {
+TEST_F(SafeIoTest, AnInPlaceWriteStoppedWhileItsTextIsKeptLeavesTheFileAsItWas) {
     const std::string path = env.WriteFile("linked.txt", std::string(1000, 'o'));
     ASSERT_EQ(link(path.c_str(), (env.work() + "/second.txt").c_str()), 0);
     Start(path);
@@ -153,8 +154,9 @@ TEST_F(SafeIoTest, AnInPlaceWriteThatFailsAfterItsRoomWasTakenSaysTheFileIsDamag
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(state().modified) << "the text is still only in the editor";
-    EXPECT_EQ(ui.log.back().text,
-              SystemErrorText(kErrorInvalidFunction) + "\n" + path + "\n\n" + kDamagedFileText);
+    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorInvalidFunction) + "\n" + path);
+    EXPECT_EQ(TempEnv::ReadFile(path), std::string(1000, 'o')) << "not a byte changed";
+    EXPECT_TRUE(FindInterruptedWrites().empty()) << "and nothing is left to finish";
 }
 
 TEST_F(SafeIoTest, AnInPlaceCommandStartedDuringASaveIsRefused) {

@@ -49,7 +49,8 @@ TEST(ReplaceFileContents, AWriteThatFailsHalfWayIsUndoneOrReportedAsDamage) {
         {"rename path, complete", false, false, ReplaceResult::kWritten, true},
         {"rename path, failed", false, true, ReplaceResult::kUnchanged, false},
         {"in place, complete", true, false, ReplaceResult::kWritten, true},
-        {"in place, failed", true, true, ReplaceResult::kDamaged, false},
+        // The new text is kept before the file is touched: a writer that fails leaves it.
+        {"in place, failed", true, true, ReplaceResult::kUnchanged, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
