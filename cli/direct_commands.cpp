@@ -39,29 +39,30 @@ const char* CommandOf(DirectOperation op) {
     }
 }
 
-void Say(const std::string& text) {
-    StderrReporter().ShowInformationBox(text);
+// A report about the file, in the tool's form: "vemlo-tool: FILE: text".
+void Say(const std::string& file, const std::string& text) {
+    StderrReporter().ShowInformationBox(file + ": " + text);
 }
 
 // What --resume or --undo makes of an interrupted run: the same command only, and never
 // without being told.
 Recovery ChooseRecovery(DirectOperation op, const std::string& file, const Modifiers& modifiers,
                         const InterruptedRun& run, int* status) {
-    const std::string head = InterruptedRunText(run.offset) + "\n" + file + "\n";
+    const std::string head = InterruptedRunText(run.offset) + " ";
     *status = kExitRefused;
     if (run.op != op) {
-        Say(head + "It was " + CommandOf(run.op) + ": run vemlo-tool " + CommandOf(run.op) +
+        Say(file, head + "It was " + CommandOf(run.op) + ": run vemlo-tool " + CommandOf(run.op) +
             " on it with --resume or --undo.");
         return Recovery::kLeave;
     }
     switch (modifiers.interrupted) {
         case Modifiers::Interrupted::kRefuse:
-            Say(head + "Run the same command with --resume to complete it" +
+            Say(file, head + "Run the same command with --resume to complete it" +
                 (run.canUndo ? " or --undo to undo the part done." : "."));
             return Recovery::kLeave;
         case Modifiers::Interrupted::kUndo:
             if (!run.canUndo) {
-                Say(head + (run.undoing ? "It was an undo" : "It replaced too many occurrences") +
+                Say(file, head + (run.undoing ? "It was an undo" : "It replaced too many occurrences") +
                     " and cannot be undone; --resume completes it.");
                 return Recovery::kLeave;
             }
@@ -90,7 +91,7 @@ bool RunInPlace(DirectOperation op, const std::string& file, bool writable, Dire
     StderrReporter reporter;
     if (ChangesFile(op) && modifiers.interrupted != Modifiers::Interrupted::kRefuse &&
         !HasInterruptedRun(file)) {
-        Say("There is no interrupted operation on this file.\n" + file);
+        Say(file, "There is no interrupted operation on this file.");
         *status = kExitRefused;
         return false;
     }
@@ -107,7 +108,7 @@ bool RunInPlace(DirectOperation op, const std::string& file, bool writable, Dire
             *status = kExitFileError;
             return false;
         case DirectOutcome::kWrongPassphrase:
-            Say(std::string(kWrongPassphraseText) + "\n" + file);
+            Say(file, kWrongPassphraseText);
             *status = kExitRefused;
             return false;
         case DirectOutcome::kNotMapped:

@@ -124,7 +124,8 @@ void KillAndRecover(const Operation& operation) {
                 // Without being told what to do, nothing changes.
                 const ToolResult refused = RunOp(*op, file);
                 EXPECT_EQ(refused.status, 2);
-                EXPECT_EQ(refused.err.find("An earlier operation on this file was interrupted "
+                EXPECT_EQ(refused.err.find("vemlo-tool: " + file +
+                                           ": An earlier operation on this file was interrupted "
                                            "at offset "),
                           0u)
                     << refused.err;
@@ -167,23 +168,22 @@ TEST(VemloToolInterrupted, TheOffsetReachedIsSaidAndOnlyTheSameCommandRecovers) 
     EXPECT_TRUE(TempDir::Read(file) == old);
     ToolResult r = RunOp(kFlip, file, {"--resume"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, InterruptedText(0) + "\n" + file +
-                         "\nIt was rc4: run vemlo-tool rc4 on it with --resume or --undo.\n");
+    EXPECT_EQ(r.err, "vemlo-tool: " + file + ": " + InterruptedText(0) +
+                         " It was rc4: run vemlo-tool rc4 on it with --resume or --undo.\n");
     // Another passphrase is refused and changes nothing.
     r = RunOp(kRc4, file, {"--resume"}, "", "another one");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err,
-              "This is not the passphrase of the interrupted operation. The file is left "
-              "as it is.\n" +
-                  file + "\n");
+    EXPECT_EQ(r.err, "vemlo-tool: " + file +
+                         ": This is not the passphrase of the interrupted operation. The file is "
+                         "left as it is.\n");
     EXPECT_TRUE(TempDir::Read(file) == old);
 
     // Killed after the first piece was recorded: the offset is that piece's end.
     ASSERT_EQ(RunOp(kRc4, file, {"--resume"}, "direct-write:3").status, -1);
     r = RunOp(kRc4, file);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, InterruptedText(std::size_t{16} << 20) + "\n" + file +
-                         "\nRun the same command with --resume to complete it or --undo to undo "
+    EXPECT_EQ(r.err, "vemlo-tool: " + file + ": " + InterruptedText(std::size_t{16} << 20) +
+                         " Run the same command with --resume to complete it or --undo to undo "
                          "the part done.\n");
     EXPECT_EQ(RunOp(kRc4, file, {"--resume"}).status, 0);
     EXPECT_TRUE(TempDir::Read(file) == Applied(kRc4, old));
@@ -192,7 +192,7 @@ TEST(VemloToolInterrupted, TheOffsetReachedIsSaidAndOnlyTheSameCommandRecovers) 
     for (const char* option : {"--resume", "--undo"}) {
         r = RunOp(kFlip, file, {option});
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "There is no interrupted operation on this file.\n" + file + "\n");
+        EXPECT_EQ(r.err, "vemlo-tool: " + file + ": There is no interrupted operation on this file.\n");
     }
     EXPECT_TRUE(TempDir::Read(file) == Applied(kRc4, old));
     EXPECT_EQ(RunTool({"sha1", file, "--resume"}).status, 2) << "only for the changing commands";
@@ -253,10 +253,10 @@ TEST(VemloToolInterrupted, APatchOfTooManyOccurrencesCanOnlyBeCompleted) {
     ASSERT_EQ(RunOp(patch, file, {}, "direct-write:41").status, -1);
     ToolResult r = RunOp(patch, file, {"--undo"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.substr(r.err.find('\n', r.err.find('\n') + 1) + 1),
+    EXPECT_EQ(r.err.substr(r.err.find(". It replaced") + 2),
               "It replaced too many occurrences and cannot be undone; --resume completes it.\n");
     r = RunOp(patch, file, {});
-    EXPECT_EQ(r.err.substr(r.err.find('\n', r.err.find('\n') + 1) + 1),
+    EXPECT_EQ(r.err.substr(r.err.find(". Run the same") + 2),
               "Run the same command with --resume to complete it.\n");
     EXPECT_EQ(RunOp(patch, file, {"--resume"}).status, 0);
     std::string expected;
@@ -276,7 +276,7 @@ TEST(VemloToolInterrupted, AFullDiskRefusesASparseFileBeforeAByteChanges) {
     }
     const ToolResult r = RunTool({"flip", file});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "There is not enough space on the disk.\n" + file + "\n");
+    EXPECT_EQ(r.err, "vemlo-tool: " + file + ": There is not enough space on the disk.\n");
     EXPECT_TRUE(TempDir::Read(file) == std::string(std::size_t{32} << 20, '\0'));
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
