@@ -305,6 +305,7 @@ bool MainWindow::QueryEndSession() {
     if (state_.streaming) return false;
     if (state_.modified && SavePrompt() == kIdCancel) return false;
     state_.modified = false;
+    parts_->documents().recovery().Settle();
     return true;
 }
 
@@ -313,6 +314,7 @@ bool MainWindow::QueryEndSession() {
 void MainWindow::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    parts_->documents().recovery().Close();
     SettingsRecord& s = state_.settings;
     if (!state_.secondaryInstance) {
         // A settings database held by another program costs the exit one short wait and

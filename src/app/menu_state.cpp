@@ -14,6 +14,8 @@
 namespace vemlo {
 
 void MainWindow::RefreshTitle() {
+    // Every change of the modified flag ends here: an unmodified document keeps no store.
+    if (!state_.modified) parts_->documents().recovery().Settle();
     if (state_.settings.hideCaption) return;
     std::string title = "VEMLO ";
     title += state_.readOnly ? "#" : "-";

@@ -11,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "docs/document_io.h"
+#include "docs/documents.h"
 #include "docs/file_commands.h"
 #include "docs/interrupted_writes.h"
 #include "docs/recent_lists.h"
@@ -194,6 +195,7 @@ std::unique_ptr<MainWindow> StartMainWindow(Services& services, const std::strin
     w->edit().EmptyUndoBuffer();
     s.modified = false;
     w->RefreshTitle();
+    w->parts().documents().recovery().OfferStores();
     w->PostFocus();
     s.clipfilePath = ProgramDataFolder() + "/vemlo.clf";
     s.websiteAddress = WebsiteAddress();

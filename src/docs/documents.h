@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/command_table.h"
 #include "docs/file_commands.h"
+#include "docs/recovery.h"
 #include "docs/recent_lists.h"
 
 namespace vemlo {
@@ -20,12 +21,14 @@ class Documents {
     FileDialogRecord& dialogs() { return dialogs_; }
     FileCommands& files() { return files_; }
     RecentLists& recent() { return recent_; }
+    RecoveryKeeper& recovery() { return recovery_; }
 
   private:
     AppContext& context_;
     FileDialogRecord dialogs_;
     FileCommands files_;
     RecentLists recent_;
+    RecoveryKeeper recovery_;
 };
 
 }  // namespace vemlo

@@ -94,6 +94,9 @@ public:
     using WriteChunk = std::function<int(const char* data, int count, int* written)>;
     int StreamIn(const ReadChunk& read, bool selectionOnly, std::int64_t sizeHint = -1);
     int StreamOut(const WriteChunk& write, bool selectionOnly);
+    // Up to `most` bytes of the text from `position`, where they lie in the control's own
+    // memory (never across its gap, so nothing moves): valid until the next change.
+    std::string_view TextPiece(std::int64_t position, std::int64_t most) const;
 
     // Lines as shown: display lines while words wrap, text lines otherwise. 0-based.
     // While words wrap, lines of bytes that are not text (NULs, bytes that make no UTF-8

@@ -102,4 +102,16 @@ int EditControl::StreamOut(const WriteChunk& write, bool selectionOnly) {
     return 0;
 }
 
+std::string_view EditControl::TextPiece(std::int64_t position, std::int64_t most) const {
+    const Impl& d = *impl_;
+    const std::int64_t length = Length();
+    if (position < 0 || position >= length || most <= 0) return {};
+    std::int64_t end = std::min(length, position + most);
+    const long gap = d.Sci(SCI_GETGAPPOSITION);
+    if (position < gap && end > gap) end = gap;
+    const auto* data = reinterpret_cast<const char*>(
+        d.Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(position), end - position));
+    return {data, static_cast<std::size_t>(end - position)};
+}
+
 }  // namespace vemlo

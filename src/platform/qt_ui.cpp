@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QProgressDialog>
 
 #include "platform/file_dialog.h"
@@ -62,6 +63,10 @@ int QtUi::MessageBox(std::string_view text, std::string_view caption, Buttons bu
         case Buttons::YesNoDefaultNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::No);
+            break;
+        case Buttons::YesNoLater:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setEscapeButton(box.addButton("Later", QMessageBox::RejectRole));
             break;
     }
     box.raise();

@@ -16,8 +16,8 @@ class QWidget;
 namespace vemlo {
 
 // The first button is the default (Enter), but YesNoDefaultNo's: No, where Yes would undo
-// another program's work.
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
+// another program's work. YesNoLater: Yes, No and Later, which answers kIdCancel.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo, YesNoLater };
 enum class Icon { None, Information, Question, Warning, Exclamation };
 
 // Answers of a message box (the Windows identifiers, which callers compare with).
