@@ -55,7 +55,8 @@ struct Scratch {
             std::exit(1);
         }
         folder = name;
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+        for (const char* variable :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
             setenv(variable, name, 1);
     }
     ~Scratch() { std::filesystem::remove_all(folder); }

@@ -59,6 +59,8 @@ class RecoveryKeeper : public QObject {
     // At start: offers each store that a process which no longer runs left behind.
     void OfferStores();
 
+    // Whether a copy is due or under way.
+    bool busy() const { return pause_.isActive() || writer_ || committing_; }
     // This window's store (empty before its first copy).
     const std::string& storePath() const { return storePath_; }
     // Called on the user-interface thread each time a copy that holds the current text has

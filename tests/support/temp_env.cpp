@@ -16,14 +16,15 @@ TempEnv::TempEnv() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "vemlo-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     root_ = tmpl;
-    for (const auto& d : {home(), configHome(), dataHome(), runtimeDir(), work()})
+    for (const auto& d : {home(), configHome(), dataHome(), runtimeDir(), stateHome(), work()})
         mkdir(d.c_str(), 0700);
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd)) oldCwd_ = cwd;
     const std::pair<const char*, std::string> vars[] = {{"HOME", home()},
                                                         {"XDG_CONFIG_HOME", configHome()},
                                                         {"XDG_DATA_HOME", dataHome()},
-                                                        {"XDG_RUNTIME_DIR", runtimeDir()}};
+                                                        {"XDG_RUNTIME_DIR", runtimeDir()},
+                                                        {"XDG_STATE_HOME", stateHome()}};
     for (const auto& [name, value] : vars) {
         const char* old = std::getenv(name);
         saved_.emplace_back(name, old ? old : std::string("\x01"));

@@ -18,6 +18,7 @@ class TempEnv {
     std::string configHome() const { return root_ + "/config"; }
     std::string dataHome() const { return root_ + "/data"; }
     std::string runtimeDir() const { return root_ + "/runtime"; }
+    std::string stateHome() const { return root_ + "/state"; }
     // A folder for the test's own files.
     std::string work() const { return root_ + "/work"; }
 
