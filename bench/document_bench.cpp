@@ -4,12 +4,15 @@
 //
 //   document_bench [MEGABYTES]   (default 100)
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "bench_program.h"
 #include "docs/document_io.h"
+#include "docs/documents.h"
+#include "docs/recovery.h"
 #include "platform/edit_control.h"
 
 namespace {
@@ -26,7 +29,15 @@ long CurrentKilobytes() {
 struct Result {
     double seconds;
     long extraKilobytes;  // peak above the empty editor
+    double worstSeconds = 0;
 };
+
+// Runs the loop until `done` holds or 60 s pass.
+template <typename Done>
+void RunUntil(QApplication& app, const Done& done) {
+    const auto t0 = Clock::now();
+    while (!done() && Since(t0) < 60) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
 
 std::string MakeText(std::size_t bytes) {
     std::string line = "The quick brown fox jumps over the lazy dog 0123456789 abcdefghij\r\n";
@@ -77,25 +88,65 @@ int main(int argc, char** argv) {
     // Typing at the end of the loaded document, through the window (title, status and all).
     // With word wrap on (the first start's setting) each key also waits for a slice of the
     // component's background wrapping, which goes on until the whole text is wrapped.
-    auto typingAtEnd = [&](bool wrap) {
+    // With `store` false the preference "Keep recovery copies" is off; with `duringCopy` the
+    // keys are typed while the recovery store's copy of the document is being written.
+    auto typingAtEnd = [&](bool wrap, bool store = true, bool duringCopy = false) {
         return InChild([&] {
             Program p(path);
             auto& w = p.window;
+            vemlo::SetKeepRecoveryCopies(p.registry, store);
+            vemlo::RecoveryKeeper& keeper = w->parts().documents().recovery();
             w->edit().setFocus();
             if (!wrap) w->Dispatch(vemlo::cmd::kWordWrap);
             w->Dispatch(vemlo::cmd::kDn);
             p.app.processEvents();
+            if (duringCopy) {
+                QTest::keyClick(&w->edit(), Qt::Key_Z);
+                RunUntil(p.app, [&] { return keeper.copying(); });
+            }
             constexpr int kKeys = 100;
+            double worst = 0;
+            int copyingAfter = 0;
             const auto t0 = Clock::now();
             for (int i = 0; i < kKeys; ++i) {
+                const auto k0 = Clock::now();
                 QTest::keyClick(&w->edit(), static_cast<Qt::Key>(Qt::Key_A + i % 26));
                 p.app.processEvents();
+                worst = std::max(worst, Since(k0));
+                copyingAfter += keeper.copying() ? 1 : 0;
             }
-            return Result{Since(t0) / kKeys, 0};
+            const double s = Since(t0);
+            if (duringCopy && copyingAfter == 0) std::fprintf(stderr, "no copy ran\n");
+            return Result{s / kKeys, copyingAfter, worst};
         });
     };
+    // A key at the end of a 100 MB document, then the time until its store holds it.
+    const std::string hundred = scratch.Path("hundred.txt");
+    WriteFile(hundred, MakeText(100u << 20));
+    const Result storeTime = InChild([&] {
+        Program p(hundred);
+        auto& w = p.window;
+        vemlo::RecoveryKeeper& keeper = w->parts().documents().recovery();
+        bool stored = false;
+        keeper.onStored = [&] { stored = true; };
+        w->edit().setFocus();
+        w->Dispatch(vemlo::cmd::kDn);
+        p.app.processEvents();
+        const auto t0 = Clock::now();
+        QTest::keyClick(&w->edit(), Qt::Key_A);
+        double copyStarted = 0;
+        RunUntil(p.app, [&] {
+            if (copyStarted == 0 && keeper.copying()) copyStarted = Since(t0);
+            return stored;
+        });
+        if (!stored) std::fprintf(stderr, "the store was never up to date\n");
+        return Result{Since(t0), 0, copyStarted};
+    });
+    unlink(hundred.c_str());
     const Result typingWrapped = typingAtEnd(true);
     const Result typing = typingAtEnd(false);
+    const Result typingNoStore = typingAtEnd(false, false);
+    const Result typingDuringCopy = typingAtEnd(false, true, true);
 
     // Saving it back, against cp of the same file.
     const Result save = InChild([&] {
@@ -123,6 +174,18 @@ int main(int argc, char** argv) {
                 typing.seconds * 1000);
     std::printf("  ... with word wrap  %7.3f ms a key, while the text is still being wrapped\n",
                 typingWrapped.seconds * 1000);
+    std::printf("  ... without the recovery store  %7.3f ms a key, worst %.3f ms (with it: worst %.3f ms)\n",
+                typingNoStore.seconds * 1000, typingNoStore.worstSeconds * 1000,
+                typing.worstSeconds * 1000);
+    std::printf(
+        "  ... while the store's copy is written  %7.3f ms a key, worst %.3f ms (goal < 2; %ld "
+        "keys with the copy under way)\n",
+        typingDuringCopy.seconds * 1000, typingDuringCopy.worstSeconds * 1000,
+        typingDuringCopy.extraKilobytes);
+    std::printf(
+        "recovery store of 100 MB up to date %7.3f s after the last change (goal <= 2; the copy "
+        "began after %.3f s)\n",
+        storeTime.seconds, storeTime.worstSeconds);
     std::printf("SaveDocument          %7.3f s\n", save.seconds);
     std::printf("cp + sync             %7.3f s   ratio %.2f (goal <= 1.5)\n", cp,
                 save.seconds / cp);

@@ -15,6 +15,7 @@
 #include "platform/recovery_store.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "settings/keep_recovery_copies.h"
 #include "settings/settings_record.h"
 
 namespace vemlo {
@@ -28,8 +29,8 @@ using Sci = QsciScintillaBase;
 constexpr int kPauseMs = 400;
 constexpr int kLongestWaitMs = 2000;
 // User-interface time a slice of a copy may take, and the bytes written at a time.
-constexpr std::int64_t kSliceNs = 1'000'000;
-constexpr std::int64_t kPiece = 256 * 1024;
+constexpr std::int64_t kSliceNs = 750'000;
+constexpr std::int64_t kPiece = 64 * 1024;
 
 std::atomic<int> storeCount{0};
 
@@ -49,22 +50,6 @@ std::string TimeText(std::int64_t seconds) {
 }
 
 }  // namespace
-
-bool KeepRecoveryCopies(Registry& registry) {
-    unsigned char value = 1;
-    std::uint32_t size = 1;
-    if (!registry.ReadValue(RegistryRoot::CurrentUser, kProgramKey, kKeepRecoveryCopiesValueName,
-                            &value, &size) ||
-        size != 1)
-        return true;
-    return value != 0;
-}
-
-void SetKeepRecoveryCopies(Registry& registry, bool on) {
-    const unsigned char value = on ? 1 : 0;
-    registry.WriteBinary(RegistryRoot::CurrentUser, kProgramKey, kKeepRecoveryCopiesValueName,
-                         &value, 1);
-}
 
 std::string RecoveryQuestion(const std::string& fileName, std::int64_t savedAt) {
     return "Unsaved changes to " + (fileName.empty() ? std::string(kUnnamedDocumentText) : fileName) +

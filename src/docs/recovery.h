@@ -22,17 +22,12 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "settings/keep_recovery_copies.h"
 
 namespace vemlo {
 
 class RecoveryWriter;
 class RecoveryReader;
-
-// The preference "Keep recovery copies", a registry value of its own beside the Settings
-// record (one byte, 0 or 1; on when missing).
-inline constexpr std::string_view kKeepRecoveryCopiesValueName = "KeepRecoveryCopies";
-bool KeepRecoveryCopies(Registry& registry);
-void SetKeepRecoveryCopies(Registry& registry, bool on);
 
 // The question at start, for a store's file name ("" for an unnamed document) and the time
 // its copy was made.
@@ -61,6 +56,7 @@ class RecoveryKeeper : public QObject {
 
     // Whether a copy is due or under way.
     bool busy() const { return pause_.isActive() || writer_ || committing_; }
+    bool copying() const { return writer_ != nullptr; }
     // This window's store (empty before its first copy).
     const std::string& storePath() const { return storePath_; }
     // Called on the user-interface thread each time a copy that holds the current text has

@@ -22,7 +22,7 @@
 namespace vemlo {
 
 inline constexpr std::uint32_t kRecoveryVersion = 1;
-inline constexpr std::size_t kRecoveryBlock = 1 << 20;
+inline constexpr std::size_t kRecoveryBlock = 64 * 1024;
 
 // What the store says about its document.
 struct RecoveryHeader {

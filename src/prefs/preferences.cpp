@@ -32,10 +32,18 @@ std::string PreferencesDialog::RowText(const PreferenceRow& row, const SettingsR
     return text;
 }
 
-PreferencesDialog::PreferencesDialog(SettingsRecord& settings, int& rememberedRow)
-    : settings_(settings), remembered_(rememberedRow) {
+PreferencesDialog::PreferencesDialog(SettingsRecord& settings, int& rememberedRow,
+                                     Registry* registry)
+    : settings_(settings), remembered_(rememberedRow), registry_(registry) {
     for (const PreferenceRow& row : kPreferenceRows) rows_.push_back(RowText(row, settings_));
     Select(remembered_);
+    if (registry_) keepRecoveryCopies_ = KeepRecoveryCopies(*registry_);
+}
+
+void PreferencesDialog::FlipKeepRecoveryCopies() {
+    if (!registry_) return;
+    keepRecoveryCopies_ = !keepRecoveryCopies_;
+    SetKeepRecoveryCopies(*registry_, keepRecoveryCopies_);
 }
 
 void PreferencesDialog::Select(int row) {
@@ -55,7 +63,7 @@ void AddPreferencesCommands(CommandTable& table, AppContext& context) {
     // The remembered row lives for the run, not in the Settings record.
     auto remembered = std::make_shared<int>(0);
     table.Add("preferences", cmd::kPreferences, [&context, remembered](cmd::Id) {
-        PreferencesDialog dialog(context.state.settings, *remembered);
+        PreferencesDialog dialog(context.state.settings, *remembered, &context.services.registry);
         context.services.ui.Run(dialog);
         return 0;
     });

@@ -11,6 +11,7 @@
 #include "core/app_state.h"
 #include "core/command_table.h"
 #include "platform/ui.h"
+#include "settings/keep_recovery_copies.h"
 #include "settings/settings_record.h"
 
 namespace vemlo {
@@ -30,7 +31,9 @@ inline constexpr std::string_view kPreferencesTitle =
 class PreferencesDialog : public Dialog {
   public:
     // `rememberedRow` is the row last flipped, kept by the caller for the run.
-    PreferencesDialog(SettingsRecord& settings, int& rememberedRow);
+    // With a registry, the dialog also shows "Keep recovery copies" below the list: a
+    // registry value of its own, not a row of the Settings record.
+    PreferencesDialog(SettingsRecord& settings, int& rememberedRow, Registry* registry = nullptr);
     std::string_view Kind() const override { return "Preferences"; }
     bool Exec(QWidget* owner) override;
 
@@ -43,6 +46,11 @@ class PreferencesDialog : public Dialog {
     // 1), remembers the row and keeps it selected. Nothing happens without a selection.
     void Flip();
 
+    bool showsKeepRecoveryCopies() const { return registry_ != nullptr; }
+    bool keepRecoveryCopies() const { return keepRecoveryCopies_; }
+    // Its check box clicked: written at once, as a row's flip is.
+    void FlipKeepRecoveryCopies();
+
     static std::string RowText(const PreferenceRow& row, const SettingsRecord& settings);
 
   private:
@@ -50,6 +58,8 @@ class PreferencesDialog : public Dialog {
     int& remembered_;
     std::vector<std::string> rows_;
     int selected_ = -1;
+    Registry* registry_ = nullptr;
+    bool keepRecoveryCopies_ = true;
 };
 
 // The Preferences command.

@@ -1,5 +1,6 @@
 // The Qt view of the Preferences list: a tool window of 200 × 90 dialog units with one list,
 // placed at the pointer; Enter and double-click flip the selected row, Esc closes.
+#include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -55,11 +56,18 @@ bool PreferencesDialog::Exec(QWidget* owner) {
     QFont font = dialog.font();
     font.setPointSize(8);
     dialog.setFont(font);
-    dialog.setFixedSize(DialogUnits(font).Size(200, 90));
+    // "Keep recovery copies" takes a line of its own below the list's seventeen rows.
+    dialog.setFixedSize(DialogUnits(font).Size(200, showsKeepRecoveryCopies() ? 102 : 90));
     auto* list = new PreferencesList(&dialog, *this);
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list);
+    if (showsKeepRecoveryCopies()) {
+        auto* keep = new QCheckBox(DecodeText(kKeepRecoveryCopiesLabel), &dialog);
+        keep->setChecked(keepRecoveryCopies());
+        QObject::connect(keep, &QCheckBox::toggled, &dialog, [this] { FlipKeepRecoveryCopies(); });
+        layout->addWidget(keep);
+    }
     list->setFocus(Qt::OtherFocusReason);
     dialog.setWindowModality(Qt::ApplicationModal);
     PlaceAtCursor(&dialog);

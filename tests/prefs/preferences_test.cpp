@@ -1,12 +1,14 @@
 // The Preferences list: its rows over the Settings record, the flips and the remembered row.
 #include "prefs/preferences.h"
 
+#include <QCheckBox>
 #include <QCursor>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>
+#include <cstring>
 
 #include "support/app_fixture.h"
 #include "support/dialog_views.h"
@@ -129,6 +131,49 @@ TEST_F(PreferencesTest, ViewFlipsWithEnterAndClosesWithEsc) {
     model.Exec(nullptr);
     EXPECT_TRUE(checked);
     EXPECT_EQ(remembered, 3);
+}
+
+// "Keep recovery copies" sits below the seventeen rows, as a registry value of its own: the
+// Settings record is not touched, the list keeps its rows, and a click writes it at once.
+TEST_F(PreferencesTest, KeepRecoveryCopiesIsACheckBoxBelowTheList) {
+    Start();
+    const SettingsRecord before = state().settings;
+    EXPECT_TRUE(KeepRecoveryCopies(*registry));  // on when never set
+    Open([](PreferencesDialog& d) {
+        EXPECT_EQ(d.rows().size(), 17u);
+        ASSERT_TRUE(d.showsKeepRecoveryCopies());
+        EXPECT_TRUE(d.keepRecoveryCopies());
+        d.FlipKeepRecoveryCopies();
+    });
+    EXPECT_FALSE(KeepRecoveryCopies(*registry));
+    EXPECT_EQ(std::memcmp(&before, &state().settings, sizeof before), 0);
+    std::uint8_t stored = 9;
+    std::uint32_t size = 1;
+    ASSERT_TRUE(registry->ReadValue(RegistryRoot::CurrentUser, kProgramKey,
+                                    kKeepRecoveryCopiesValueName, &stored, &size));
+    EXPECT_EQ(stored, 0);
+
+    // The view: a check box under the list, showing the value and flipping it.
+    SettingsRecord s{};
+    int remembered = 0;
+    PreferencesDialog model(s, remembered, registry.get());
+    bool checked = false;
+    WhenShown([&](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>();
+        auto* box = dialog.findChild<QCheckBox*>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(list->count(), 17);
+        EXPECT_EQ(box->text().toStdString(), kKeepRecoveryCopiesLabel);
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_GE(box->geometry().top(), list->geometry().bottom());
+        box->click();
+        EXPECT_TRUE(KeepRecoveryCopies(*registry));
+        QTest::keyClick(list, Qt::Key_Escape);
+        checked = true;
+    });
+    model.Exec(nullptr);
+    EXPECT_TRUE(checked);
 }
 
 }  // namespace
