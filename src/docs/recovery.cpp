@@ -115,6 +115,10 @@ void RecoveryKeeper::StartCopy() {
         pause_.start(20);  // the copy before this one is still being flushed
         return;
     }
+    if (s.streaming) {
+        pause_.start(kPauseMs);  // a load under way: its text is not the document yet
+        return;
+    }
     const std::string folder = RecoveryFolder();
     if (folder.empty()) return;  // tried again at the next change
     if (storePath_.empty()) storePath_ = RecoveryStorePath(folder, ++storeCount);
@@ -139,7 +143,8 @@ void RecoveryKeeper::CopySlice() {
     // Pending notices are delivered now, so that a change before this slice is seen.
     const std::int64_t length = edit.Call(Sci::SCI_GETLENGTH);
     if (!writer_) return;
-    if (lowestChange_ < copied_ || context_.state.currentFileName != copyName_) {
+    if (lowestChange_ < copied_ || context_.state.currentFileName != copyName_ ||
+        context_.state.streaming) {
         AbandonCopy();
         OnChanged();
         return;
