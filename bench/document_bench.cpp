@@ -29,7 +29,8 @@ long CurrentKilobytes() {
 struct Result {
     double seconds;
     long extraKilobytes;  // peak above the empty editor
-    double worstSeconds = 0;
+    double worstSeconds = 0;  // the slowest key; for the store, when its copy began
+    int keysDuringCopy = 0;
 };
 
 // Runs the loop until `done` holds or 60 s pass.
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
             }
             const double s = Since(t0);
             if (duringCopy && copyingAfter == 0) std::fprintf(stderr, "no copy ran\n");
-            return Result{s / kKeys, copyingAfter, worst};
+            return Result{s / kKeys, 0, worst, copyingAfter};
         });
     };
     // A key at the end of a 100 MB document, then the time until its store holds it.
@@ -178,10 +179,10 @@ int main(int argc, char** argv) {
                 typingNoStore.seconds * 1000, typingNoStore.worstSeconds * 1000,
                 typing.worstSeconds * 1000);
     std::printf(
-        "  ... while the store's copy is written  %7.3f ms a key, worst %.3f ms (goal < 2; %ld "
+        "  ... while the store's copy is written  %7.3f ms a key, worst %.3f ms (goal < 2; %d "
         "keys with the copy under way)\n",
         typingDuringCopy.seconds * 1000, typingDuringCopy.worstSeconds * 1000,
-        typingDuringCopy.extraKilobytes);
+        typingDuringCopy.keysDuringCopy);
     std::printf(
         "recovery store of 100 MB up to date %7.3f s after the last change (goal <= 2; the copy "
         "began after %.3f s)\n",

@@ -29,7 +29,7 @@ using Sci = QsciScintillaBase;
 constexpr int kPauseMs = 400;
 constexpr int kLongestWaitMs = 2000;
 // User-interface time a slice of a copy may take, and the bytes written at a time.
-constexpr std::int64_t kSliceNs = 750'000;
+constexpr std::int64_t kSliceNs = 500'000;
 constexpr std::int64_t kPiece = 64 * 1024;
 
 std::atomic<int> storeCount{0};

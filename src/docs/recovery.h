@@ -3,7 +3,7 @@
 // changes; the copy goes when the document is saved or discarded and when the window closes.
 // At start, the stores of processes that no longer run are offered back.
 //
-// A copy is written from the Edit control's own memory, in slices of about a millisecond on
+// A copy is written from the Edit control's own memory, in slices of half a millisecond on
 // the user-interface thread, straight into the new file (no second copy of the text in
 // memory); the flush to the disk and the rename run on a thread of their own. Changes during
 // a copy beyond the part already written leave it valid (typing at the end goes on while the
