@@ -103,6 +103,37 @@ TEST_F(RecoveryTest, TheStoreFollowsTheDocumentAndGoesWhenItIsSaved) {
     EXPECT_TRUE(FolderFiles().empty());
 }
 
+// A copy takes the text as it is when it ends: a change past the part already written goes
+// into it, one before that part starts it again; the store is never a mix of two states.
+TEST_F(RecoveryTest, ChangesWhileACopyIsWrittenEndUpInTheStore) {
+    Start();
+    std::string big(24u << 20, 'a');
+    for (std::size_t i = 0; i < big.size(); i += 1000) big[i] = static_cast<char>(i / 1000);
+    edit().ReplaceSelection(big, false);
+    struct Change {
+        const char* what;
+        std::int64_t at;  // -1: the end
+    };
+    for (const Change& c : {Change{"at the end", -1}, Change{"at the start", 0},
+                            Change{"in the middle", 12 << 20}}) {
+        SCOPED_TRACE(c.what);
+        // The component's gap goes to the middle, so the copy's pieces meet it.
+        edit().SetSelection(6 << 20, 6 << 20);
+        Type("m");
+        QElapsedTimer t;
+        t.start();
+        while (!keeper().copying() && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(keeper().copying());
+        edit().SetSelection(c.at, c.at);
+        Type("CHANGED");
+        ASSERT_TRUE(WaitForStore());
+        const std::string stored = StoredText(keeper().storePath());
+        EXPECT_EQ(stored.size(), static_cast<std::size_t>(edit().Length()));
+        EXPECT_TRUE(stored == Text());
+    }
+}
+
 TEST_F(RecoveryTest, TheStoreGoesWhenTheDocumentIsDiscarded) {
     const std::string other = env.WriteFile("b.txt", "other");
     Start();
