@@ -31,6 +31,7 @@ struct Result {
     long extraKilobytes;  // peak above the empty editor
     double worstSeconds = 0;  // the slowest key; for the store, when its copy began
     int keysDuringCopy = 0;
+    double secondSeconds = 0;  // for the store: a change right after a copy
 };
 
 // Runs the loop until `done` holds or 60 s pass.
@@ -141,7 +142,14 @@ int main(int argc, char** argv) {
             return stored;
         });
         if (!stored) std::fprintf(stderr, "the store was never up to date\n");
-        return Result{Since(t0), 0, copyStarted};
+        const double first = Since(t0);
+        // A change right after a copy reached the disk waits for the copies' rest as well.
+        stored = false;
+        const auto t1 = Clock::now();
+        QTest::keyClick(&w->edit(), Qt::Key_B);
+        RunUntil(p.app, [&] { return stored; });
+        if (!stored) std::fprintf(stderr, "the store was never up to date\n");
+        return Result{first, 0, copyStarted, 0, Since(t1)};
     });
     unlink(hundred.c_str());
     const Result typingWrapped = typingAtEnd(true);
@@ -187,6 +195,8 @@ int main(int argc, char** argv) {
         "recovery store of 100 MB up to date %7.3f s after the last change (goal <= 2; the copy "
         "began after %.3f s)\n",
         storeTime.seconds, storeTime.worstSeconds);
+    std::printf("  ... for a change made just as a copy reached the disk %7.3f s (goal <= 2)\n",
+                storeTime.secondSeconds);
     std::printf("SaveDocument          %7.3f s\n", save.seconds);
     std::printf("cp + sync             %7.3f s   ratio %.2f (goal <= 1.5)\n", cp,
                 save.seconds / cp);

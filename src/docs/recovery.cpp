@@ -24,10 +24,15 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-// A copy starts after this long without a change, or at the latest this long after the
-// first change it does not hold yet.
+// A copy starts after this long without a change, or, while the changes go on, at the latest
+// this long after the first change it does not hold yet (longer for a large document, so
+// that copies written while typing goes on stay under about 10 MB a second).
 constexpr int kPauseMs = 400;
-constexpr int kLongestWaitMs = 2000;
+constexpr std::int64_t kLongestWaitMs = 2000;
+constexpr std::int64_t kBytesPerSecondWhileTyping = 10 << 20;
+// Between the end of a copy and the start of the next, at least this many times the time it
+// took: the copies use at most a quarter of the time (and of the disk).
+constexpr std::int64_t kRestPerCopyTime = 3;
 // User-interface time a slice of a copy may take, and the bytes written at a time.
 constexpr std::int64_t kSliceNs = 500'000;
 constexpr std::int64_t kPiece = 64 * 1024;
@@ -91,8 +96,10 @@ void RecoveryKeeper::OnChanged() {
     if (writer_) return;  // the copy under way takes the change in
     const std::int64_t now = NowMs();
     if (firstPendingMs_ < 0) firstPendingMs_ = now;
-    const std::int64_t left = kLongestWaitMs - (now - firstPendingMs_);
-    pause_.start(static_cast<int>(std::clamp<std::int64_t>(left, 0, kPauseMs)));
+    const std::int64_t longest = std::max(kLongestWaitMs, length * 1000 / kBytesPerSecondWhileTyping);
+    const std::int64_t left = longest - (now - firstPendingMs_);
+    const std::int64_t rested = lastCopyEndMs_ + kRestPerCopyTime * lastCopyMs_ - now;
+    pause_.start(static_cast<int>(std::max(std::clamp<std::int64_t>(left, 0, kPauseMs), rested)));
 }
 
 void RecoveryKeeper::AbandonCopy() {
@@ -119,6 +126,11 @@ void RecoveryKeeper::StartCopy() {
         pause_.start(kPauseMs);  // a load under way: its text is not the document yet
         return;
     }
+    if (const std::int64_t rest = lastCopyEndMs_ + kRestPerCopyTime * lastCopyMs_ - NowMs();
+        rest > 0) {
+        pause_.start(static_cast<int>(rest));
+        return;
+    }
     const std::string folder = RecoveryFolder();
     if (folder.empty()) return;  // tried again at the next change
     if (storePath_.empty()) storePath_ = RecoveryStorePath(folder, ++storeCount);
@@ -132,6 +144,7 @@ void RecoveryKeeper::StartCopy() {
     if (!writer->Begin(storePath_, header)) return;
     writer_ = std::move(writer);
     copyName_ = s.currentFileName;
+    copyStartMs_ = NowMs();
     copied_ = 0;
     lowestChange_ = LLONG_MAX;
     firstPendingMs_ = -1;
@@ -180,6 +193,8 @@ void RecoveryKeeper::CopySlice() {
 void RecoveryKeeper::OnCommitted(bool ok) {
     if (committer_.joinable()) committer_.join();
     committing_ = false;
+    lastCopyEndMs_ = NowMs();
+    lastCopyMs_ = lastCopyEndMs_ - copyStartMs_;
     if (goneWhenCommitted_) {
         unlink(storePath_.c_str());
         stored_ = false;

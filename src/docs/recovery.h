@@ -77,6 +77,9 @@ class RecoveryKeeper : public QObject {
     QTimer pause_;  // runs from a change until the copy is due
     QTimer slice_;  // the next slice of a copy under way
     std::int64_t firstPendingMs_ = -1;
+    std::int64_t copyStartMs_ = 0;
+    std::int64_t lastCopyEndMs_ = 0;
+    std::int64_t lastCopyMs_ = 0;  // how long the last copy took, start to disk
 
     std::unique_ptr<RecoveryWriter> writer_;  // the copy under way
     std::int64_t copied_ = 0;                 // its bytes so far
