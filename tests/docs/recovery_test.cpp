@@ -158,6 +158,11 @@ TEST_F(RecoveryTest, TheStoreGoesWhenTheDocumentIsDiscarded) {
              ui.Answer(kIdOk);
              EXPECT_EQ(w().Dispatch(cmd::kReload), 0);
          }},
+        {"an end request (log-out, another start) answering No",
+         [&] {
+             ui.Answer(kIdNo);
+             EXPECT_TRUE(w().QueryEndSession());
+         }},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);
