@@ -69,7 +69,9 @@ RecoveryKeeper::RecoveryKeeper(AppContext& context) : context_(context) {
     connect(&slice_, &QTimer::timeout, this, &RecoveryKeeper::CopySlice);
     EditControl& edit = context_.edit;
     connect(&edit, &Sci::SCN_MODIFIED, this,
-            [this](int position, int type) { OnNotice(position, type); });
+            [this](int position, int type, const char*, int length) {
+                OnNotice(position, type, length);
+            });
     connect(&edit, &EditControl::Changed, this, &RecoveryKeeper::OnChanged);
     expectedLength_ = edit.Length();
 }
@@ -80,15 +82,17 @@ RecoveryKeeper::~RecoveryKeeper() {
 
 // Before each change: where it is. Stream-ins and clearing the text send none (they come
 // as a Changed notice alone, or with a length the notices do not explain).
-void RecoveryKeeper::OnNotice(int position, int type) {
+void RecoveryKeeper::OnNotice(int position, int type, int length) {
     if (!(type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE))) return;
     ++noticesSinceChanged_;
+    expectedLength_ += (type & Sci::SC_MOD_BEFOREINSERT) ? length : -length;
     lowestChange_ = std::min<std::int64_t>(lowestChange_, std::max(position, 0));
 }
 
 void RecoveryKeeper::OnChanged() {
     const std::int64_t length = context_.edit.Length();
-    if (noticesSinceChanged_ == 0 || (writer_ && length < copied_)) lowestChange_ = 0;
+    if (noticesSinceChanged_ == 0 || length != expectedLength_ || (writer_ && length < copied_))
+        lowestChange_ = 0;
     noticesSinceChanged_ = 0;
     expectedLength_ = length;
     dirty_ = true;

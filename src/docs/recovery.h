@@ -64,7 +64,7 @@ class RecoveryKeeper : public QObject {
     std::function<void()> onStored;
 
   private:
-    void OnNotice(int position, int type);
+    void OnNotice(int position, int type, int length);
     void OnChanged();
     void StartCopy();
     void CopySlice();
@@ -86,7 +86,7 @@ class RecoveryKeeper : public QObject {
     std::string copyName_;                    // the file name it was started for
     // The lowest position changed since the copy began (INT64_MAX for none).
     std::int64_t lowestChange_ = 0;
-    std::int64_t expectedLength_ = 0;
+    std::int64_t expectedLength_ = 0;  // the length the notices since the last Changed give
     int noticesSinceChanged_ = 0;
     bool dirty_ = false;  // changes the store does not hold yet
 
