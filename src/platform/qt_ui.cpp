@@ -5,9 +5,11 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QSpacerItem>
 
 #include "platform/file_dialog.h"
 #include "platform/text.h"
@@ -20,13 +22,40 @@ QWidget* BoxOwner() {
     return QApplication::activeWindow();
 }
 
+// The width a box needs for the window manager to show its whole caption: the text, the
+// frame's buttons and a margin (the caption of the Sha1 box is the digest itself).
+int CaptionWidth(const QWidget& box, const QString& caption) {
+    return box.fontMetrics().horizontalAdvance(caption) * 5 / 4 + 160;
+}
+
 // "*.*" is the Windows spelling of "every name"; on Linux names need no dot.
 QString FilterPattern(const std::string& pattern) {
     return pattern == "*.*" ? QStringLiteral("*") : QString::fromStdString(pattern);
 }
 }  // namespace
 
+FocusReturn::FocusReturn() : widget_(QApplication::focusWidget()) {
+    if (widget_) return;
+    if (QWidget* active = QApplication::activeWindow())
+        widget_ = active->focusWidget() ? active->focusWidget() : active;
+}
+
+FocusReturn::~FocusReturn() {
+    ReturnFocus(widget_);
+}
+
+// Without a window manager nothing gives the keyboard back to the window under a box that
+// closed, and the keys go nowhere; so the window is activated again here, with the focus
+// where it was (in the Main window, the Edit control).
+void ReturnFocus(QWidget* widget) {
+    if (!widget || !widget->window()->isVisible()) return;
+    QWidget* window = widget->window();
+    if (QApplication::activeWindow() != window) window->activateWindow();
+    widget->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 int QtUi::MessageBox(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) {
+    FocusReturn focusBack;
     QMessageBox box(BoxOwner());
     box.setWindowTitle(DecodeText(caption));
     box.setText(DecodeText(text));
@@ -64,6 +93,11 @@ int QtUi::MessageBox(std::string_view text, std::string_view caption, Buttons bu
             box.setDefaultButton(QMessageBox::No);
             break;
     }
+    // A box is never narrower than its caption.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(CaptionWidth(box, box.windowTitle()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.raise();
     box.activateWindow();
     switch (box.exec()) {
@@ -79,6 +113,7 @@ int QtUi::MessageBox(std::string_view text, std::string_view caption, Buttons bu
 }
 
 bool QtUi::Run(Dialog& dialog) {
+    FocusReturn focusBack;
     return dialog.Exec(BoxOwner());
 }
 
@@ -91,6 +126,7 @@ void QtUi::Close(ModelessDialog& dialog) {
 }
 
 bool QtUi::ChooseFile(FileDialogRequest& request) {
+    FocusReturn focusBack;
     FileDialog dialog(BoxOwner(), request.multiple);
     dialog.setWindowTitle(request.title.empty()
                               ? (request.save ? QStringLiteral("Save As") : QStringLiteral("Open"))

@@ -1,9 +1,29 @@
 // The program's Ui: Qt message boxes, file dialogs and the wait cursor.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 #include "platform/ui.h"
 
 namespace vemlo {
+
+// Gives the keyboard back, when a box or prompt closes, to the widget that had it before
+// (or to the active window's focus widget): for a box over the Main window, the Edit
+// control. Every modal run of QtUi holds one.
+class FocusReturn {
+  public:
+    FocusReturn();
+    ~FocusReturn();
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+    QWidget* widget() const { return widget_; }
+
+  private:
+    QPointer<QWidget> widget_;
+};
+// Activates the widget's window again and puts the focus on the widget.
+void ReturnFocus(QWidget* widget);
 
 class QtUi : public Ui {
   public:
