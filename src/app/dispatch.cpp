@@ -16,6 +16,8 @@ int MainWindow::Dispatch(cmd::Id id, bool fromAccelerator) {
                            [this, id, fromAccelerator] { Dispatch(id, fromAccelerator); });
         return 0;
     }
+    // A key whose menu item is grayed does nothing.
+    if (fromAccelerator && !AcceleratorEnabled(id)) return 0;
     if (f4Capture_) {
         if (fromAccelerator) return 0;
         state_.settings.f4Command = id;

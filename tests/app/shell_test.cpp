@@ -605,6 +605,45 @@ TEST_F(ShellTest, KeysOfTheAcceleratorTableDispatchAsAccelerators) {
     EXPECT_TRUE(w().destroyed());
 }
 
+TEST_F(ShellTest, AKeyWhoseMenuItemIsGrayedDoesNothing) {
+    Start();
+    Type("text");
+    w().activateWindow();
+    edit().setFocus();
+    Pump();
+    w().Dispatch(cmd::kReadOnly);
+    const std::size_t shown = ui.log.size();
+    // Replace, Save, Insert and Date/Time are grayed while read-only; Reload and Rename
+    // without a file name.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } grayed[] = {{Qt::Key_R, Qt::ControlModifier},
+                  {Qt::Key_S, Qt::ControlModifier},
+                  {Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier},
+                  {Qt::Key_F5, Qt::NoModifier},
+                  {Qt::Key_D, Qt::ControlModifier},
+                  {Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier}};
+    for (const auto& k : grayed) {
+        QTest::keyClick(&edit(), k.key, k.modifiers);
+        Pump();
+        EXPECT_EQ(ui.log.size(), shown) << "key " << QKeySequence(k.key | k.modifiers).toString().toStdString();
+    }
+    EXPECT_EQ(edit().TextRange(0, edit().Length()), "text");
+    EXPECT_EQ(w().lastCommand(), cmd::kReadOnly);
+    // The Format keys act though the menu is switched off.
+    edit().SetSelection(0, -1);
+    QTest::keyClick(&edit(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(edit().TextRange(0, edit().Length()), "TEXT");
+    // Writable again, Ctrl+R opens Replace.
+    w().Dispatch(cmd::kReadOnly);
+    QTest::keyClick(&edit(), Qt::Key_R, Qt::ControlModifier);
+    Pump();
+    ASSERT_EQ(ui.openDialogs.size(), 1u);
+    EXPECT_EQ(w().lastCommand(), cmd::kReplace);
+    ui.Close(*ui.openDialogs.front());
+}
+
 TEST_F(ShellTest, SmallCommands) {
     Start();
     Type("0123456789");
