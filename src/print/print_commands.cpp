@@ -63,8 +63,12 @@ void SystemPrint(AppContext& context) {
     if (state.currentFileName.empty()) return;
     // The prompt's answer decides only whether the document is saved first.
     if (state.modified) context.host.SavePrompt();
-    if (!context.services.shell.Print(state.currentFileName))
+    std::string failure;
+    if (context.services.shell.Print(state.currentFileName, &failure)) return;
+    if (failure.empty())
         context.services.ui.ShowLastErrorBox();
+    else
+        context.services.ui.ShowLastErrorBoxWithName(failure);
 }
 
 void AddPrintCommands(CommandTable& table, AppContext& context) {
