@@ -4,6 +4,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "core/dialog_units.h"
@@ -55,8 +58,19 @@ bool PreferencesDialog::Exec(QWidget* owner) {
     QFont font = dialog.font();
     font.setPointSize(8);
     dialog.setFont(font);
-    dialog.setFixedSize(DialogUnits(font).Size(200, 90));
     auto* list = new PreferencesList(&dialog, *this);
+    // 200 × 90 dialog units, wider where a row would be cut: every row is shown whole, with
+    // either answer.
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const PreferenceRow& row : kPreferenceRows)
+        widest = std::max(widest, metrics.horizontalAdvance(DecodeText(row.label) + " : Yes"));
+    const int frame = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width() +
+                      2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) +
+                      metrics.averageCharWidth() * 2;
+    QSize size = DialogUnits(font).Size(200, 90);
+    size.setWidth(std::max(size.width(), widest + frame));
+    dialog.setFixedSize(size);
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list);
