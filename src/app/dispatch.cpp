@@ -60,6 +60,8 @@ void MainWindow::AddOwnCommands() {
     own(kWordWrap, [this] {
         state_.settings.wordWrapOff = !state_.settings.wordWrapOff;
         ApplyWordWrap();
+        // Unwrapped, the lines are counted at once; wrapping, the background wrap tells.
+        RefreshStatus();
     });
     own(kReadOnly, [this] {
         state_.readOnly = !state_.readOnly;

@@ -99,6 +99,9 @@ TEST_F(ShellTest, StatusLineCountFollowsTheBackgroundWrap) {
     }
     ASSERT_GT(lines, 3000 * 3);
     EXPECT_EQ(StatusText(w()).toStdString(), "0  0x0  1/" + std::to_string(lines));
+    // Word Wrap off: the count is the file's lines at once, the caret unmoved.
+    w().Dispatch(cmd::kWordWrap);
+    EXPECT_EQ(StatusText(w()).toStdString(), "0  0x0  1/3000");
 }
 
 TEST_F(ShellTest, FirstExitStoresTheRecordAndTheSecondMarksItLoaded) {
