@@ -34,11 +34,14 @@ QString FilterPattern(const std::string& pattern) {
 }
 }  // namespace
 
-FocusReturn::FocusReturn() : widget_(QApplication::focusWidget()) {
-    if (widget_) return;
+QWidget* FocusHolder() {
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
     if (QWidget* active = QApplication::activeWindow())
-        widget_ = active->focusWidget() ? active->focusWidget() : active;
+        return active->focusWidget() ? active->focusWidget() : active;
+    return nullptr;
 }
+
+FocusReturn::FocusReturn() : widget_(FocusHolder()) {}
 
 FocusReturn::~FocusReturn() {
     ReturnFocus(widget_);
@@ -118,11 +121,17 @@ bool QtUi::Run(Dialog& dialog) {
 }
 
 void QtUi::Open(ModelessDialog& dialog) {
+    modelessFocus_[&dialog] = FocusHolder();
     dialog.Show(BoxOwner());
 }
 
 void QtUi::Close(ModelessDialog& dialog) {
     dialog.Hide();
+    const auto it = modelessFocus_.find(&dialog);
+    if (it == modelessFocus_.end()) return;
+    const QPointer<QWidget> widget = it->second;
+    modelessFocus_.erase(it);
+    ReturnFocus(widget);
 }
 
 bool QtUi::ChooseFile(FileDialogRequest& request) {

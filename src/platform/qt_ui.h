@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <map>
 
 #include "platform/ui.h"
 
@@ -24,6 +25,9 @@ class FocusReturn {
 };
 // Activates the widget's window again and puts the focus on the widget.
 void ReturnFocus(QWidget* widget);
+// The widget that has the keyboard, or else the active window's focus widget; none when no
+// window of ours is active.
+QWidget* FocusHolder();
 
 class QtUi : public Ui {
   public:
@@ -36,6 +40,10 @@ class QtUi : public Ui {
     void Close(ModelessDialog& dialog) override;
     void PushWaitCursor() override;
     void PopWaitCursor() override;
+
+  private:
+    // Where the focus was as each open modeless dialog came; it goes back there as it closes.
+    std::map<ModelessDialog*, QPointer<QWidget>> modelessFocus_;
 };
 
 }  // namespace vemlo

@@ -6,6 +6,7 @@
 
 #include "platform/qt_ui.h"
 #include "support/app_fixture.h"
+#include "support/dialog_views.h"
 
 namespace vemlo::test {
 namespace {
@@ -76,6 +77,21 @@ TEST_F(QtBoxTest, EveryKindOfBoxGivesTheKeyboardBackToTheEditControl) {
     qtUi.ChooseFile(request);
     Pump();
     EXPECT_EQ(QApplication::focusWidget(), &edit()) << "after a file dialog";
+}
+
+TEST_F(QtBoxTest, TheFindDialogGivesTheKeyboardBackAsItCloses) {
+    StartActive();
+    w().Dispatch(cmd::kFind);
+    Pump();
+    QDialog* find = VisibleTopLevel<QDialog>();
+    ASSERT_NE(find, nullptr);
+    find->activateWindow();
+    Pump();
+    ASSERT_EQ(QApplication::activeWindow(), find);
+    find->reject();
+    Pump();
+    EXPECT_FALSE(state().findDialogOpen);
+    EXPECT_EQ(QApplication::focusWidget(), &edit());
 }
 
 }  // namespace
