@@ -64,7 +64,12 @@ void SystemPrint(AppContext& context) {
     // The prompt's answer decides only whether the document is saved first.
     if (state.modified) context.host.SavePrompt();
     std::string failure;
-    if (context.services.shell.Print(state.currentFileName, &failure)) return;
+    bool printed;
+    {
+        WaitCursor wait(context.services.ui);  // while lp takes the job
+        printed = context.services.shell.Print(state.currentFileName, &failure);
+    }
+    if (printed) return;
     if (failure.empty())
         context.services.ui.ShowLastErrorBox();
     else
