@@ -98,8 +98,8 @@ int QtUi::MessageBox(std::string_view text, std::string_view caption, Buttons bu
     }
     // A box is never narrower than its caption.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(CaptionWidth(box, box.windowTitle()), 0,
-                                      QSizePolicy::Minimum, QSizePolicy::Expanding),
+        grid->addItem(new QSpacerItem(CaptionWidth(box, box.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Expanding),
                       grid->rowCount(), 0, 1, grid->columnCount());
     box.raise();
     box.activateWindow();

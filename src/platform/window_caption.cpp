@@ -3,12 +3,11 @@
 
 #include <xcb/xcb.h>
 
+#include <QGuiApplication>
+#include <QWidget>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-#include <QGuiApplication>
-#include <QWidget>
 
 namespace vemlo {
 
@@ -34,8 +33,8 @@ void ShowNoCaption(QWidget* window) {
     const xcb_atom_t utf8 = Atom(connection, "UTF8_STRING");
     if (netWmName != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE)
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, netWmName, utf8, 8, 0, "");
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
-                        8, 0, "");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        0, "");
     xcb_flush(connection);
 }
 

@@ -6,8 +6,8 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QStyle>
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/dialog_units.h"
 #include "core/prompts.h"

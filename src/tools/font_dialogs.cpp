@@ -34,10 +34,10 @@ constexpr struct {
     const char* name;
     std::uint32_t color;
 } kTextColors[] = {
-    {"Black", 0x000000},   {"Maroon", 0x000080}, {"Green", 0x008000},  {"Olive", 0x008080},
-    {"Navy", 0x800000},    {"Purple", 0x800080}, {"Teal", 0x808000},   {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0},  {"Red", 0x0000FF},    {"Lime", 0x00FF00},   {"Yellow", 0x00FFFF},
-    {"Blue", 0xFF0000},    {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
+    {"Black", 0x000000},  {"Maroon", 0x000080},  {"Green", 0x008000}, {"Olive", 0x008080},
+    {"Navy", 0x800000},   {"Purple", 0x800080},  {"Teal", 0x808000},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},     {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
 };
 
 QIcon Swatch(std::uint32_t color) {
@@ -56,7 +56,8 @@ QComboBox* AddColorChoice(QFontDialog& dialog, std::uint32_t color) {
     combo->setObjectName("fontColor");
     bool listed = false;
     for (const auto& c : kTextColors) listed |= c.color == (color & 0xFFFFFF);
-    if (!listed) combo->addItem(Swatch(color), QStringLiteral("Custom"), QVariant::fromValue(color));
+    if (!listed)
+        combo->addItem(Swatch(color), QStringLiteral("Custom"), QVariant::fromValue(color));
     for (const auto& c : kTextColors)
         combo->addItem(Swatch(c.color), QString::fromLatin1(c.name), QVariant::fromValue(c.color));
     combo->setCurrentIndex(combo->findData(QVariant::fromValue(listed ? color & 0xFFFFFF : color)));

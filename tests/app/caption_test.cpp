@@ -25,17 +25,18 @@ std::string NameProperty(QWidget* window, const char* name) {
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
     if (!atom) return "(no atom)";
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c,
-        xcb_get_property(c, 0, static_cast<xcb_window_t>(window->winId()), atom->atom,
-                         XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-        nullptr);
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, static_cast<xcb_window_t>(window->winId()),
+                                                atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                               nullptr);
     std::free(atom);
     if (!reply) return "(no reply)";
-    std::string value = reply->type == XCB_ATOM_NONE
-                            ? "(none)"
-                            : std::string(static_cast<const char*>(xcb_get_property_value(reply)),
-                                          static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    std::string value =
+        reply->type == XCB_ATOM_NONE
+            ? "(none)"
+            : std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+                          static_cast<std::size_t>(xcb_get_property_value_length(reply)));
     std::free(reply);
     return value;
 }

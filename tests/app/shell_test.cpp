@@ -630,7 +630,8 @@ TEST_F(ShellTest, AKeyWhoseMenuItemIsGrayedDoesNothing) {
     for (const auto& k : grayed) {
         QTest::keyClick(&edit(), k.key, k.modifiers);
         Pump();
-        EXPECT_EQ(ui.log.size(), shown) << "key " << QKeySequence(k.key | k.modifiers).toString().toStdString();
+        EXPECT_EQ(ui.log.size(), shown)
+            << "key " << QKeySequence(k.key | k.modifiers).toString().toStdString();
     }
     EXPECT_EQ(edit().TextRange(0, edit().Length()), "text");
     EXPECT_EQ(w().lastCommand(), cmd::kReadOnly);

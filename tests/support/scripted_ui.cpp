@@ -23,8 +23,8 @@ void ScriptedUi::AnswerFiles(std::vector<std::string> paths) {
 
 template <class F>
 auto ScriptedUi::AsBox(const std::string& what, F&& answer) {
-    const bool canTell = focusHome && focusHome->isVisible() &&
-                         QApplication::activeWindow() == focusHome->window();
+    const bool canTell =
+        focusHome && focusHome->isVisible() && QApplication::activeWindow() == focusHome->window();
     auto result = [&] {
         FocusReturn back;
         if (canTell)
@@ -48,7 +48,8 @@ std::optional<ScriptedUi::Queued> ScriptedUi::Next(Shown::Kind kind, const std::
 
 int ScriptedUi::MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
                            Icon icon) {
-    return AsBox("box: " + std::string(text), [&] { return AnswerBox(text, caption, buttons, icon); });
+    return AsBox("box: " + std::string(text),
+                 [&] { return AnswerBox(text, caption, buttons, icon); });
 }
 
 int ScriptedUi::AnswerBox(std::string_view text, std::string_view caption, Buttons buttons,

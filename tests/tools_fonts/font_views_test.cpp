@@ -1,8 +1,8 @@
 // The Qt views of the font and colour dialogs, offscreen.
 #include <QColorDialog>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QFontDialog>
+#include <QGroupBox>
 
 #include "support/app_fixture.h"
 #include "support/dialog_views.h"
