@@ -1,12 +1,15 @@
 // The keyboard after a box: the program's own Qt boxes and dialogs, closed offscreen where no
 // window manager gives the focus back, leave it in the Edit control.
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QLineEdit>
 #include <QTimer>
 
 #include "platform/qt_ui.h"
 #include "support/app_fixture.h"
 #include "support/dialog_views.h"
+#include "support/x_server.h"
 
 namespace vemlo::test {
 namespace {
@@ -33,6 +36,17 @@ class FieldDialog : public Dialog {
     }
 };
 
+// Runs events until the condition holds or two seconds have passed (an X server answers
+// activation requests in its own time).
+template <class F>
+bool WaitFor(F condition) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
 class QtBoxTest : public AppTest {
   protected:
     QtBoxTest() {
@@ -42,8 +56,7 @@ class QtBoxTest : public AppTest {
     void StartActive() {
         ASSERT_TRUE(Start());
         w().activateWindow();
-        Pump();
-        ASSERT_EQ(QApplication::focusWidget(), &edit());
+        ASSERT_TRUE(WaitFor([this] { return QApplication::focusWidget() == &edit(); }));
     }
     QtUi qtUi;
 };
@@ -92,6 +105,22 @@ TEST_F(QtBoxTest, TheFindDialogGivesTheKeyboardBackAsItCloses) {
     Pump();
     EXPECT_FALSE(state().findDialogOpen);
     EXPECT_EQ(QApplication::focusWidget(), &edit());
+}
+
+// The same on a real X server without a window manager, where nothing else gives the
+// keyboard back: after the digest box, a key reaches the document.
+TEST_F(QtBoxTest, OnXWithoutAWindowManagerTheKeysReachTheDocumentAfterABox) {
+    if (!OnX()) return RunThisTestOnX();
+    StartActive();
+    Type("abc");
+    edit().SetSelection(0, 3);
+    RejectSoon();
+    w().Dispatch(cmd::kSha1);
+    ASSERT_TRUE(WaitFor([this] { return QApplication::focusWidget() == &edit(); }))
+        << "the focus is on " << (QApplication::focusWidget() ? "another widget" : "no window");
+    edit().SetSelection(3, 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z);
+    EXPECT_EQ(edit().TextRange(0, edit().Length()), "abcz");
 }
 
 }  // namespace
