@@ -2,8 +2,8 @@
 // window manager gives the focus back, leave it in the Edit control.
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QTest>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include "platform/qt_ui.h"
