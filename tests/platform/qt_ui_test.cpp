@@ -72,8 +72,8 @@ TEST(QtUi, InformationBoxShowsTheTextUnderTheProgramsTitle) {
 }
 
 TEST(QtUi, ABoxIsWideEnoughForItsWholeCaption) {
-    // The Sha1 box: a short text under a caption of forty digits.
-    const std::string digest = "A9993E364706816ABA3E25717850C26C9CD0D89D";
+    // The Sha1 box: a short text under the digest of "abc" as its caption.
+    const std::string digest = "A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D";
     QtUi ui;
     int boxWidth = 0, captionWidth = 0;
     QTimer::singleShot(0, [&] {
