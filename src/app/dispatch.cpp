@@ -16,6 +16,8 @@ int MainWindow::Dispatch(cmd::Id id, bool fromAccelerator) {
                            [this, id, fromAccelerator] { Dispatch(id, fromAccelerator); });
         return 0;
     }
+    // A key whose menu item is grayed does nothing.
+    if (fromAccelerator && !AcceleratorEnabled(id)) return 0;
     if (f4Capture_) {
         if (fromAccelerator) return 0;
         state_.settings.f4Command = id;
@@ -58,6 +60,8 @@ void MainWindow::AddOwnCommands() {
     own(kWordWrap, [this] {
         state_.settings.wordWrapOff = !state_.settings.wordWrapOff;
         ApplyWordWrap();
+        // Unwrapped, the lines are counted at once; wrapping, the background wrap tells.
+        RefreshStatus();
     });
     own(kReadOnly, [this] {
         state_.readOnly = !state_.readOnly;

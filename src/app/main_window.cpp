@@ -26,6 +26,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "platform/window_caption.h"
 #include "res/accelerator_table.h"
 #include "tools/fonts.h"
 
@@ -148,6 +149,7 @@ void MainWindow::ApplyActiveFont() {
 }
 
 void MainWindow::ShowAtStart(bool usePlacement) {
+    if (state_.settings.hideCaption) ShowNoCaption(this);
     if (usePlacement) {
         ApplyPlacement();
     } else {

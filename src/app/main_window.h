@@ -95,6 +95,7 @@ class MainWindow : public QMainWindow, public Host {
     void AddOwnCommands();
     void SwitchWindows();
     void ApplyMenuUpdates(QMenu* popup, const std::vector<MenuItemUpdate>& updates);
+    bool AcceleratorEnabled(cmd::Id id);
 
     Services& services_;
     AppState state_;

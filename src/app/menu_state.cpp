@@ -122,6 +122,36 @@ void MainWindow::InitMenuPopup(QMenu* popup) {
     if (popup == m.bookmarkMenu()) ApplyMenuUpdates(popup, recent().BookmarkMenu());
 }
 
+namespace {
+// The item with the identifier under a menu-bar title, and the popups that lead to it.
+QAction* FindWithPath(QAction* title, cmd::Id id, std::vector<QMenu*>& path) {
+    QMenu* popup = title->menu();
+    if (!popup) return !title->isSeparator() && title->data().toInt() == id ? title : nullptr;
+    path.push_back(popup);
+    for (QAction* a : popup->actions())
+        if (QAction* item = FindWithPath(a, id, path)) return item;
+    path.pop_back();
+    return nullptr;
+}
+}  // namespace
+
+// A key acts as its item of the menu bar would: the popups holding the item get their rules
+// first, as if they opened, and a grayed item's key does nothing. A key without an item in
+// the bar acts always; so do the Format menu's keys, whose items stay enabled while the menu
+// itself is switched off.
+bool MainWindow::AcceleratorEnabled(cmd::Id id) {
+    QList<QAction*> titles = menus_->bar()->actions();
+    titles += menus_->corner()->actions();
+    for (QAction* title : titles) {
+        std::vector<QMenu*> path;
+        if (QAction* item = FindWithPath(title, id, path)) {
+            for (QMenu* popup : path) InitMenuPopup(popup);
+            return item->isEnabled();
+        }
+    }
+    return true;
+}
+
 void MainWindow::ApplyMenuUpdates(QMenu* popup, const std::vector<MenuItemUpdate>& updates) {
     for (const MenuItemUpdate& u : updates) {
         switch (u.kind) {

@@ -12,6 +12,7 @@
 #include "core/dialog_units.h"
 #include "core/prompts.h"
 #include "platform/text.h"
+#include "platform/window_caption.h"
 #include "transform/wipe.h"
 
 namespace vemlo {
@@ -64,7 +65,10 @@ bool ArgumentBox::Exec(QWidget* owner) {
                               Qt::WindowCloseButtonHint);
     dialog.setObjectName("argbox");
     dialog.setFont(font);
-    dialog.setWindowTitle(DecodeText(record().caption));
+    if (record().caption.empty())
+        ShowNoCaption(&dialog);
+    else
+        dialog.setWindowTitle(DecodeText(record().caption));
     dialog.setFixedSize(du.Size(157, 28));
     QLineEdit* fields[2] = {Field(&dialog, font, kArgumentLimit),
                             Field(&dialog, font, kArgumentLimit)};
@@ -110,6 +114,7 @@ bool SmallBox::Exec(QWidget* owner) {
     const DialogUnits du(font);
     QDialog dialog(owner, Qt::Dialog | Qt::FramelessWindowHint);
     dialog.setObjectName("smallbox");
+    ShowNoCaption(&dialog);
     dialog.setFont(font);
     dialog.setFixedSize(du.Size(50, 14));
     QLineEdit* field = Field(&dialog, font, kSmallBoxLimit);

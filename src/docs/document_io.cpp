@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
 
 #include "docs/interrupted_writes.h"
 #include "docs/recent_lists.h"
@@ -90,6 +91,22 @@ int ReadFromStream(int fd, char* buffer, int wanted, const Stop& stop) {
 
 }  // namespace
 
+namespace {
+// A file refused before any of it was read: a full load leaves no file open, so while the
+// report is up the title names none (and an empty document is not modified). `path` is
+// copied first, as it may be the current file name itself.
+void RefuseLoad(AppContext& context, const std::string& path, bool insert,
+                const std::function<void(const std::string&)>& report) {
+    const std::string name = path;
+    if (!insert) {
+        context.state.currentFileName.clear();
+        if (context.edit.Length() == 0) context.state.modified = false;
+        context.host.RefreshTitle();
+    }
+    report(name);
+}
+}  // namespace
+
 bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
     const SettingsRecord& s = context.state.settings;
     Ui& ui = context.services.ui;
@@ -101,12 +118,14 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
     struct stat st {};
     if (fd.get() < 0 || fstat(fd.get(), &st) != 0) {
         SetLastErrorFromErrno();
-        Report(context, path, true);
+        RefuseLoad(context, path, insert,
+                   [&](const std::string& name) { Report(context, name, true); });
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
         SetLastError(kErrorAccessDenied);
-        Report(context, path, true);
+        RefuseLoad(context, path, insert,
+                   [&](const std::string& name) { Report(context, name, true); });
         return false;
     }
     const bool stream = !S_ISREG(st.st_mode);
@@ -124,12 +143,16 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
                 if (head[i] > 0x7E || head[i] < 0x09) refused = true;
         lseek(fd.get(), 0, SEEK_SET);
         if (refused) {
-            if (!s.suppressFileErrors) ui.ShowInformationBox("Non-ASCII file.\n\n" + path);
+            RefuseLoad(context, path, insert, [&](const std::string& name) {
+                if (!s.suppressFileErrors) ui.ShowInformationBox("Non-ASCII file.\n\n" + name);
+            });
             return false;
         }
     }
     if (s.rejectLargeFiles && st.st_size > kLargeFileLimit) {
-        if (!s.suppressFileErrors) ui.ShowInformationBox("Too large file.\n\n" + path);
+        RefuseLoad(context, path, insert, [&](const std::string& name) {
+            if (!s.suppressFileErrors) ui.ShowInformationBox("Too large file.\n\n" + name);
+        });
         return false;
     }
 

@@ -40,6 +40,7 @@ constexpr CodeText kTexts[] = {
     {kErrorDirectory, "The name is not a folder."},
     {kErrorFileInvalid, "The file was changed by another program during the operation."},
     {kErrorNoAssociation, "No print command is installed (lp was not found)."},
+    {kErrorPrintCommandFailed, "The print command failed."},
     {kErrorCancelled, "The operation was cancelled."},
 };
 }  // namespace

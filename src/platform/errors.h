@@ -36,6 +36,7 @@ enum ErrorCode : std::uint32_t {
     kErrorDirectory = 267,
     kErrorFileInvalid = 1006,  // a mapped file cut short by another program meanwhile
     kErrorNoAssociation = 1155,
+    kErrorPrintCommandFailed = 1156,  // the print command ran and reported a failure
     kErrorCancelled = 1223,
 };
 

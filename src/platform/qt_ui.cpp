@@ -5,10 +5,12 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QProgressDialog>
+#include <QSpacerItem>
 
 #include "platform/file_dialog.h"
 #include "platform/text.h"
@@ -21,13 +23,43 @@ QWidget* BoxOwner() {
     return QApplication::activeWindow();
 }
 
+// The width a box needs for the window manager to show its whole caption: the text, the
+// frame's buttons and a margin (the caption of the Sha1 box is the digest itself).
+int CaptionWidth(const QWidget& box, const QString& caption) {
+    return box.fontMetrics().horizontalAdvance(caption) * 5 / 4 + 160;
+}
+
 // "*.*" is the Windows spelling of "every name"; on Linux names need no dot.
 QString FilterPattern(const std::string& pattern) {
     return pattern == "*.*" ? QStringLiteral("*") : QString::fromStdString(pattern);
 }
 }  // namespace
 
+QWidget* FocusHolder() {
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    if (QWidget* active = QApplication::activeWindow())
+        return active->focusWidget() ? active->focusWidget() : active;
+    return nullptr;
+}
+
+FocusReturn::FocusReturn() : widget_(FocusHolder()) {}
+
+FocusReturn::~FocusReturn() {
+    ReturnFocus(widget_);
+}
+
+// Without a window manager nothing gives the keyboard back to the window under a box that
+// closed, and the keys go nowhere; so the window is activated again here, with the focus
+// where it was (in the Main window, the Edit control).
+void ReturnFocus(QWidget* widget) {
+    if (!widget || !widget->window()->isVisible()) return;
+    QWidget* window = widget->window();
+    if (QApplication::activeWindow() != window) window->activateWindow();
+    widget->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 int QtUi::MessageBox(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) {
+    FocusReturn focusBack;
     QMessageBox box(BoxOwner());
     box.setWindowTitle(DecodeText(caption));
     box.setText(DecodeText(text));
@@ -69,6 +101,11 @@ int QtUi::MessageBox(std::string_view text, std::string_view caption, Buttons bu
             box.setEscapeButton(box.addButton("Later", QMessageBox::RejectRole));
             break;
     }
+    // A box is never narrower than its caption.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(CaptionWidth(box, box.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.raise();
     box.activateWindow();
     switch (box.exec()) {
@@ -84,18 +121,26 @@ int QtUi::MessageBox(std::string_view text, std::string_view caption, Buttons bu
 }
 
 bool QtUi::Run(Dialog& dialog) {
+    FocusReturn focusBack;
     return dialog.Exec(BoxOwner());
 }
 
 void QtUi::Open(ModelessDialog& dialog) {
+    modelessFocus_[&dialog] = FocusHolder();
     dialog.Show(BoxOwner());
 }
 
 void QtUi::Close(ModelessDialog& dialog) {
     dialog.Hide();
+    const auto it = modelessFocus_.find(&dialog);
+    if (it == modelessFocus_.end()) return;
+    const QPointer<QWidget> widget = it->second;
+    modelessFocus_.erase(it);
+    ReturnFocus(widget);
 }
 
 bool QtUi::ChooseFile(FileDialogRequest& request) {
+    FocusReturn focusBack;
     FileDialog dialog(BoxOwner(), request.multiple);
     dialog.setWindowTitle(request.title.empty()
                               ? (request.save ? QStringLiteral("Save As") : QStringLiteral("Open"))

@@ -17,9 +17,10 @@ class Shell {
     // Starts a program with these arguments, detached. False (and the last error) when it
     // could not be started.
     virtual bool Run(const std::string& program, const std::vector<std::string>& args) = 0;
-    // Hands a file to the desktop's print command (lp). False (and the last error) when there
-    // is none or it could not be started.
-    virtual bool Print(const std::string& file) = 0;
+    // Hands a file to the desktop's print command (lp) and waits for it to take the job.
+    // False (and the last error) when there is none, it could not be started, or it failed;
+    // then `failure` holds what it said and its exit status.
+    virtual bool Print(const std::string& file, std::string* failure = nullptr) = 0;
 };
 
 // Starts programs with QProcess.
@@ -27,7 +28,7 @@ class QtShell : public Shell {
   public:
     bool Open(const std::string& target) override;
     bool Run(const std::string& program, const std::vector<std::string>& args) override;
-    bool Print(const std::string& file) override;
+    bool Print(const std::string& file, std::string* failure = nullptr) override;
 };
 
 // The first of the named programs found on PATH, as a full path; empty when none is.

@@ -5,7 +5,10 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/dialog_units.h"
 #include "core/prompts.h"
@@ -56,9 +59,19 @@ bool PreferencesDialog::Exec(QWidget* owner) {
     QFont font = dialog.font();
     font.setPointSize(8);
     dialog.setFont(font);
-    // "Keep recovery copies" takes a line of its own below the list's seventeen rows.
-    dialog.setFixedSize(DialogUnits(font).Size(200, showsKeepRecoveryCopies() ? 102 : 90));
     auto* list = new PreferencesList(&dialog, *this);
+    // 200 × 90 dialog units, wider where a row would be cut: every row is shown whole, with
+    // either answer. "Keep recovery copies" takes a line of its own below the seventeen rows.
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const PreferenceRow& row : kPreferenceRows)
+        widest = std::max(widest, metrics.horizontalAdvance(DecodeText(row.label) + " : Yes"));
+    const int frame = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width() +
+                      2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) +
+                      metrics.averageCharWidth() * 2;
+    QSize size = DialogUnits(font).Size(200, showsKeepRecoveryCopies() ? 102 : 90);
+    size.setWidth(std::max(size.width(), widest + frame));
+    dialog.setFixedSize(size);
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list);

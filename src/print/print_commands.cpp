@@ -63,8 +63,17 @@ void SystemPrint(AppContext& context) {
     if (state.currentFileName.empty()) return;
     // The prompt's answer decides only whether the document is saved first.
     if (state.modified) context.host.SavePrompt();
-    if (!context.services.shell.Print(state.currentFileName))
+    std::string failure;
+    bool printed;
+    {
+        WaitCursor wait(context.services.ui);  // while lp takes the job
+        printed = context.services.shell.Print(state.currentFileName, &failure);
+    }
+    if (printed) return;
+    if (failure.empty())
         context.services.ui.ShowLastErrorBox();
+    else
+        context.services.ui.ShowLastErrorBoxWithName(failure);
 }
 
 void AddPrintCommands(CommandTable& table, AppContext& context) {

@@ -39,15 +39,34 @@ PrinterMetrics PrinterSetup::UsePrintableArea() {
     return m;
 }
 
+namespace {
+// The print dialog without any choice of pages: printing always gives every page (or the
+// selection). Qt's own dialog enables its "Pages from" choice whatever the options say, so
+// its page choices are switched off each time it shows.
+class AllPagesPrintDialog : public QPrintDialog {
+  public:
+    using QPrintDialog::QPrintDialog;
+    void setVisible(bool visible) override {
+        QPrintDialog::setVisible(visible);
+        if (!visible) return;
+        for (const char* name :
+             {"printRange", "from", "to", "pagesRadioButton", "pagesLineEdit", "printCurrentPage"})
+            if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(false);
+    }
+};
+}  // namespace
+
 bool PrintDialog::Exec(QWidget* owner) {
     QPrinter& p = printer();
-    QPrintDialog dialog(&p, owner);
+    AllPagesPrintDialog dialog(&p, owner);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     p.setPrintRange(QPrinter::AllPages);
     if (dialog.exec() != QDialog::Accepted) return false;
     selection = p.printRange() == QPrinter::Selection;
+    if (!selection) p.setPrintRange(QPrinter::AllPages);
+    p.setPageRanges({});
     return true;
 }
 

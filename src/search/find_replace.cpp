@@ -139,6 +139,9 @@ void FindReplace::SearchStep() {
         for (;;) {
             const long count = ReplaceAllFrom(start);
             if (count > 0) {
+                // The title shows the changed document while the count is up, though the
+                // dialog is still open.
+                context_.host.RefreshTitle();
                 char text[64];
                 std::snprintf(text, sizeof text, "Replaced %ld occurrence(s)", count);
                 ui.MessageBox(text, kProgramTitle, Buttons::Ok, Icon::Information);

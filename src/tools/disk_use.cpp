@@ -33,13 +33,23 @@ const std::vector<std::uint32_t>& DiskUseDialog::Children(std::uint32_t folder) 
     if (isSorted_[folder]) return children;
     isSorted_[folder] = 1;
     const DiskFolder& f = tree_.folders[folder];
-    std::vector<std::pair<std::string, std::uint32_t>> keyed;
+    // By the size the caption shows, then by the caption: the order of the captions' text
+    // while sizes have four digits, and still by size once they have five or more.
+    struct Keyed {
+        std::uint64_t megabytes;
+        std::string caption;
+        std::uint32_t folder;
+    };
+    std::vector<Keyed> keyed;
     for (std::uint32_t c = f.firstChild; c < f.firstChild + f.childCount; ++c)
-        if (!tree_.folders[c].removed) keyed.emplace_back(tree_.Caption(c), c);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return CaptionLess(a.first, b.first); });
+        if (!tree_.folders[c].removed)
+            keyed.push_back({tree_.folders[c].units / 4096, tree_.Caption(c), c});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.megabytes != b.megabytes) return a.megabytes < b.megabytes;
+        return CaptionLess(a.caption, b.caption);
+    });
     children.reserve(keyed.size());
-    for (const auto& [caption, c] : keyed) {
+    for (const auto& [megabytes, caption, c] : keyed) {
         rows_[c] = static_cast<int>(children.size());
         children.push_back(c);
     }

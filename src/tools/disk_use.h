@@ -14,8 +14,8 @@ namespace vemlo {
 
 // The Disk Use dialog over a finished scan: one top-level item (the root, unless it could
 // not be listed), each folder captioned "%04luMB - <full path>". A folder's children are
-// put in caption order when it is expanded, without case (so by size while sizes have four
-// digits); the order then stays.
+// put in order when it is expanded: by the size shown, smallest first, then by caption
+// without case; the order then stays.
 class DiskUseDialog : public Dialog {
   public:
     explicit DiskUseDialog(DiskTree tree);

@@ -15,6 +15,7 @@
 
 #include "platform/edit_control.h"
 #include "platform/paths.h"
+#include "platform/window_caption.h"
 #include "res/help_document.h"
 #include "tools/tool_dialogs.h"
 
@@ -151,7 +152,7 @@ std::unique_ptr<QDialog> HelpWindow::MakeView(QWidget* owner) const {
         std::make_unique<QDialog>(owner, Qt::Dialog | Qt::Tool | Qt::WindowTitleHint |
                                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dialog->setObjectName("helpwindow");
-    dialog->setWindowTitle(QString());
+    ShowNoCaption(dialog.get());
     const QFont font = ToolDialogFont();
     dialog->resize(DialogUnitsSize(font, 300, 200));
     auto* text = new QTextEdit(dialog.get());

@@ -99,6 +99,9 @@ TEST_F(ShellTest, StatusLineCountFollowsTheBackgroundWrap) {
     }
     ASSERT_GT(lines, 3000 * 3);
     EXPECT_EQ(StatusText(w()).toStdString(), "0  0x0  1/" + std::to_string(lines));
+    // Word Wrap off: the count is the file's lines at once, the caret unmoved.
+    w().Dispatch(cmd::kWordWrap);
+    EXPECT_EQ(StatusText(w()).toStdString(), "0  0x0  1/3000");
 }
 
 TEST_F(ShellTest, FirstExitStoresTheRecordAndTheSecondMarksItLoaded) {
@@ -603,6 +606,46 @@ TEST_F(ShellTest, KeysOfTheAcceleratorTableDispatchAsAccelerators) {
     QTest::keyClick(&edit(), Qt::Key_Escape);  // Exit
     Pump();
     EXPECT_TRUE(w().destroyed());
+}
+
+TEST_F(ShellTest, AKeyWhoseMenuItemIsGrayedDoesNothing) {
+    Start();
+    Type("text");
+    w().activateWindow();
+    edit().setFocus();
+    Pump();
+    w().Dispatch(cmd::kReadOnly);
+    const std::size_t shown = ui.log.size();
+    // Replace, Save, Insert and Date/Time are grayed while read-only; Reload and Rename
+    // without a file name.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } grayed[] = {{Qt::Key_R, Qt::ControlModifier},
+                  {Qt::Key_S, Qt::ControlModifier},
+                  {Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier},
+                  {Qt::Key_F5, Qt::NoModifier},
+                  {Qt::Key_D, Qt::ControlModifier},
+                  {Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier}};
+    for (const auto& k : grayed) {
+        QTest::keyClick(&edit(), k.key, k.modifiers);
+        Pump();
+        EXPECT_EQ(ui.log.size(), shown)
+            << "key " << QKeySequence(k.key | k.modifiers).toString().toStdString();
+    }
+    EXPECT_EQ(edit().TextRange(0, edit().Length()), "text");
+    EXPECT_EQ(w().lastCommand(), cmd::kReadOnly);
+    // The Format keys act though the menu is switched off.
+    edit().SetSelection(0, -1);
+    QTest::keyClick(&edit(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(edit().TextRange(0, edit().Length()), "TEXT");
+    // Writable again, Ctrl+R opens Replace.
+    w().Dispatch(cmd::kReadOnly);
+    QTest::keyClick(&edit(), Qt::Key_R, Qt::ControlModifier);
+    Pump();
+    ASSERT_EQ(ui.openDialogs.size(), 1u);
+    EXPECT_EQ(w().lastCommand(), cmd::kReplace);
+    ui.Close(*ui.openDialogs.front());
 }
 
 TEST_F(ShellTest, SmallCommands) {

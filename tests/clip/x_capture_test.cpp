@@ -15,77 +15,10 @@
 #include "platform/clipboard.h"
 #include "platform/text.h"
 #include "support/app_fixture.h"
+#include "support/x_server.h"
 
 namespace vemlo::test {
 namespace {
-
-// An X server of our own for one test; it goes (and every client with it) with the object.
-class Xvfb {
-  public:
-    bool Start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                   "1024x768x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // Xvfb writes the display number it took once it accepts clients.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        display_ = ":" + number;
-        return pid_ > 0 && !number.empty();
-    }
-    ~Xvfb() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-bool OnX() {
-    return QGuiApplication::platformName() == "xcb";
-}
-
-bool Installed(const char* program) {
-    return !QStandardPaths::findExecutable(program).isEmpty();
-}
-
-// Runs the current test again on a fresh X server; its failures are this test's.
-void RunThisTestOnX() {
-    if (!Installed("Xvfb") || !Installed("xclip")) GTEST_SKIP() << "needs Xvfb and xclip";
-    Xvfb server;
-    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("QT_QPA_PLATFORM", "xcb");
-    e.insert("DISPLAY", QString::fromStdString(server.display()));
-    child.setProcessEnvironment(e);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-}
 
 class XClipboardTest : public AppTest {
   protected:
@@ -126,7 +59,7 @@ class XClipboardTest : public AppTest {
 };
 
 TEST_F(XClipboardTest, TextCopiedByAnotherProgramIsInsertedOnce) {
-    if (!OnX()) return RunThisTestOnX();
+    if (!OnX()) return RunThisTestOnX({"xclip"});
     ASSERT_TRUE(Start());
     OtherProgramCopies("before");
     ASSERT_TRUE(WaitForText(""));
@@ -167,7 +100,7 @@ TEST_F(XClipboardTest, TextCopiedByAnotherProgramIsInsertedOnce) {
 }
 
 TEST_F(XClipboardTest, OurCopiesKeepEveryByteForOtherPrograms) {
-    if (!OnX()) return RunThisTestOnX();
+    if (!OnX()) return RunThisTestOnX({"xclip"});
     ASSERT_TRUE(Start());
     const std::string bytes("a\0b\xFF\r\n\x80z", 8);
     Type("[" + bytes + "]");

@@ -121,6 +121,36 @@ TEST_F(DocumentsTest, SizeAndContentFilters) {
     EXPECT_TRUE(ui.log.empty());
 }
 
+TEST_F(DocumentsTest, WhileARefusedFileIsReportedTheTitleNamesNoFile) {
+    std::string lines;
+    for (int i = 0; i < 8388608 / 64; ++i) lines += std::string(63, 'a') + "\n";
+    const std::string large = env.WriteFile("large.txt", lines + "a");
+    const std::string binary = env.WriteFile("binary.txt", "\x01\x02");
+    const std::string missing = env.work() + "/missing.txt";
+    const std::string letter = env.WriteFile("letter.txt", "Dear all");
+    Start();
+    state().settings.rejectLargeFiles = 1;
+    state().settings.rejectNonAscii = 1;
+    std::vector<std::string> titles;
+    ui.onShow = [&](const ScriptedUi::Shown& shown) {
+        if (shown.kind == ScriptedUi::Shown::Box) titles.push_back(Title());
+    };
+    for (const std::string& path : {large, binary, missing}) {
+        SCOPED_TRACE(path);
+        ui.AnswerFile(letter);
+        w().Dispatch(cmd::kOpen);
+        ASSERT_EQ(Title(), "VEMLO - " + letter + "  [8]");
+        titles.clear();
+        ui.AnswerFile(path);
+        w().Dispatch(cmd::kOpen);
+        EXPECT_EQ(titles, std::vector<std::string>{"VEMLO - No file name  [0]"});
+        EXPECT_EQ(Title(), "VEMLO - No file name  [0]");
+        EXPECT_TRUE(state().currentFileName.empty());
+    }
+    ui.onShow = nullptr;
+    EXPECT_EQ(ui.BoxTexts().front(), "Too large file.\n\n" + large);
+}
+
 TEST_F(DocumentsTest, LogFilesGetATimeStamp) {
     const std::string log = env.WriteFile("diary.txt", ".LOG\r\nfirst");
     const std::string lower = env.WriteFile("lower.txt", ".log\r\nfirst");

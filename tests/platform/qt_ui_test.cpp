@@ -71,6 +71,24 @@ TEST(QtUi, InformationBoxShowsTheTextUnderTheProgramsTitle) {
     EXPECT_EQ(text, "Only one file at a time!\n<b>not markup</b>");
 }
 
+TEST(QtUi, ABoxIsWideEnoughForItsWholeCaption) {
+    // The Sha1 box: a short text under the digest of "abc" as its caption.
+    const std::string digest = "A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D";
+    QtUi ui;
+    int boxWidth = 0, captionWidth = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        boxWidth = box->width();
+        captionWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+        box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_EQ(ui.MessageBox("Copy to clipboard...", digest, Buttons::OkCancel, Icon::Question),
+              kIdCancel);
+    // Room for the caption and the frame's buttons beside it.
+    EXPECT_GE(boxWidth, captionWidth + 100);
+}
+
 TEST(QtUi, WaitCursorComesBackOnEveryPath) {
     QtUi ui;
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

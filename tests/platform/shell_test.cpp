@@ -74,5 +74,39 @@ TEST(Shell, PrintRunsLpWithTheFileOrSaysThereIsNone) {
     EXPECT_EQ(test::TempEnv::ReadFile(lp + ".out"), file + "|");
 }
 
+TEST(Shell, AFailingLpIsReportedWithWhatItSaidAndItsStatus) {
+    test::TempEnv env;
+    const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    QtShell shell;
+    const struct {
+        const char* script;
+        const char* report;
+    } cases[] = {
+        {"#!/bin/sh\necho 'lp: Error - No default destination.' >&2\nexit 1\n",
+         "lp: Error - No default destination.\nlp exit status 1"},
+        {"#!/bin/sh\necho 'said on the output'\nexit 3\n", "said on the output\nlp exit status 3"},
+        {"#!/bin/sh\nexit 2\n", "lp exit status 2"},
+        {"#!/bin/sh\nkill -9 $$\n", "lp ended abnormally"},
+    };
+    setenv("PATH", env.work().c_str(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::string lp = env.WriteFile("lp", c.script);
+        chmod(lp.c_str(), 0755);
+        std::string failure;
+        SetLastError(kErrorSuccess);
+        EXPECT_FALSE(shell.Print(env.work() + "/a.txt", &failure));
+        EXPECT_EQ(GetLastError(), kErrorPrintCommandFailed);
+        EXPECT_EQ(failure, c.report);
+    }
+    const std::string lp = env.WriteFile("lp", "#!/bin/sh\necho 'request id is x-1 (1 file(s))'\n");
+    chmod(lp.c_str(), 0755);
+    std::string failure;
+    EXPECT_TRUE(shell.Print(env.work() + "/a.txt", &failure));
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(GetLastError(), kErrorSuccess);
+    setenv("PATH", saved.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace vemlo

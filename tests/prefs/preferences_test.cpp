@@ -10,6 +10,7 @@
 #include <QTest>
 #include <cstring>
 
+#include "core/dialog_units.h"
 #include "support/app_fixture.h"
 #include "support/dialog_views.h"
 
@@ -174,6 +175,35 @@ TEST_F(PreferencesTest, KeepRecoveryCopiesIsACheckBoxBelowTheList) {
     });
     model.Exec(nullptr);
     EXPECT_TRUE(checked);
+}
+
+TEST_F(PreferencesTest, EveryRowIsShownWholeWithEitherAnswerInAnyFont) {
+    const QFont original = QApplication::font();
+    // The longest row against the list's 200 dialog units: fixed-pitch fonts cut it most.
+    for (const char* family : {"", "DejaVu Sans", "DejaVu Sans Mono", "Liberation Mono"}) {
+        for (std::uint8_t answer : {0, 1}) {
+            SCOPED_TRACE(std::string(family) + (answer ? " Yes" : " No"));
+            if (*family) QApplication::setFont(QFont(family));
+            SettingsRecord s{};
+            for (const PreferenceRow& row : kPreferenceRows) s.*row.field = answer;
+            int remembered = -1;
+            PreferencesDialog model(s, remembered);
+            WhenShown([](QDialog& dialog) {
+                auto* list = dialog.findChild<QListWidget*>();
+                ASSERT_NE(list, nullptr);
+                for (int i = 0; i < list->count(); ++i) {
+                    const QString text = list->item(i)->text();
+                    EXPECT_LE(list->visualItemRect(list->item(i)).left() +
+                                  list->fontMetrics().horizontalAdvance(text),
+                              list->viewport()->width())
+                        << text.toStdString();
+                }
+                EXPECT_GE(dialog.width(), DialogUnits(dialog.font()).Size(200, 90).width());
+            });
+            model.Exec(nullptr);
+            QApplication::setFont(original);
+        }
+    }
 }
 
 }  // namespace

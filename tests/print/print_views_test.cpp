@@ -35,6 +35,13 @@ TEST_F(PrintViewsTest, PrintDialogOffersTheSelectionAndNoPageRange) {
                 if (b->text().remove('&') == "Selection") selection = b;
             ASSERT_NE(selection, nullptr);
             EXPECT_TRUE(selection->isEnabled());
+            // No choice of pages: neither "Pages from ... to" nor a list of pages.
+            for (const char* name : {"printRange", "from", "to", "pagesRadioButton",
+                                     "pagesLineEdit"}) {
+                auto* choice = d.findChild<QWidget*>(name);
+                ASSERT_NE(choice, nullptr) << name;
+                EXPECT_FALSE(choice->isEnabled()) << name;
+            }
             if (chooseSelection) selection->setChecked(true);
             d.accept();
         });

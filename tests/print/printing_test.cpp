@@ -390,6 +390,12 @@ TEST_F(PrintingTest, SystemPrintHandsTheSavedFileToThePrintCommand) {
     ui.log.clear();
     w().Dispatch(cmd::kSystemPrint);
     EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{SystemErrorText(kErrorNoAssociation)});
+    // A print command that fails: what it said and its status.
+    shell.printFailure = "lp: Error - No default destination.\nlp exit status 1";
+    ui.log.clear();
+    w().Dispatch(cmd::kSystemPrint);
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"The print command failed.\nlp: Error - No "
+                                                      "default destination.\nlp exit status 1"});
 }
 
 }  // namespace

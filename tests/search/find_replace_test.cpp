@@ -391,6 +391,20 @@ TEST_F(FindReplaceTest, TheTitleCatchesUpWhenTheDialogCloses) {
     EXPECT_EQ(Title(), "VEMLO - No file name*  [3]");
 }
 
+TEST_F(FindReplaceTest, TheTitleShowsTheReplacedDocumentWhileTheCountIsUp) {
+    Document("cat cat");
+    state().modified = false;
+    w().RefreshTitle();
+    FindDialog& d = Open(cmd::kReplace, "cat", "tiger");
+    std::string title;
+    ui.onShow = [&](const ScriptedUi::Shown&) { title = Title(); };
+    d.ReplaceAll();
+    ui.onShow = nullptr;
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"Replaced 2 occurrence(s)"});
+    EXPECT_EQ(title, "VEMLO - No file name*  [11]");
+    d.Cancel();
+}
+
 TEST_F(FindReplaceTest, MenuItemsAreGrayedWhileTheDialogIsOpen) {
     QMenu* search = w().menus().barMenu(2);
     auto enabled = [&](cmd::Id id) {

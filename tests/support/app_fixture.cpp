@@ -15,6 +15,9 @@ AppTest::AppTest() {
 void AppTest::TearDown() {
     EXPECT_TRUE(ui.unanswered.empty())
         << "dialogs nobody answered: " << ::testing::PrintToString(ui.unanswered);
+    EXPECT_TRUE(ui.focusNotBack.empty())
+        << "the focus was not back in the Edit control after: "
+        << ::testing::PrintToString(ui.focusNotBack);
     EXPECT_TRUE(ui.Idle()) << ui.PendingAnswers() << " queued answer(s) never used";
 }
 
@@ -29,6 +32,7 @@ AppTest::~AppTest() {
 
 MainWindow* AppTest::Start(const std::string& tail) {
     window = StartMainWindow(*services, tail, &exitCode);
+    if (window) ui.focusHome = &window->edit();
     Pump();
     return window.get();
 }

@@ -25,11 +25,16 @@ class FakeShell : public Shell {
         if (!succeed) SetLastError(kErrorFileNotFound);
         return succeed;
     }
-    bool Print(const std::string& file) override {
+    bool Print(const std::string& file, std::string* failure = nullptr) override {
         calls.push_back({"print", {file}});
-        if (!succeed) SetLastError(kErrorNoAssociation);
+        if (!succeed) {
+            SetLastError(printFailure.empty() ? kErrorNoAssociation : kErrorPrintCommandFailed);
+            if (failure) *failure = printFailure;
+        }
         return succeed;
     }
+    // What a failing print command said (empty: there is none).
+    std::string printFailure;
     std::vector<Call> calls;
     bool succeed = true;
 };

@@ -1,6 +1,10 @@
 // Scripted answers for tests.
 #include "support/scripted_ui.h"
 
+#include <QApplication>
+
+#include "platform/qt_ui.h"
+
 namespace vemlo {
 
 void ScriptedUi::Answer(int button) {
@@ -17,6 +21,21 @@ void ScriptedUi::AnswerFiles(std::vector<std::string> paths) {
     answers_.push_back({Shown::File, 0, std::move(first), std::move(paths), {}});
 }
 
+template <class F>
+auto ScriptedUi::AsBox(const std::string& what, F&& answer) {
+    const bool canTell =
+        focusHome && focusHome->isVisible() && QApplication::activeWindow() == focusHome->window();
+    auto result = [&] {
+        FocusReturn back;
+        if (canTell)
+            if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        return answer();
+    }();
+    if (canTell && focusHome->isVisible() && QApplication::focusWidget() != focusHome)
+        focusNotBack.push_back(what);
+    return result;
+}
+
 std::optional<ScriptedUi::Queued> ScriptedUi::Next(Shown::Kind kind, const std::string& what) {
     if (answers_.empty() || answers_.front().kind != kind) {
         unanswered.push_back(what);
@@ -29,6 +48,12 @@ std::optional<ScriptedUi::Queued> ScriptedUi::Next(Shown::Kind kind, const std::
 
 int ScriptedUi::MessageBox(std::string_view text, std::string_view caption, Buttons buttons,
                            Icon icon) {
+    return AsBox("box: " + std::string(text),
+                 [&] { return AnswerBox(text, caption, buttons, icon); });
+}
+
+int ScriptedUi::AnswerBox(std::string_view text, std::string_view caption, Buttons buttons,
+                          Icon icon) {
     Shown s{Shown::Box, std::string(text), std::string(caption), buttons, icon, {}};
     log.push_back(s);
     if (onShow) onShow(s);
@@ -44,6 +69,10 @@ int ScriptedUi::MessageBox(std::string_view text, std::string_view caption, Butt
 }
 
 bool ScriptedUi::ChooseFile(FileDialogRequest& request) {
+    return AsBox("file dialog: " + request.title, [&] { return AnswerFileDialog(request); });
+}
+
+bool ScriptedUi::AnswerFileDialog(FileDialogRequest& request) {
     Shown s{Shown::File, request.title, "", Buttons::Ok, Icon::None, request};
     log.push_back(s);
     if (onShow) onShow(s);
@@ -59,6 +88,10 @@ bool ScriptedUi::ChooseFile(FileDialogRequest& request) {
 }
 
 bool ScriptedUi::Run(Dialog& dialog) {
+    return AsBox("dialog: " + std::string(dialog.Kind()), [&] { return AnswerModal(dialog); });
+}
+
+bool ScriptedUi::AnswerModal(Dialog& dialog) {
     Shown s{Shown::Modal, std::string(dialog.Kind()), "", Buttons::Ok, Icon::None, {}};
     log.push_back(s);
     if (onShow) onShow(s);

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+#include <QWidget>
+
 #include "platform/ui.h"
 
 namespace vemlo {
@@ -86,6 +89,11 @@ class ScriptedUi : public Ui {
     std::function<void()> onWaitCursor;
     // Called as each box or dialog is shown, before it is answered.
     std::function<void(const Shown&)> onShow;
+    // Where the keyboard belongs once a box closes (the Edit control). While its window is
+    // active, each answered box takes the focus as a real one does and gives it back as
+    // QtUi does; a box after which the focus is elsewhere is named in focusNotBack.
+    QPointer<QWidget> focusHome;
+    std::vector<std::string> focusNotBack;
 
   private:
     struct Queued {
@@ -95,6 +103,12 @@ class ScriptedUi : public Ui {
         std::vector<std::string> paths;  // a multi-selection's names
         std::function<std::optional<bool>(Dialog&)> dialog;
     };
+    // Runs one box or dialog: the focus leaves while it is up and comes back after it.
+    int AnswerBox(std::string_view text, std::string_view caption, Buttons buttons, Icon icon);
+    bool AnswerFileDialog(FileDialogRequest& request);
+    bool AnswerModal(Dialog& dialog);
+    template <class F>
+    auto AsBox(const std::string& what, F&& answer);
     std::optional<Queued> Next(Shown::Kind kind, const std::string& what);
     std::deque<Queued> answers_;
 };

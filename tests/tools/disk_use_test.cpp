@@ -195,22 +195,26 @@ TEST_F(DiskUseTest, CaptionsAndTheOrderOnExpansion) {
              {"B_one", 1u << 20},
              {"a_one", 1u << 20},
              {"c_tiny", 10},
-             {"z_large", std::uint64_t{10000} << 20}})
+             {"z_large", std::uint64_t{10000} << 20},
+             {"e_larger", std::uint64_t{11508} << 20},
+             {"y_mid", std::uint64_t{1561} << 20}})
         WriteSized(Make(name) + "/f", size);
     WriteSized(Make("b_middle/deep/er") + "/f", 1u << 20);
     DiskUseDialog dialog(DiskScan::Run(root));
     ASSERT_EQ(dialog.TopLevel(), std::vector<std::uint32_t>{0});
-    EXPECT_EQ(dialog.Caption(0), "10006MB - " + root);
+    EXPECT_EQ(dialog.Caption(0), "23075MB - " + root);
     std::vector<std::string> captions;
     for (std::uint32_t c : dialog.Children(0)) captions.push_back(dialog.Caption(c));
-    // Text order without case (a_one before B_one): by size while sizes have four digits,
-    // not beyond.
+    // By size, also past four digits (as text 11508MB would come before 1561MB); equal sizes
+    // in text order without case (a_one before B_one).
     EXPECT_EQ(captions, (std::vector<std::string>{
                             "0000MB - " + root + "/c_tiny",
                             "0001MB - " + root + "/a_one",
                             "0001MB - " + root + "/B_one",
                             "0004MB - " + root + "/b_middle",
+                            "1561MB - " + root + "/y_mid",
                             "10000MB - " + root + "/z_large",
+                            "11508MB - " + root + "/e_larger",
                         }));
     const std::uint32_t middle = dialog.Children(0)[3];
     EXPECT_EQ(dialog.RowOf(middle), 3);

@@ -1,6 +1,8 @@
 // The Qt views of the font and colour dialogs, offscreen.
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFontDialog>
+#include <QGroupBox>
 
 #include "support/app_fixture.h"
 #include "support/dialog_views.h"
@@ -45,6 +47,42 @@ TEST_F(FontViewsTest, FontDialogStartsAtTheRecordAndReturnsThePick) {
     FontDialog cancelled(f);
     WhenShown<QFontDialog>([](QFontDialog& d) { d.reject(); });
     EXPECT_FALSE(cancelled.Exec(nullptr));
+}
+
+TEST_F(FontViewsTest, FontDialogOffersTheTextColourInTheEffectsGroup) {
+    const struct {
+        std::uint32_t stored;
+        const char* shown;
+        const char* pick;
+        std::uint32_t picked;
+    } cases[] = {{0x008000, "Green", "Red", 0x0000FF},
+                 {0x123456, "Custom", "Navy", 0x800000},
+                 {0x123456, "Custom", "Custom", 0x123456}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        CharFormat f{};
+        SetFaceName(f, "DejaVu Sans Mono");
+        f.height = 200;
+        f.textColor = c.stored;
+        FontDialog model(f);
+        WhenShown<QFontDialog>([&c](QFontDialog& d) {
+            auto* colors = d.findChild<QComboBox*>("fontColor");
+            ASSERT_NE(colors, nullptr);
+            EXPECT_EQ(colors->currentText().toStdString(), c.shown);
+            EXPECT_EQ(colors->count(), c.stored == 0x123456 ? 17 : 16);
+            QGroupBox* effects = nullptr;
+            for (QGroupBox* box : d.findChildren<QGroupBox*>())
+                if (box->title().remove('&') == "Effects") effects = box;
+            ASSERT_NE(effects, nullptr);
+            EXPECT_TRUE(effects->isAncestorOf(colors));
+            colors->setCurrentIndex(colors->findText(c.pick));
+            d.accept();
+        });
+        ASSERT_TRUE(model.Exec(nullptr));
+        EXPECT_EQ(model.color, c.picked);
+        model.StoreInto(f);
+        EXPECT_EQ(f.textColor, c.picked);
+    }
 }
 
 TEST_F(FontViewsTest, ColourDialogStartsAtTheColourWithoutCustomColours) {
