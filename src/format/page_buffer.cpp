@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/errors.h"
+#include "platform/memory.h"
 
 namespace vemlo {
 
@@ -20,7 +21,9 @@ bool PageBuffer::Allocate(std::size_t n) {
         size_ = mapped_ = 0;
     }
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    if (n == 0 || n > SIZE_MAX - page) {
+    // Populated at once: more than the memory available would push the system into swapping
+    // or out-of-memory kills rather than fail here.
+    if (n == 0 || n > SIZE_MAX - page || n > static_cast<std::uint64_t>(AvailableMemory())) {
         SetLastError(kErrorNotEnoughMemory);
         return false;
     }

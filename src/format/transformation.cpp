@@ -12,6 +12,7 @@
 #include "format/page_buffer.h"
 #include "platform/edit_control.h"
 #include "platform/keys.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 
 namespace vemlo {
@@ -123,7 +124,10 @@ void WriteBack(AppContext& context, EditControl::Range sel, std::span<const std:
     EditControl& edit = context.edit;
     const auto resultLength = static_cast<std::int64_t>(result.size());
     // A result that does not fit under the text limit is not cut short: the selection stays.
-    if (edit.Length() - (sel.end - sel.start) + resultLength > edit.TextLimit()) {
+    // The undo record keeps a copy of the replaced bytes and of the result.
+    const std::int64_t replaced = sel.end - sel.start;
+    if (edit.Length() - replaced + resultLength > edit.TextLimit() ||
+        replaced + resultLength > AvailableMemory()) {
         context.services.ui.MessageBox("Exceeded edit space", kProgramTitle, Buttons::Ok,
                                        Icon::Exclamation);
         return;

@@ -9,6 +9,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/edit_control_impl.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "vemlo_wrap.h"
 
@@ -27,15 +28,23 @@ constexpr int kLeftIndentTwips = 50;
 
 void EditControl::Impl::ResetDocument(std::int64_t reserve) {
     Sci(Base::SCI_SETDOCPOINTER, 0, 0);
-    const long document = Sci(Base::SCI_CREATEDOCUMENT, 0, Base::SC_DOCUMENTOPTION_STYLES_NONE);
+    // Large: positions and line starts of 64 bits, for texts past 2 GB.
+    const long document = Sci(Base::SCI_CREATEDOCUMENT, 0,
+                              Base::SC_DOCUMENTOPTION_STYLES_NONE | Base::SC_DOCUMENTOPTION_TEXT_LARGE);
     Sci(Base::SCI_SETDOCPOINTER, 0, document);
     Sci(Base::SCI_RELEASEDOCUMENT, 0, document);  // the control holds the one reference
+    reserved = 0;
     if (reserve > 0) {
         // A little more than the text: Scintilla grows (and copies) its buffer when an
         // insertion would fill the gap, which the first keystroke after a load would do.
+        // The component fills what it allocates: never more than the memory available.
         reserve = std::min(reserve, textLimit);
+        const std::int64_t room = reserve + reserve / 32 + 4096;
         try {
-            Sci(Base::SCI_ALLOCATE, static_cast<std::uintptr_t>(reserve + reserve / 32 + 4096));
+            if (room <= AvailableMemory()) {
+                Sci(Base::SCI_ALLOCATE, static_cast<std::uintptr_t>(room));
+                reserved = room;
+            }
         } catch (const std::bad_alloc&) {
             // No reservation: the buffer grows as the text comes.
         }
@@ -67,7 +76,7 @@ bool EditControl::Impl::InsertAt(std::int64_t position, const char* data, std::i
 }
 
 std::int64_t EditControl::Impl::Room(std::int64_t wanted, std::int64_t replaced) const {
-    const std::int64_t room = textLimit - (Length() - replaced);
+    const std::int64_t room = edit.TextLimit() - (Length() - replaced);
     return std::clamp<std::int64_t>(room, 0, wanted);
 }
 
@@ -349,7 +358,9 @@ void EditControl::ExactLinesTo(std::int64_t line) const {
 }
 
 std::int64_t EditControl::TextLimit() const {
-    return impl_->textLimit;
+    const Impl& d = *impl_;
+    const std::int64_t memory = std::max(d.reserved, Length()) + AvailableMemory();
+    return std::min(d.textLimit, memory);
 }
 
 void EditControl::SetTextLimit(std::int64_t limit) {

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,9 @@ class EditControl : public QsciScintillaBase {
     Q_OBJECT
 
 public:
-    // The most text the control takes, in bytes.
-    static constexpr std::int64_t kTextLimit = 0x7FFFFFFD;
+    // The most text the control's positions can count, in bytes; the memory available
+    // limits the text long before.
+    static constexpr std::int64_t kTextLimit = std::numeric_limits<std::int64_t>::max() / 4;
     // The result of a stream-in that stopped because the control refused more text.
     static constexpr int kStreamOutOfSpace = -1;
 
@@ -110,7 +112,8 @@ public:
     void ExactLinesToPosition(std::int64_t position) const;
     void ExactLinesTo(std::int64_t line) const;
 
-    // The limit on the text, kTextLimit unless lowered (never raised beyond it).
+    // The limit on the text: as much as the memory available lets it grow to (the room the
+    // document already holds, and what can still be allocated), or less when lowered.
     std::int64_t TextLimit() const;
     void SetTextLimit(std::int64_t limit);
 
@@ -138,7 +141,7 @@ signals:
     void Changed();
     // The selection or caret moved.
     void SelectionChanged(std::int64_t start, std::int64_t end);
-    // The control refused text: out of memory or beyond kTextLimit.
+    // The control refused text: out of memory or beyond the text limit.
     void OutOfSpace();
     // With word wrap on, the number of display lines may have changed without an edit (the
     // background wrap went on, lines with estimated heights were laid out).

@@ -64,6 +64,7 @@ struct EditControl::Impl {
 
     EditControl& edit;
     std::int64_t textLimit = kTextLimit;
+    std::int64_t reserved = 0;  // bytes the document was given room for (already in memory)
     int codePage = 0;
     bool readOnly = false;
     bool wordWrap = false;

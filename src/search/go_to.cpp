@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "core/prompts.h"
@@ -14,6 +15,9 @@
 namespace vemlo {
 
 namespace {
+
+// Numbers past the largest position stand for it (the end of the text, or no such line).
+constexpr std::uint64_t kLastPosition = std::numeric_limits<std::int64_t>::max() / 4;
 
 // The Small box's text, or false when it was cancelled or left empty.
 bool AskSmall(Ui& ui, std::string* text, const SmallBoxPrompt& prompt) {
@@ -62,8 +66,9 @@ std::int64_t LineStart(const EditControl& edit, std::int64_t line) {
 void GoToLine(AppContext& context) {
     std::string text;
     if (!AskSmall(context.services.ui, &text, {"Go To Line", "Line number"})) return;
-    const std::uint32_t n = ParseNumber(text, nullptr, 10);
-    const std::int64_t position = LineStart(context.edit, static_cast<std::int64_t>(n) - 1);
+    const std::uint64_t n = ParseNumber64(text, nullptr, 10);
+    const auto line = static_cast<std::int64_t>(std::min<std::uint64_t>(n, kLastPosition)) - 1;
+    const std::int64_t position = LineStart(context.edit, line);
     if (position >= 0) context.edit.SetSelection(position, position);
 }
 
@@ -71,7 +76,8 @@ void GoToOffset(AppContext& context) {
     std::string text;
     if (!AskSmall(context.services.ui, &text, {"Go To Offset", "Offset Hex/Dec (0xA/10)"}))
         return;
-    const std::uint32_t n = ParseNumber(text, nullptr, 0);
+    const auto n = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(ParseNumber64(text, nullptr, 0), kLastPosition));
     context.edit.SetSelection(n, n);
 }
 
@@ -79,15 +85,15 @@ void SetSelectionByNumbers(AppContext& context) {
     Ui& ui = context.services.ui;
     EditControl& edit = context.edit;
     PromptRecord record;
-    std::uint32_t start = 0, end = 0;
+    std::uint64_t start = 0, end = 0;
     const auto valid = [&] {
-        const std::uint32_t b = ParseNumber(record.Second(), nullptr, 0);
+        const std::uint64_t b = ParseNumber64(record.Second(), nullptr, 0);
         if (record.First().front() == '=') {
-            // A size from the caret (or the selection's start); the sum is 32-bit, as typed.
-            start = static_cast<std::uint32_t>(edit.GetSelection().start);
+            // A size from the caret (or the selection's start); a sum past 64 bits wraps.
+            start = static_cast<std::uint64_t>(edit.GetSelection().start);
             end = start + b;
         } else {
-            start = ParseNumber(record.First(), nullptr, 0);
+            start = ParseNumber64(record.First(), nullptr, 0);
             end = b;
         }
         return end != 0 && end <= static_cast<std::uint64_t>(edit.Length()) && start < end;
@@ -95,7 +101,7 @@ void SetSelectionByNumbers(AppContext& context) {
     if (AskBothNumbers(ui, record, "Set Selection [Esc,Tab,Ent]",
                        "Start Hex/Dec |  \"=\" From cursor", "End Hex/Dec   |  Size Hex/Dec",
                        valid))
-        edit.SetSelection(start, end);
+        edit.SetSelection(static_cast<std::int64_t>(start), static_cast<std::int64_t>(end));
 }
 
 void InsertByte(AppContext& context) {
@@ -104,21 +110,22 @@ void InsertByte(AppContext& context) {
     Ui& ui = context.services.ui;
     EditControl& edit = context.edit;
     PromptRecord record;
-    std::uint32_t value = 0, size = 0;
+    std::uint32_t value = 0;
+    std::uint64_t size = 0;
     const auto valid = [&] {
         value = ParseNumber(record.First(), nullptr, 0);
-        size = ParseNumber(record.Second(), nullptr, 0);
+        size = ParseNumber64(record.Second(), nullptr, 0);
         // A run the text cannot hold is refused like a value out of range.
         const EditControl::Range sel = edit.GetSelection();
         const std::int64_t room = edit.TextLimit() - (edit.Length() - (sel.end - sel.start));
-        return value <= 255 && size != 0 && size <= room;
+        return value <= 255 && size != 0 && room > 0 && size <= static_cast<std::uint64_t>(room);
     };
     if (!AskBothNumbers(ui, record, "Insert Byte [Esc,Tab,Ent]", "Hex/Dec (eg.0xA/10)", "Size (1+)",
                         valid))
         return;
 
     WaitCursor wait(ui);
-    std::int64_t remaining = size;
+    auto remaining = static_cast<std::int64_t>(size);
     edit.StreamIn(
         [&](char* buffer, int wanted, int* got) {
             const int n = static_cast<int>(std::min<std::int64_t>(wanted, remaining));

@@ -17,6 +17,10 @@ unsigned DigitValue(char ch) {
 }  // namespace
 
 std::uint32_t ParseNumber(std::string_view text, std::size_t* end, unsigned base) {
+    return static_cast<std::uint32_t>(ParseNumber64(text, end, base));
+}
+
+std::uint64_t ParseNumber64(std::string_view text, std::size_t* end, unsigned base) {
     const auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
     std::size_t p = 0;
     while (at(p) == ' ' || at(p) == '\t') ++p;
@@ -37,7 +41,7 @@ std::uint32_t ParseNumber(std::string_view text, std::size_t* end, unsigned base
         p += 2;
     }
 
-    std::uint32_t value = 0;
+    std::uint64_t value = 0;
     if (base >= 2 && base <= 36) {
         for (;;) {
             const unsigned d = DigitValue(at(p));

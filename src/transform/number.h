@@ -13,5 +13,8 @@ namespace vemlo {
 // 2^32 and has no sign. end (if given) receives the offset just after the last digit, or 0
 // when no digit was read. The end of the view ends the text like a zero byte does.
 std::uint32_t ParseNumber(std::string_view text, std::size_t* end, unsigned base);
+// The same syntax with a 64-bit value (wrapping modulo 2^64), for positions and sizes in the
+// text: ParseNumber's value is its low 32 bits.
+std::uint64_t ParseNumber64(std::string_view text, std::size_t* end, unsigned base);
 
 }  // namespace vemlo

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/clipboard.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "support/edit_window.h"
 
@@ -296,7 +297,9 @@ TEST(EditControlSetup, DocumentSettingsHoldAfterEveryDocumentReplacement) {
     EditControl edit;
     const auto check = [&](const char* when) {
         SCOPED_TRACE(when);
-        EXPECT_EQ(edit.Call(Sci::SCI_GETDOCUMENTOPTIONS), Sci::SC_DOCUMENTOPTION_STYLES_NONE);
+        // Unstyled, with 64-bit positions and line starts (texts past 2 GB).
+        EXPECT_EQ(edit.Call(Sci::SCI_GETDOCUMENTOPTIONS),
+                  Sci::SC_DOCUMENTOPTION_STYLES_NONE | Sci::SC_DOCUMENTOPTION_TEXT_LARGE);
         EXPECT_EQ(edit.Call(Sci::SCI_GETEOLMODE), Sci::SC_EOL_CRLF);
         EXPECT_EQ(edit.Call(Sci::SCI_GETCODEPAGE), LocaleIsUtf8() ? Sci::SC_CP_UTF8 : 0);
         EXPECT_EQ(edit.Call(Sci::SCI_GETMODEVENTMASK),
@@ -828,6 +831,23 @@ TEST(EditControlText, UnrecordedReplacementNeverLeavesUndoAtWrongPlaces) {
     EXPECT_FALSE(edit.CanUndo());
     edit.Undo();
     EXPECT_EQ(edit.TextRange(0, -1), "Xabcd\r\n");
+}
+
+// Without a lower limit the text may grow by what memory allows, well past 2 GB.
+TEST(EditControlText, TheTextLimitIsTheMemoryAvailable) {
+    Window w;
+    EditControl& edit = *w.edit;
+    ASSERT_EQ(StreamIn(edit, std::string(100000, 'x'), false), 0);
+    const std::int64_t available = AvailableMemory();
+    ASSERT_GT(available, 0);
+    const std::int64_t limit = edit.TextLimit();
+    // The room reserved for the loaded text is in memory already: it counts as well.
+    EXPECT_GE(limit, edit.Length() + available);
+    EXPECT_LE(limit, 2 * edit.Length() + available);
+    if (available > (std::int64_t{1} << 31))
+        EXPECT_GT(limit, 0x7FFFFFFD) << "no 32-bit limit of its own";
+    edit.SetTextLimit(100010);
+    EXPECT_EQ(edit.TextLimit(), 100010) << "a lower limit still holds";
 }
 
 TEST(EditControlText, TheTextLimitKeepsWhatFitsAndReports) {

@@ -240,7 +240,10 @@ TEST_F(GoToTest, InsertByteReplacesTheSelectionWithARunOfOneByte) {
         {"hints left", {{"Hex/Dec (eg.0xA/10)", "Size (1+)"}, {"10", "1"}}, "ab\ncd", 1},
         {"an empty field", {{"", "1"}, {"66", ""}, {"66", "2"}}, "abBBcd", 2},
         {"more than the text can hold", {{"65", "4294967295"}, {"65", "1"}}, "abAcd", 1},
+        {"a size past 32 bits is not its low bits", {{"65", "0x100000001"}, {"66", "1"}}, "abBcd", 1},
     };
+    // The text may hold what memory allows: a lower limit keeps the refused sizes refused.
+    edit().SetTextLimit(1 << 20);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ui.log.clear();
@@ -257,6 +260,49 @@ TEST_F(GoToTest, InsertByteReplacesTheSelectionWithARunOfOneByte) {
         EXPECT_EQ(Selection(), after) << "the caret after the run, as it was";
         edit().Undo();
         EXPECT_EQ(Text(), "abXYcd");
+    }
+}
+
+// Offsets, lines and sizes are read in 64 bits: past 4 GiB they do not wrap to small ones.
+TEST_F(GoToTest, NumbersPast32BitsStayLarge) {
+    struct Case {
+        cmd::Id command;
+        std::string typed;
+        std::int64_t caret;
+        std::int64_t expected;
+    } cases[] = {
+        {cmd::kGoToOffset, "4294967297", 0, 13} /* past the end: the end, never offset 1 */,
+        {cmd::kGoToOffset, "0x100000004", 0, 13},
+        {cmd::kGoToOffset, "0xffffffffffffffff", 0, 13},
+        {cmd::kGoToLine, "4294967298", 7, 7} /* no such line, never line 2 */,
+        {cmd::kGoToLine, "18446744073709551615", 7, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Document(kLines, c.caret, c.caret);
+        AnswerSmall(c.typed);
+        w().Dispatch(c.command);
+        EXPECT_EQ(Selection(), std::make_pair(c.expected, c.expected));
+    }
+
+    struct SelectionCase {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> answers;
+        std::pair<std::int64_t, std::int64_t> expected;
+        std::size_t refusals;
+    } selections[] = {
+        {"a size past 32 bits from the caret", {{"=", "0x100000002"}, {"=", "3"}}, {3, 6}, 1},
+        {"a start past 32 bits", {{"0x100000001", "3"}, {"2", "3"}}, {2, 3}, 1},
+        {"an end past 32 bits", {{"1", "0x100000003"}, {"1", "4"}}, {1, 4}, 1},
+    };
+    for (const SelectionCase& c : selections) {
+        SCOPED_TRACE(c.what);
+        ui.log.clear();
+        Document(kLines, 3, 3);
+        for (const auto& [first, second] : c.answers) AnswerArguments(first, second);
+        w().Dispatch(cmd::kSetSelection);
+        EXPECT_EQ(Selection(), c.expected);
+        EXPECT_EQ(Refusals(), c.refusals);
     }
 }
 

@@ -1,4 +1,4 @@
-// ParseNumber: the Hex/Dec syntax, fixed bases, end positions and wrap-around.
+// ParseNumber and ParseNumber64: the Hex/Dec syntax, fixed bases, end positions and wrap-around.
 #include "transform/number.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +70,35 @@ TEST(ParseNumber, TheViewEndsTheTextAndAZeroByteEndsTheNumber) {
               12u);
     EXPECT_EQ(end, 2u);
     EXPECT_EQ(ParseNumber("0x10", nullptr, 0), 16u);  // end position not asked for
+}
+
+// Positions and sizes past 4 GiB: the 64-bit value, and ParseNumber keeps its low 32 bits.
+TEST(ParseNumber64, ReadsValuesPast32BitsAndWrapsModulo2To64) {
+    struct Case {
+        const char* text;
+        unsigned base;
+        std::uint64_t value;
+        std::size_t end;
+    } cases[] = {
+        {"4294967296", 0, 4294967296ull, 10},
+        {"4294967306", 10, 4294967306ull, 10},
+        {"0x100000001", 0, 0x100000001ull, 11},
+        {"0x7fffffffffffffff", 0, 0x7FFFFFFFFFFFFFFFull, 18},
+        {"0xffffffffffffffff", 0, 0xFFFFFFFFFFFFFFFFull, 18},
+        {"18446744073709551616", 0, 0, 20},   // wraps modulo 2^64
+        {"18446744073709551627", 0, 11, 20},
+        {"040000000000", 0, 0x100000000ull, 12},  // octal
+        {"12abc", 0, 12, 2},
+        {"-5", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::size_t end = 99;
+        EXPECT_EQ(ParseNumber64(c.text, &end, c.base), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(end, c.end) << '"' << c.text << '"';
+        EXPECT_EQ(ParseNumber(c.text, &end, c.base), static_cast<std::uint32_t>(c.value))
+            << '"' << c.text << '"';
+        EXPECT_EQ(end, c.end) << '"' << c.text << '"';
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -258,7 +259,10 @@ class Accessible : public QAccessibleWidget,
     }
 
   private:
-    int Offset(long position) const { return static_cast<int>(OffsetFromPosition(sb(), position)); }
+    // Offsets of the accessible text are ints: past them the last one stands.
+    int Offset(long position) const {
+        return static_cast<int>(std::min<long>(OffsetFromPosition(sb(), position), INT_MAX));
+    }
     long Position(int offset) const { return PositionFromOffset(sb(), offset); }
     // -1 stands for the end of the text.
     long PositionOrEnd(int offset) const {
@@ -327,13 +331,13 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 }
 
 void SendInsert(QsciScintillaBase* sb, long position, const char* text, long length) {
-    QAccessibleTextInsertEvent event(sb, static_cast<int>(OffsetFromPosition(sb, position)),
+    QAccessibleTextInsertEvent event(sb, static_cast<int>(std::min<long>(OffsetFromPosition(sb, position), INT_MAX)),
                                      BytesAsText(sb, text, static_cast<std::size_t>(length)));
     QAccessible::updateAccessibility(&event);
 }
 
 void SendRemove(QsciScintillaBase* sb, long position, const QString& text) {
-    QAccessibleTextRemoveEvent event(sb, static_cast<int>(OffsetFromPosition(sb, position)), text);
+    QAccessibleTextRemoveEvent event(sb, static_cast<int>(std::min<long>(OffsetFromPosition(sb, position), INT_MAX)), text);
     QAccessible::updateAccessibility(&event);
 }
 
