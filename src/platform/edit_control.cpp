@@ -11,6 +11,7 @@
 #include "platform/edit_control_impl.h"
 #include "platform/memory.h"
 #include "platform/text.h"
+#include "vemlo_line_ends.h"
 #include "vemlo_wrap.h"
 
 namespace vemlo {
@@ -57,6 +58,22 @@ void EditControl::Impl::ResetDocument(std::int64_t reserve) {
     Sci(Base::SCI_SETSCROLLWIDTH, 1);  // tracking starts again from the new text
     redoSelections.clear();  // the new document has no undo history
     redoSelectionPending = false;
+}
+
+void EditControl::Impl::ReserveLines(const char* first, std::int64_t count, std::int64_t size) {
+    std::int64_t lines = 0;
+    for (std::int64_t i = 0; i < count; ++i)
+        if (first[i] == '\n' || (first[i] == '\r' && (i + 1 >= count || first[i + 1] != '\n')))
+            ++lines;
+    // A little more than the estimate: lines that come a little shorter fit too.
+    const std::int64_t estimate = size / count * lines + size / count * lines / 16 + 1024;
+    // 8 bytes a line start, within the memory available.
+    if (estimate * 8 > AvailableMemory()) return;
+    try {
+        Sci(vemlo::qsci::kAllocateLines, static_cast<std::uintptr_t>(estimate));
+    } catch (const std::bad_alloc&) {
+        // The index grows as the lines come.
+    }
 }
 
 bool EditControl::Impl::InsertAt(std::int64_t position, const char* data, std::int64_t count) {

@@ -32,6 +32,9 @@ struct EditControl::Impl {
     // A fresh, unstyled document, with room for `reserve` bytes when that is known. The old
     // one is released first, so its memory is free before the new one is filled.
     void ResetDocument(std::int64_t reserve);
+    // Room in the line index for a text of `size` bytes with lines like those of its first
+    // piece, so that the index does not grow (and copy itself) over and over in a load.
+    void ReserveLines(const char* first, std::int64_t count, std::int64_t size);
     // Inserts bytes at a position; false when the control could not take them.
     bool InsertAt(std::int64_t position, const char* data, std::int64_t count);
     // How many of `wanted` bytes fit in place of `replaced` bytes under the text limit.

@@ -46,6 +46,8 @@ int EditControl::StreamIn(const ReadChunk& read, bool selectionOnly, std::int64_
             }
             if (got <= 0) break;
             const std::int64_t wanted = std::min(got, kReadChunk);
+            if (!selectionOnly && position == 0 && sizeHint > wanted)
+                d.ReserveLines(buffer.get(), wanted, sizeHint);
             // Past the limit, or refused for memory: what fitted stays, and the stream stops.
             const std::int64_t fit = d.Room(wanted, 0);
             const bool inserted = d.InsertAt(position, buffer.get(), fit);

@@ -1,4 +1,5 @@
-// Finding line ends in inserted text (CellBuffer::BasicInsertString). With only CR and LF
+// Finding line ends in inserted text (CellBuffer::BasicInsertString), and the line index's
+// room asked for ahead of a load. With only CR and LF
 // ending lines, the bytes between two line ends were looked at one by one, three compares
 // each: loading 100 MB of text spent a tenth of its time there.
 #pragma once
@@ -7,6 +8,9 @@
 #include <cstring>
 
 namespace vemlo::qsci {
+
+// A message: room in the line index for wParam lines in all, ahead of a load in pieces.
+inline constexpr unsigned int kAllocateLines = 0x7F01;
 
 // The index of the first CR or LF in s[from, end), or end when there is none.
 inline long NextCrOrLf(const char* s, long from, long end) {

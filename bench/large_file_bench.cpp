@@ -1,0 +1,268 @@
+// Files past 2 GB through the Main window: a text (or binary) file opened whole with word
+// wrap on and off; then Ctrl+End, a key at the end, Find of the word placed at the end, Go To
+// Offset (Ctrl+T) past 4 GiB when the file reaches there, Upper Case of a large selection and
+// its Undo, and Save compared with cmp. Memory is measured above the empty editor, and the
+// open beside cat of the same (warm) file, in the same run. Each mode runs in its own child.
+//
+//   large_file_bench [GIGABYTES] [--binary] [--upper GIGABYTES] [--wrap on|off|both]
+//
+// Defaults: 0.25 GB of text, Upper Case of three quarters of it (at most 3 GB), both modes.
+// Upper Case and Save run in the word-wrap-off child only. Upper Case needs about three
+// times its selection on top of the document (the selection taken out, and the undo record's
+// copies of the old and the new bytes); --upper 0 leaves it out.
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench_program.h"
+#include "core/prompts.h"
+#include "docs/document_io.h"
+#include "platform/edit_control.h"
+#include "search/find_dialog.h"
+
+namespace {
+
+using namespace vemlo::bench;
+
+constexpr char kEndWord[] = "zanzibarquokka";
+constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+
+// Writes `size` bytes of text lines (or random bytes) ending with the end word, a piece at
+// a time, so the file never has to fit in memory.
+void WriteLargeFile(const std::string& path, std::int64_t size, bool binary) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::exit(1);
+    const std::string tail = std::string(" ") + kEndWord + "\r\n";
+    const std::int64_t body = size - static_cast<std::int64_t>(tail.size());
+    std::string piece;
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    std::uint64_t lineNumber = 0;
+    for (std::int64_t written = 0; written < body;) {
+        piece.clear();
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(body - written, 64 << 20));
+        if (binary) {
+            piece.resize(want);
+            for (std::size_t i = 0; i + 8 <= want; i += 8) {
+                x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+                std::memcpy(&piece[i], &x, 8);
+            }
+        } else {
+            while (piece.size() < want) {
+                piece += "line ";
+                piece += std::to_string(++lineNumber);
+                piece += (lineNumber % 7 == 0) ? " the quick brown fox jumps over the lazy dog, twice over: "
+                                                 "the quick brown fox jumps over the lazy dog\r\n"
+                                               : " the quick brown fox jumps over the lazy dog\r\n";
+            }
+            piece.resize(want);
+        }
+        std::fwrite(piece.data(), 1, piece.size(), f);
+        written += static_cast<std::int64_t>(piece.size());
+    }
+    std::fwrite(tail.data(), 1, tail.size(), f);
+    std::fclose(f);
+}
+
+struct Figures {
+    bool wrap = false;
+    bool whole = false;
+    double openSeconds = 0;
+    double openPeakMb = 0;  // VmHWM above the empty editor, through the open
+    double ctrlEndSeconds = 0;
+    bool ctrlEndAtEnd = false;
+    double keySeconds = 0;
+    bool keyAtEnd = false;
+    double findSeconds = 0;
+    bool foundAtEnd = false;
+    std::int64_t goToTarget = 0;
+    double goToSeconds = 0;
+    bool goToThere = false;
+    double upperSeconds = 0;
+    double undoSeconds = 0;
+    bool upperDone = false;
+    bool undoDone = false;
+    double upperPeakMb = 0;
+    double saveSeconds = 0;
+    bool saveIdentical = false;
+    double linesShown = 0;
+};
+
+bool Uppercased(vemlo::EditControl& edit, std::int64_t start) {
+    const std::string sample = edit.TextRange(start, start + 4096);
+    return std::none_of(sample.begin(), sample.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+Figures Run(const std::string& path, const std::string& copy, std::int64_t size, bool wrap,
+            std::int64_t upper) {
+    Figures f;
+    f.wrap = wrap;
+    Program p("");
+    auto& w = *p.window;
+    vemlo::EditControl& edit = w.edit();
+    if (!wrap) w.Dispatch(vemlo::cmd::kWordWrap);  // the first start's setting is on
+    w.resize(800, 600);
+    w.show();
+    edit.setFocus();
+    p.app.processEvents();
+
+    // Open until the window is ready for input.
+    const long before = StatusKilobytes("VmRSS:");
+    ResetPeak();
+    auto t0 = Clock::now();
+    w.state().currentFileName = path;
+    vemlo::LoadDocument(w.context(), path, false);
+    p.app.processEvents();
+    f.openSeconds = Since(t0);
+    f.openPeakMb = (StatusKilobytes("VmHWM:") - before) / 1024.0;
+    f.whole = edit.Length() == size;
+    if (!f.whole) std::fprintf(stderr, "opened %lld of %lld bytes\n",
+                               static_cast<long long>(edit.Length()), static_cast<long long>(size));
+
+    t0 = Clock::now();
+    QTest::keyClick(&edit, Qt::Key_End, Qt::ControlModifier);
+    p.app.processEvents();
+    f.ctrlEndSeconds = Since(t0);
+    f.ctrlEndAtEnd = edit.GetSelection().start == size;
+
+    t0 = Clock::now();
+    QTest::keyClick(&edit, Qt::Key_K);
+    p.app.processEvents();
+    f.keySeconds = Since(t0);
+    f.keyAtEnd = edit.Length() == size + 1 && edit.TextRange(size, size + 1) == "k";
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    p.app.processEvents();
+    f.keyAtEnd = f.keyAtEnd && edit.Length() == size;
+
+    edit.SetSelection(0, 0);
+    w.Dispatch(vemlo::cmd::kFind);
+    auto& find = *dynamic_cast<vemlo::FindDialog*>(p.ui.openDialogs.back());
+    find.SetFindWhat(kEndWord);
+    t0 = Clock::now();
+    find.FindNext();
+    p.app.processEvents();
+    f.findSeconds = Since(t0);
+    const auto wordAt = size - static_cast<std::int64_t>(std::strlen(kEndWord)) - 2;
+    f.foundAtEnd = edit.GetSelection().start == wordAt;
+    find.Hide();
+
+    f.goToTarget = size > 4 * kGiB + 100000 ? 4 * kGiB + 12345 : size / 2;
+    p.ui.AnswerDialog<vemlo::SmallBox>([&](vemlo::SmallBox& box) {
+        box.SetField(std::to_string(f.goToTarget));
+        box.Confirm();
+        return true;
+    });
+    t0 = Clock::now();
+    w.Dispatch(vemlo::cmd::kGoToOffset);  // Ctrl+T
+    p.app.processEvents();
+    f.goToSeconds = Since(t0);
+    f.goToThere = edit.GetSelection().start == f.goToTarget;
+
+    if (!wrap && upper > 0) {
+        const std::int64_t start = size - std::min(upper, size);
+        edit.SetSelection(start, size);
+        p.app.processEvents();
+        const long rss = StatusKilobytes("VmRSS:");
+        ResetPeak();
+        t0 = Clock::now();
+        w.Dispatch(vemlo::cmd::kUpperCase);
+        p.app.processEvents();
+        f.upperSeconds = Since(t0);
+        f.upperPeakMb = (StatusKilobytes("VmHWM:") - rss) / 1024.0;
+        const auto sel = edit.GetSelection();
+        f.upperDone = sel.start == start && sel.end == size && Uppercased(edit, start) &&
+                      Uppercased(edit, size - 4096);
+        t0 = Clock::now();
+        QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+        p.app.processEvents();
+        f.undoSeconds = Since(t0);
+        f.undoDone = edit.Length() == size && !Uppercased(edit, size - 4096);
+    }
+
+    if (!wrap) {
+        t0 = Clock::now();
+        vemlo::SaveDocument(w.context(), copy, false);
+        f.saveSeconds = Since(t0);
+        f.saveIdentical = RunProgram({"cmp", path, copy});
+        unlink(copy.c_str());
+    }
+    f.linesShown = static_cast<double>(edit.LineCount());
+    w.state().modified = false;
+    return f;
+}
+
+// cat of the file to /dev/null, the second of two runs (the first warms the cache).
+double WarmCat(const std::string& path) {
+    RunProgram({"cat", path});
+    const auto t0 = Clock::now();
+    RunProgram({"cat", path});
+    return Since(t0);
+}
+
+const char* Yes(bool b) {
+    return b ? "yes" : "NO";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double gigabytes = 0.25;
+    double upperGigabytes = -1;
+    bool binary = false;
+    std::string wrapModes = "both";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--binary") binary = true;
+        else if (a == "--upper" && i + 1 < argc) upperGigabytes = std::atof(argv[++i]);
+        else if (a == "--wrap" && i + 1 < argc) wrapModes = argv[++i];
+        else gigabytes = std::atof(a.c_str());
+    }
+    const auto size = static_cast<std::int64_t>(gigabytes * static_cast<double>(kGiB));
+    const std::int64_t upper =
+        upperGigabytes < 0 ? std::min(size / 4 * 3, 3 * kGiB)
+                           : static_cast<std::int64_t>(upperGigabytes * static_cast<double>(kGiB));
+
+    const Scratch scratch;
+    const std::string path = scratch.Path(binary ? "large.bin" : "large.txt");
+    const std::string copy = scratch.Path("copy");
+    auto t0 = Clock::now();
+    WriteLargeFile(path, size, binary);
+    std::printf("%s file of %lld bytes (%.2f GiB), written in %.1f s\n", binary ? "binary" : "text",
+                static_cast<long long>(size), static_cast<double>(size) / kGiB, Since(t0));
+
+    const double fileMb = static_cast<double>(size) / (1 << 20);
+    for (bool wrap : {false, true}) {
+        if ((wrap && wrapModes == "off") || (!wrap && wrapModes == "on")) continue;
+        const double cat = WarmCat(path);
+        const Figures f = InChild([&] { return Run(path, copy, size, wrap, upper); });
+        std::printf("\nword wrap %s\n", wrap ? "on" : "off");
+        std::printf("  cat > /dev/null (warm)  %8.2f s\n", cat);
+        std::printf("  open until idle         %8.2f s   ratio %.2f of cat (goal <= 1.5)   whole: %s\n",
+                    f.openSeconds, f.openSeconds / cat, Yes(f.whole));
+        std::printf("  memory above empty      %8.0f MB  ratio %.3f of the file (goal <= 1.2)\n",
+                    f.openPeakMb, f.openPeakMb / fileMb);
+        std::printf("  Ctrl+End                %8.3f s   at the end: %s\n", f.ctrlEndSeconds,
+                    Yes(f.ctrlEndAtEnd));
+        std::printf("  a key at the end        %8.3f s   typed there: %s\n", f.keySeconds,
+                    Yes(f.keyAtEnd));
+        std::printf("  Find of the end word    %8.3f s   found at the end: %s\n", f.findSeconds,
+                    Yes(f.foundAtEnd));
+        std::printf("  Ctrl+T to %-13lld %8.3f s   there: %s\n",
+                    static_cast<long long>(f.goToTarget), f.goToSeconds, Yes(f.goToThere));
+        if (!wrap && upper > 0) {
+            std::printf("  Upper Case of %6.2f GiB %7.2f s   done: %s   peak %.0f MB above the document\n",
+                        static_cast<double>(upper) / kGiB, f.upperSeconds, Yes(f.upperDone),
+                        f.upperPeakMb);
+            std::printf("  its Undo                %8.2f s   undone: %s\n", f.undoSeconds,
+                        Yes(f.undoDone));
+        }
+        if (!wrap)
+            std::printf("  Save                    %8.2f s   cmp identical: %s\n", f.saveSeconds,
+                        Yes(f.saveIdentical));
+        std::printf("  lines shown             %8.0f\n", f.linesShown);
+        std::fflush(stdout);
+    }
+    return 0;
+}
