@@ -152,6 +152,34 @@ TEST(EditControlStreams, WholeTextRoundTripsEveryByteInAnyChunkSize) {
     }
 }
 
+// A whole-text load gives the line index room from its first piece: the lines come out the
+// same whether the rest has fewer, more or as many lines a byte.
+TEST(EditControlStreams, LineStartsAreRightWhateverTheFirstPieceSuggests) {
+    const auto lines = [](std::size_t bytes, std::size_t every, const char* end) {
+        std::string s;
+        while (s.size() < bytes) s += std::string(every, 'x') + end;
+        return s;
+    };
+    const std::string texts[] = {
+        lines(100000, 1, "\n") + lines(1000000, 200, "\r\n"),  // denser first
+        lines(100000, 300, "\r") + lines(1000000, 2, "\r\n"),  // sparser first
+        lines(1200000, 40, "\r\n") + "\r",                     // alike, a CR at the end
+    };
+    for (const std::string& text : texts) {
+        EditControl edit;
+        ASSERT_EQ(StreamIn(edit, text, false, 64 * 1024), 0);
+        std::vector<std::int64_t> starts{0};
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+                starts.push_back(static_cast<std::int64_t>(i) + 1);
+        ASSERT_EQ(edit.Call(Sci::SCI_GETLINECOUNT), static_cast<long>(starts.size()));
+        for (std::size_t line = 0; line < starts.size(); line += 997)
+            EXPECT_EQ(edit.Call(Sci::SCI_POSITIONFROMLINE, line), starts[line]) << line;
+        EXPECT_EQ(edit.Call(Sci::SCI_POSITIONFROMLINE, starts.size() - 1), starts.back());
+        EXPECT_EQ(StreamOut(edit, false), text);
+    }
+}
+
 TEST(EditControlStreams, StreamOutNeverSplitsAroundTheBufferGapWrongly) {
     // An edit in the middle leaves Scintilla's gap there; the text must still come out whole.
     EditControl edit;
