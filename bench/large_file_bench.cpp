@@ -90,13 +90,16 @@ struct Figures {
     double linesShown = 0;
 };
 
+// No lower-case ASCII letter in 4 KiB from start, up to its first zero byte (Upper Case
+// converts up to the selection's first zero byte: a binary file's changes stop there).
 bool Uppercased(vemlo::EditControl& edit, std::int64_t start) {
-    const std::string sample = edit.TextRange(start, start + 4096);
+    std::string sample = edit.TextRange(start, start + 4096);
+    sample.resize(std::min(sample.size(), sample.find('\0')));
     return std::none_of(sample.begin(), sample.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-Figures Run(const std::string& path, const std::string& copy, std::int64_t size, bool wrap,
-            std::int64_t upper) {
+Figures Run(const std::string& path, const std::string& copy, std::int64_t size, bool binary,
+            bool wrap, std::int64_t upper) {
     Figures f;
     f.wrap = wrap;
     Program p("");
@@ -172,13 +175,15 @@ Figures Run(const std::string& path, const std::string& copy, std::int64_t size,
         f.upperSeconds = Since(t0);
         f.upperPeakMb = (StatusKilobytes("VmHWM:") - rss) / 1024.0;
         const auto sel = edit.GetSelection();
+        // A text's last bytes changed too; a binary one's stop at its first zero byte.
         f.upperDone = sel.start == start && sel.end == size && Uppercased(edit, start) &&
-                      Uppercased(edit, size - 4096);
+                      (binary || Uppercased(edit, size - 4096));
         t0 = Clock::now();
         QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
         p.app.processEvents();
         f.undoSeconds = Since(t0);
-        f.undoDone = edit.Length() == size && !Uppercased(edit, size - 4096);
+        // The bytes themselves are compared with the file after the Save below.
+        f.undoDone = edit.Length() == size && (binary || !Uppercased(edit, size - 4096));
     }
 
     if (!wrap) {
@@ -236,7 +241,7 @@ int main(int argc, char** argv) {
     for (bool wrap : {false, true}) {
         if ((wrap && wrapModes == "off") || (!wrap && wrapModes == "on")) continue;
         const double cat = WarmCat(path);
-        const Figures f = InChild([&] { return Run(path, copy, size, wrap, upper); });
+        const Figures f = InChild([&] { return Run(path, copy, size, binary, wrap, upper); });
         std::printf("\nword wrap %s\n", wrap ? "on" : "off");
         std::printf("  cat > /dev/null (warm)  %8.2f s\n", cat);
         std::printf("  open until idle         %8.2f s   ratio %.2f of cat (goal <= 1.5)   whole: %s\n",
