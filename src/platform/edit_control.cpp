@@ -376,8 +376,11 @@ void EditControl::ExactLinesTo(std::int64_t line) const {
 
 std::int64_t EditControl::TextLimit() const {
     const Impl& d = *impl_;
-    const std::int64_t memory = std::max(d.reserved, Length()) + AvailableMemory();
-    return std::min(d.textLimit, memory);
+    // Up to the room the document holds, the text grows in place. Past it the component
+    // moves the text to a new buffer a sixth larger while the old one is still held: that
+    // buffer must fit in what is available, or the system would kill a process for memory.
+    const std::int64_t held = std::max(d.reserved, Length());
+    return std::min(d.textLimit, std::max(held, AvailableMemory() / 7 * 6));
 }
 
 void EditControl::SetTextLimit(std::int64_t limit) {

@@ -113,7 +113,8 @@ public:
     void ExactLinesTo(std::int64_t line) const;
 
     // The limit on the text: as much as the memory available lets it grow to (the room the
-    // document already holds, and what can still be allocated), or less when lowered.
+    // document already holds, or the larger buffer growing past it takes, which must fit in
+    // what can still be allocated), or less when lowered.
     std::int64_t TextLimit() const;
     void SetTextLimit(std::int64_t limit);
 

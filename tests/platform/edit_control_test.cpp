@@ -869,9 +869,10 @@ TEST(EditControlText, TheTextLimitIsTheMemoryAvailable) {
     const std::int64_t available = AvailableMemory();
     ASSERT_GT(available, 0);
     const std::int64_t limit = edit.TextLimit();
-    // The room reserved for the loaded text is in memory already: it counts as well.
-    EXPECT_GE(limit, edit.Length() + available);
-    EXPECT_LE(limit, 2 * edit.Length() + available);
+    // Past the room reserved for the loaded text the text moves to a buffer a sixth larger,
+    // which has to fit in what is available.
+    EXPECT_GE(limit, available / 7 * 6);
+    EXPECT_LT(limit, available);
     if (available > (std::int64_t{1} << 31))
         EXPECT_GT(limit, 0x7FFFFFFD) << "no 32-bit limit of its own";
     edit.SetTextLimit(100010);
