@@ -1,6 +1,9 @@
 // Available memory from /proc/meminfo and the control group's limit.
 #include "platform/memory.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -39,6 +42,17 @@ std::int64_t GroupRoom() {
     return std::max<std::int64_t>(0, limit - current);
 }
 
+// What the address-space limit (ulimit -v) leaves above the mappings held now; -1 without one.
+std::int64_t AddressSpaceRoom() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    if (!(statm >> pages)) return -1;
+    const long long held = pages * sysconf(_SC_PAGESIZE);
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(limit.rlim_cur) - held);
+}
+
 }  // namespace
 
 std::int64_t AvailableMemory() {
@@ -50,6 +64,8 @@ std::int64_t AvailableMemory() {
         bytes = MemAvailable();
         const std::int64_t group = GroupRoom();
         if (group >= 0) bytes = std::min(bytes, group);
+        const std::int64_t space = AddressSpaceRoom();
+        if (space >= 0) bytes = std::min(bytes, space);
         readAt = now;
     }
     return bytes;
