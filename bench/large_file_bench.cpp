@@ -5,7 +5,11 @@
 // open beside cat of the same (warm) file, in the same run. Each mode runs in its own child.
 //
 //   large_file_bench [GIGABYTES] [--binary] [--upper GIGABYTES] [--wrap on|off|both]
+//                    [--line-bytes N]
 //
+// --line-bytes makes every line N bytes long (CR LF included) and the last thousand before the
+// end word long lines of words, which word wrap must break: with 4, 0.6 GB is 161 million
+// lines, more than a 27-bit line number counts.
 // Defaults: 0.25 GB of text, Upper Case of three quarters of it (at most 3 GB), both modes.
 // Upper Case and Save run in the word-wrap-off child only. Upper Case needs about three
 // times its selection on top of the document (the selection taken out, and the undo record's
@@ -32,10 +36,18 @@ constexpr std::int64_t kGiB = std::int64_t{1} << 30;
 
 // Writes `size` bytes of text lines (or random bytes) ending with the end word, a piece at
 // a time, so the file never has to fit in memory.
-void WriteLargeFile(const std::string& path, std::int64_t size, bool binary) {
+void WriteLargeFile(const std::string& path, std::int64_t size, bool binary, int lineBytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::exit(1);
-    const std::string tail = std::string(" ") + kEndWord + "\r\n";
+    std::string tail = std::string(" ") + kEndWord + "\r\n";
+    if (lineBytes > 0) {
+        std::string words;
+        while (words.size() < 4000) words += "wrap these long last lines ";
+        words += "\r\n";
+        std::string lines;
+        for (int i = 0; i < 1000; ++i) lines += words;
+        tail = lines + tail;
+    }
     const std::int64_t body = size - static_cast<std::int64_t>(tail.size());
     std::string piece;
     std::uint64_t x = 0x9E3779B97F4A7C15ull;
@@ -49,6 +61,10 @@ void WriteLargeFile(const std::string& path, std::int64_t size, bool binary) {
                 x ^= x << 13, x ^= x >> 7, x ^= x << 17;
                 std::memcpy(&piece[i], &x, 8);
             }
+        } else if (lineBytes > 0) {
+            const std::string line = std::string(static_cast<std::size_t>(lineBytes - 2), 'x') + "\r\n";
+            while (piece.size() < want) piece += line;
+            piece.resize(want);
         } else {
             while (piece.size() < want) {
                 piece += "line ";
@@ -88,6 +104,8 @@ struct Figures {
     double saveSeconds = 0;
     bool saveIdentical = false;
     double linesShown = 0;
+    double textLines = 0;
+    double linesNarrowed = 0;  // lines shown after the window narrowed (wrap on)
 };
 
 // No lower-case ASCII letter in 4 KiB from start, up to its first zero byte (Upper Case
@@ -194,6 +212,16 @@ Figures Run(const std::string& path, const std::string& copy, std::int64_t size,
         unlink(copy.c_str());
     }
     f.linesShown = static_cast<double>(edit.LineCount());
+    if (wrap) {
+        // Narrower: every line is wrapped again at the new width, to the last one.
+        w.resize(500, 600);
+        p.app.processEvents();
+        QTest::keyClick(&edit, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(&edit, Qt::Key_End, Qt::ControlModifier);
+        p.app.processEvents();
+        f.linesNarrowed = static_cast<double>(edit.LineCount());
+    }
+    f.textLines = static_cast<double>(edit.Call(QsciScintillaBase::SCI_GETLINECOUNT));
     w.state().modified = false;
     return f;
 }
@@ -217,11 +245,13 @@ int main(int argc, char** argv) {
     double upperGigabytes = -1;
     bool binary = false;
     std::string wrapModes = "both";
+    int lineBytes = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--binary") binary = true;
         else if (a == "--upper" && i + 1 < argc) upperGigabytes = std::atof(argv[++i]);
         else if (a == "--wrap" && i + 1 < argc) wrapModes = argv[++i];
+        else if (a == "--line-bytes" && i + 1 < argc) lineBytes = std::max(3, std::atoi(argv[++i]));
         else gigabytes = std::atof(a.c_str());
     }
     const auto size = static_cast<std::int64_t>(gigabytes * static_cast<double>(kGiB));
@@ -233,7 +263,7 @@ int main(int argc, char** argv) {
     const std::string path = scratch.Path(binary ? "large.bin" : "large.txt");
     const std::string copy = scratch.Path("copy");
     auto t0 = Clock::now();
-    WriteLargeFile(path, size, binary);
+    WriteLargeFile(path, size, binary, lineBytes);
     std::printf("%s file of %lld bytes (%.2f GiB), written in %.1f s\n", binary ? "binary" : "text",
                 static_cast<long long>(size), static_cast<double>(size) / kGiB, Since(t0));
 
@@ -266,7 +296,8 @@ int main(int argc, char** argv) {
         if (!wrap)
             std::printf("  Save                    %8.2f s   cmp identical: %s\n", f.saveSeconds,
                         Yes(f.saveIdentical));
-        std::printf("  lines shown             %8.0f\n", f.linesShown);
+        std::printf("  lines shown             %8.0f   (text lines %.0f)\n", f.linesShown, f.textLines);
+        if (wrap) std::printf("  ... in a narrower window %7.0f\n", f.linesNarrowed);
         std::fflush(stdout);
     }
     return 0;
