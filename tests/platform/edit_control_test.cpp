@@ -861,6 +861,42 @@ TEST(EditControlText, UnrecordedReplacementNeverLeavesUndoAtWrongPlaces) {
     EXPECT_EQ(edit.TextRange(0, -1), "Xabcd\r\n");
 }
 
+// With words wrapping, moving the caret to lines the background wrap has not reached yet lays
+// out the lines a window around it, not every line before it (Ctrl+End in a large text
+// would wait for all of them); the caret's line is shown.
+TEST(EditControlWrap, CtrlEndLaysOutTheLinesAroundTheEndOnly) {
+    Window w;
+    EditControl& edit = *w.edit;
+    edit.SetWordWrap(true);
+    std::string text;
+    const std::string line = std::string(300, 'w') + " words that wrap\r\n";
+    for (int i = 0; i < 6000; ++i) text += line;
+    ASSERT_EQ(StreamIn(edit, text, false), 0);
+    const long lines = edit.Call(Sci::SCI_GETLINECOUNT);
+    // The display lines a text line has now (what is laid out so far).
+    const auto height = [&](long l) {
+        return edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(l + 1)) -
+               edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(l));
+    };
+    const auto caretShown = [&] {
+        const long first = edit.Call(Sci::SCI_GETFIRSTVISIBLELINE);
+        const long caret = edit.LineFromPosition(edit.GetSelection().start);
+        return caret >= first && caret < first + edit.Call(Sci::SCI_LINESONSCREEN);
+    };
+    ASSERT_EQ(height(lines / 2), 1) << "not laid out yet";
+    QTest::keyClick(&edit, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(edit.GetSelection().start, edit.Length());
+    // The lines before the end are laid out (each wraps in this window); the middle is not.
+    EXPECT_GT(height(lines - 3), 1);
+    EXPECT_EQ(height(lines / 2), 1) << "the middle waits for the background wrap";
+    EXPECT_TRUE(caretShown());
+    // The background wrap then reaches every line and keeps the end in the window.
+    for (int i = 0; i < 4000 && height(lines / 2) == 1; ++i) QTest::qWait(5);
+    EXPECT_GT(height(lines / 2), 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(caretShown());
+}
+
 // Without a lower limit the text may grow by what memory allows, well past 2 GB.
 TEST(EditControlText, TheTextLimitIsTheMemoryAvailable) {
     Window w;
