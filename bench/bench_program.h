@@ -12,12 +12,12 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "bench_basics.h"
-#include "platform/registry.h"
+#include "fonts/fonts.h"
 #include "platform/shell.h"
 #include "settings/settings_record.h"
-#include "tools/fonts.h"
 #include "support/fake_keys.h"
 #include "support/scripted_ui.h"
+#include "sys/registry.h"
 
 namespace vemlo::bench {
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tools/disk_scan.h"
+#include "sys/disk_scan.h"
 
 extern char** environ;
 

@@ -16,7 +16,7 @@
 
 #include "bench_program.h"
 #include "core/prompts.h"
-#include "format/operations.h"
+#include "operations/operations.h"
 #include "platform/edit_control.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "platform/edit_control.h"
 #include "platform/keys.h"
 #include "platform/qt_ui.h"
-#include "platform/registry.h"
 #include "platform/shell.h"
+#include "sys/registry.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "platform/registry.h"
 #include "print/print_dialogs.h"
 #include "support/fake_keys.h"
 #include "support/fake_shell.h"
 #include "support/scripted_ui.h"
 #include "support/temp_env.h"
+#include "sys/registry.h"
 
 namespace vemlo {
 namespace {

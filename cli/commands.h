@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "format/operations.h"
+#include "operations/operations.h"
 
 namespace vemlo::tool {
 

@@ -1,5 +1,5 @@
 // sha1, flip, rc4, halvane and patch on whole files, through the Direct operations the
-// editor's Direct menu runs (direct/mapped_operation.h): the file is mapped unshared
+// editor's Direct menu runs (operations/mapped_operation.h): the file is mapped unshared
 // (read-only for sha1, read/write for the others), the engine runs over the view in place,
 // and the view is flushed to the disk before it is released. An empty file has nothing to
 // change, as for the standard tools (sha1 prints the digest of no bytes, and reads a file
@@ -11,12 +11,12 @@
 #include <string>
 
 #include "commands.h"
-#include "direct/direct_journal.h"
-#include "direct/mapped_operation.h"
-#include "direct/read_digest.h"
+#include "operations/direct_journal.h"
+#include "operations/mapped_operation.h"
+#include "operations/read_digest.h"
 #include "passphrase_input.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "sys/errors.h"
+#include "sys/files.h"
 #include "tool_io.h"
 #include "transform/patch.h"
 #include "transform/sha1.h"

@@ -1,6 +1,6 @@
 // `format OP`: standard input read whole, one Format operation run once over it, the result
 // written to standard output (large input of the operations that allow it runs in pieces,
-// format_stream.h). The operation's rules are the editor's own (format/operations.h); the
+// format_stream.h). The operation's rules are the editor's own (operations/operations.h); the
 // arguments come from the command line instead of the prompts. Refusals print the error's
 // text and write nothing.
 #include <sys/stat.h>
@@ -9,11 +9,11 @@
 #include <string>
 
 #include "commands.h"
-#include "direct/file_mapping.h"
-#include "format/operations.h"
 #include "format_stream.h"
+#include "operations/operations.h"
 #include "passphrase_input.h"
-#include "platform/errors.h"
+#include "sys/errors.h"
+#include "sys/file_mapping.h"
 #include "tool_io.h"
 
 namespace vemlo::tool {

@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "direct/file_mapping.h"
 #include "passphrase_input.h"
-#include "platform/errors.h"
+#include "sys/errors.h"
+#include "sys/file_mapping.h"
 #include "transform/base64.h"
 #include "transform/byte_ops.h"
 #include "transform/complement.h"

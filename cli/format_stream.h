@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "format/operations.h"
+#include "operations/operations.h"
 #include "tool_io.h"
 
 namespace vemlo::tool {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "platform/files.h"
+#include "sys/files.h"
 #include "tool_io.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "sys/errors.h"
+#include "sys/files.h"
 #include "tool_io.h"
 #include "transform/passphrase.h"
 #include "transform/wipe.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files.h"
+#include "sys/files.h"
 
 namespace vemlo::tool {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/errors.h"
+#include "sys/errors.h"
 
 namespace vemlo::tool {
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <map>
 
-#include "core/commands.h"
+#include "ids/commands.h"
 #include "platform/accelerators.h"
 #include "res/accelerator_table.h"
 

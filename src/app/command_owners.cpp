@@ -1,17 +1,17 @@
 // The parts and the commands they own.
 #include "app/command_owners.h"
 
-#include "app/registry_commands.h"
-#include "app/shell_commands.h"
 #include "clip/clipboard_commands.h"
 #include "direct/direct_commands.h"
 #include "docs/documents.h"
+#include "edit/edit_commands.h"
+#include "fonts/font_commands.h"
 #include "format/transformation.h"
 #include "prefs/preferences.h"
 #include "print/print_commands.h"
+#include "registry/registry_commands.h"
 #include "search/find_replace.h"
 #include "search/go_to.h"
-#include "tools/font_commands.h"
 #include "tools/tool_commands.h"
 
 namespace vemlo {
@@ -25,7 +25,7 @@ Parts::Parts(AppContext& context)
 Parts::~Parts() = default;
 
 void Parts::AddCommands(CommandTable& table) {
-    AddShellCommands(table, context_);
+    AddEditCommands(table, context_);
     AddRegistryCommands(table, context_);
     documents_->AddCommands(table);
     clipboard_->AddCommands(table);

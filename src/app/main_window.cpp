@@ -20,15 +20,15 @@
 #include "docs/document_io.h"
 #include "docs/documents.h"
 #include "docs/file_commands.h"
+#include "fonts/fonts.h"
 #include "platform/accelerators.h"
 #include "platform/instances.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/window_caption.h"
 #include "res/accelerator_table.h"
-#include "tools/fonts.h"
+#include "sys/paths.h"
+#include "sys/registry.h"
 
 namespace vemlo {
 

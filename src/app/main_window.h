@@ -10,7 +10,7 @@
 #include "app/command_owners.h"
 #include "core/app_state.h"
 #include "core/command_table.h"
-#include "core/commands.h"
+#include "ids/commands.h"
 #include "platform/edit_control.h"
 
 namespace vemlo {

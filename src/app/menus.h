@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "core/commands.h"
+#include "ids/commands.h"
 #include "res/menu_tables.h"
 
 namespace vemlo {

@@ -16,14 +16,14 @@
 #include "docs/interrupted_writes.h"
 #include "docs/recent_lists.h"
 #include "platform/edit_control.h"
-#include "platform/files.h"
 #include "platform/instances.h"
 #include "platform/keys.h"
-#include "platform/paths.h"
 #include "platform/qt_ui.h"
-#include "platform/registry.h"
 #include "platform/shell.h"
 #include "res/program_icon.h"
+#include "sys/files.h"
+#include "sys/paths.h"
+#include "sys/registry.h"
 #include "transform/complement.h"
 
 namespace vemlo {

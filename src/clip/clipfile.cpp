@@ -7,14 +7,14 @@
 #include <unistd.h>
 
 #include "clip/clips_dialog.h"
-#include "direct/file_mapping.h"
 #include "docs/document_io.h"
 #include "platform/clipboard.h"
 #include "platform/edit_control.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/ui.h"
+#include "sys/errors.h"
+#include "sys/file_mapping.h"
+#include "sys/files.h"
+#include "sys/paths.h"
 
 namespace vemlo {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/commands.h"
-#include "platform/files.h"
+#include "ids/commands.h"
 #include "settings/settings_record.h"
+#include "sys/files.h"
 
 namespace vemlo {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/commands.h"
+#include "ids/commands.h"
 
 namespace vemlo {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/app_state.h"
-#include "platform/files.h"
+#include "sys/files.h"
 
 namespace vemlo {
 

@@ -7,11 +7,11 @@
 
 #include "core/prompts.h"
 #include "direct/file_list.h"
-#include "direct/mapped_operation.h"
-#include "direct/read_digest.h"
 #include "docs/file_commands.h"
-#include "platform/files.h"
+#include "operations/mapped_operation.h"
+#include "operations/read_digest.h"
 #include "platform/ui.h"
+#include "sys/files.h"
 #include "transform/patch.h"
 #include "transform/sha1.h"
 

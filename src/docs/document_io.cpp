@@ -19,11 +19,11 @@
 #include "docs/recent_lists.h"
 #include "platform/background_hold.h"
 #include "platform/edit_control.h"
-#include "platform/errors.h"
-#include "platform/files.h"
 #include "platform/input_hold.h"
-#include "platform/paths.h"
 #include "platform/ui.h"
+#include "sys/errors.h"
+#include "sys/files.h"
+#include "sys/paths.h"
 
 namespace vemlo {
 

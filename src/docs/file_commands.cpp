@@ -13,14 +13,14 @@
 #include <ctime>
 #include <vector>
 
-#include "direct/file_mapping.h"
 #include "docs/document_io.h"
 #include "docs/recent_lists.h"
 #include "platform/edit_control.h"
-#include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
+#include "sys/file_mapping.h"
+#include "sys/files.h"
+#include "sys/paths.h"
 
 namespace vemlo {
 

@@ -1,9 +1,9 @@
 // The question about interrupted in-place writes.
 #include "docs/interrupted_writes.h"
 
-#include "platform/files.h"
 #include "platform/ui.h"
-#include "platform/write_recovery.h"
+#include "sys/files.h"
+#include "sys/write_recovery.h"
 
 namespace vemlo {
 

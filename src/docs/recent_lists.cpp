@@ -4,10 +4,10 @@
 #include <cctype>
 
 #include "docs/file_commands.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
+#include "sys/paths.h"
+#include "sys/registry.h"
 
 namespace vemlo {
 

@@ -11,12 +11,12 @@
 #include <ctime>
 
 #include "platform/edit_control.h"
-#include "platform/paths.h"
-#include "platform/recovery_store.h"
-#include "platform/registry.h"
 #include "platform/ui.h"
 #include "settings/keep_recovery_copies.h"
 #include "settings/settings_record.h"
+#include "sys/paths.h"
+#include "sys/recovery_store.h"
+#include "sys/registry.h"
 
 namespace vemlo {
 

@@ -1,5 +1,5 @@
 // Recovery of unsaved work: while the document is modified, a copy of its text is kept in the
-// recovery store (platform/recovery_store.h), brought up to date after each pause in the
+// recovery store (sys/recovery_store.h), brought up to date after each pause in the
 // changes; the copy goes when the document is saved or discarded and when the window closes.
 // At start, the stores of processes that no longer run are offered back.
 //

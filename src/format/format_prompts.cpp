@@ -2,7 +2,7 @@
 #include "format/format_prompts.h"
 
 #include "docs/file_commands.h"
-#include "format/operations.h"
+#include "operations/operations.h"
 #include "transform/sha1.h"
 
 namespace vemlo {

@@ -9,7 +9,7 @@
 
 #include "core/app_state.h"
 #include "core/prompts.h"
-#include "direct/file_mapping.h"
+#include "sys/file_mapping.h"
 
 namespace vemlo {
 

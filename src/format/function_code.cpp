@@ -3,8 +3,8 @@
 
 #include <iterator>
 
-#include "platform/registry.h"
 #include "settings/settings_record.h"
+#include "sys/registry.h"
 
 namespace vemlo {
 

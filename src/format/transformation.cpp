@@ -8,12 +8,12 @@
 #include "docs/document_io.h"
 #include "format/format_prompts.h"
 #include "format/function_code.h"
-#include "format/operations.h"
-#include "format/page_buffer.h"
+#include "operations/operations.h"
 #include "platform/edit_control.h"
 #include "platform/keys.h"
-#include "platform/memory.h"
+#include "sys/memory.h"
 #include "platform/text.h"
+#include "sys/page_buffer.h"
 
 namespace vemlo {
 

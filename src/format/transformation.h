@@ -6,7 +6,7 @@
 
 #include "core/app_state.h"
 #include "core/command_table.h"
-#include "format/operations.h"
+#include "operations/operations.h"
 
 namespace vemlo {
 

@@ -9,7 +9,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/edit_control_impl.h"
-#include "platform/memory.h"
+#include "sys/memory.h"
 #include "platform/text.h"
 #include "vemlo_line_ends.h"
 #include "vemlo_wrap.h"

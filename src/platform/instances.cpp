@@ -22,8 +22,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/errors.h"
-#include "platform/paths.h"
+#include "sys/errors.h"
+#include "sys/paths.h"
 
 namespace vemlo {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/errors.h"
 #include "platform/text.h"
+#include "sys/errors.h"
 
 namespace vemlo {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/errors.h"
+#include "sys/errors.h"
 
 class QWidget;
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/ui.h"
-#include "print/page_layout.h"
+#include "transform/page_layout.h"
 
 class QPrinter;
 class QMessageBox;

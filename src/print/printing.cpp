@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <memory>
 
+#include "fonts/fonts.h"
 #include "platform/edit_control.h"
 #include "platform/text.h"
 #include "print/print_commands.h"
 #include "print/print_dialogs.h"
-#include "tools/fonts.h"
 
 namespace vemlo {
 

@@ -1,7 +1,7 @@
 // Accelerator resource ACCEL1.
 #include "res/accelerator_table.h"
 
-#include "core/commands.h"
+#include "ids/commands.h"
 
 namespace vemlo {
 

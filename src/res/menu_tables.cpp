@@ -1,7 +1,7 @@
 // Menu resources MENU1 and MENU2.
 #include "res/menu_tables.h"
 
-#include "core/commands.h"
+#include "ids/commands.h"
 
 namespace vemlo {
 

@@ -12,7 +12,7 @@
 #include "platform/keys.h"
 #include "platform/text.h"
 #include "platform/ui.h"
-#include "search/byte_finder.h"
+#include "transform/byte_finder.h"
 
 namespace vemlo {
 

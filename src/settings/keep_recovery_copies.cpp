@@ -1,8 +1,8 @@
 // The "Keep recovery copies" registry value.
 #include "settings/keep_recovery_copies.h"
 
-#include "platform/registry.h"
 #include "settings/settings_record.h"
+#include "sys/registry.h"
 
 namespace vemlo {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/registry.h"
+#include "sys/errors.h"
+#include "sys/registry.h"
 #include "transform/complement.h"
 
 namespace vemlo {

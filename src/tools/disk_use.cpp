@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/paths.h"
+#include "sys/paths.h"
 
 namespace vemlo {
 

@@ -8,7 +8,7 @@
 
 #include "core/app_state.h"
 #include "platform/ui.h"
-#include "tools/disk_scan.h"
+#include "sys/disk_scan.h"
 
 namespace vemlo {
 

@@ -14,9 +14,9 @@
 #include <cstdlib>
 
 #include "platform/edit_control.h"
-#include "platform/paths.h"
 #include "platform/window_caption.h"
 #include "res/help_document.h"
+#include "sys/paths.h"
 #include "tools/tool_dialogs.h"
 
 namespace vemlo {

@@ -8,7 +8,7 @@
 
 #include "core/app_state.h"
 #include "platform/ui.h"
-#include "tools/rtf_reader.h"
+#include "transform/rtf_reader.h"
 
 class QDialog;
 class QTextDocument;

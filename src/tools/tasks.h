@@ -6,7 +6,7 @@
 
 #include "core/app_state.h"
 #include "platform/ui.h"
-#include "tools/process_list.h"
+#include "sys/process_list.h"
 
 namespace vemlo {
 

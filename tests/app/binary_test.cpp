@@ -8,9 +8,9 @@
 #include <QProcessEnvironment>
 
 #include "platform/instances.h"
-#include "platform/registry.h"
 #include "settings/settings_record.h"
 #include "support/temp_env.h"
+#include "sys/registry.h"
 
 namespace vemlo::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "app/startup.h"
-#include "platform/paths.h"
 #include "support/app_fixture.h"
+#include "sys/paths.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 // The application shell driven through the real Main window: start-up, title and status,
-// dispatch, menu states, settings round trips and the registry commands.
+// dispatch, menu states and settings round trips.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,12 +9,11 @@
 #include <fstream>
 
 #include "app/menus.h"
-#include "app/registry_commands.h"
 #include "app/startup.h"
 #include "docs/file_commands.h"
 #include "platform/clipboard.h"
-#include "platform/paths.h"
 #include "support/app_fixture.h"
+#include "sys/paths.h"
 
 namespace vemlo::test {
 namespace {
@@ -390,54 +389,6 @@ TEST_F(ShellTest, ChecksAndDefaultsOfTheMenus) {
     EXPECT_FALSE(MenuSet::Find(help, cmd::kAbout)->font().bold());
 }
 
-TEST_F(ShellTest, CleanDeletesTheKeyAndStoresNothingMore) {
-    Start();
-    StoreString("40001", "/tmp/x");
-    ui.Answer(kIdYes);
-    w().Dispatch(cmd::kRegistryClean);
-    EXPECT_TRUE(state().secondaryInstance);
-    EXPECT_FALSE(registry->OpenKey(RegistryRoot::CurrentUser, "Software\\Kestovan\\Vemlo"));
-    EXPECT_TRUE(registry->OpenKey(RegistryRoot::CurrentUser, "Software\\Kestovan"));
-    w().InitMenuPopup(w().menus().barMenu(5));
-    EXPECT_FALSE(MenuSet::Find(w().menus().barMenu(5), cmd::kRegistryClean)->isEnabled());
-    ASSERT_TRUE(Exit());
-    EXPECT_TRUE(StoredSettings().empty());
-    Start();
-    EXPECT_FALSE(state().settings.flags & kFlagLoaded);
-}
-
-TEST_F(ShellTest, UpdateRegistersTheOpenCommandAndADesktopEntry) {
-    Start();
-    ui.Answer(kIdYes);
-    w().Dispatch(cmd::kRegistryUpdate);
-    std::string value;
-    ASSERT_TRUE(
-        registry->ReadString(RegistryRoot::ClassesRoot, "VEMLO\\shell\\open\\command", "", value));
-    EXPECT_EQ(value, "\"/opt/vemlo/bin/vemlo\" \"%1\"");
-    ASSERT_TRUE(registry->ReadString(RegistryRoot::ClassesRoot,
-                                     "Applications\\vemlo.exe\\shell\\open\\command", "", value));
-    EXPECT_EQ(value, "\"/opt/vemlo/bin/vemlo\" \"%1\"");
-    const std::string entry = TempEnv::ReadFile(env.dataHome() + "/applications/vemlo.desktop");
-    EXPECT_NE(entry.find("Exec=\"/opt/vemlo/bin/vemlo\" %f\n"), std::string::npos);
-    EXPECT_NE(entry.find("MimeType=text/plain;"), std::string::npos);
-    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorSuccess));
-}
-
-TEST_F(ShellTest, DesktopEntryQuotesReservedCharacters) {
-    EXPECT_NE(DesktopEntryFor("/a b/$x\"y\\z%").find("Exec=\"/a b/\\\\$x\\\\\"y\\\\\\\\z%%\" %f"),
-              std::string::npos);
-}
-
-TEST_F(ShellTest, BackupExportsTheKey) {
-    Start();
-    StoreString("30001", "/home/u/a.txt");
-    w().Dispatch(cmd::kRegistryBackup);
-    const std::string exported = TempEnv::ReadFile(env.dataHome() + "/vemlo/vemlo.reg");
-    EXPECT_NE(exported.find("[HKEY_CURRENT_USER\\Software\\Kestovan\\Vemlo]"), std::string::npos);
-    EXPECT_NE(exported.find("\"30001\"=\"/home/u/a.txt\""), std::string::npos);
-    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorSuccess));
-}
-
 TEST_F(ShellTest, BadStoredRecordsFallBackSafely) {
     struct Case {
         std::size_t size;
@@ -646,46 +597,6 @@ TEST_F(ShellTest, AKeyWhoseMenuItemIsGrayedDoesNothing) {
     ASSERT_EQ(ui.openDialogs.size(), 1u);
     EXPECT_EQ(w().lastCommand(), cmd::kReplace);
     ui.Close(*ui.openDialogs.front());
-}
-
-TEST_F(ShellTest, SmallCommands) {
-    Start();
-    Type("0123456789");
-    w().Dispatch(cmd::kSelectAll);
-    EXPECT_EQ(edit().GetSelection().end, 10);
-    w().Dispatch(cmd::kDn);
-    w().Dispatch(cmd::kDateTime);
-    EXPECT_GT(edit().Length(), 12);
-    EXPECT_EQ(edit().TextRange(10, 11).size(), 1u);
-    w().Dispatch(cmd::kUndo);
-    EXPECT_EQ(edit().TextRange(0, edit().Length()), "0123456789");
-    // Open URL: the selection goes to the desktop's opener; 260 bytes or more are refused.
-    edit().SetSelection(0, 4);
-    w().Dispatch(cmd::kOpenUrl);
-    ASSERT_FALSE(shell.calls.empty());
-    EXPECT_EQ(shell.calls.back().args, std::vector<std::string>{"0123"});
-    Type(std::string(300, 'u'));
-    edit().SetSelection(0, 290);
-    w().Dispatch(cmd::kOpenUrl);
-    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorInvalidFunction));
-    w().Dispatch(cmd::kWebsite);
-    EXPECT_EQ(shell.calls.back().args, std::vector<std::string>{"https://vemlo.org/"});
-    w().Dispatch(cmd::kNewVemlo);
-    EXPECT_EQ(shell.calls.back().program, "/opt/vemlo/bin/vemlo");
-    EXPECT_TRUE(shell.calls.back().args.empty());
-}
-
-TEST_F(ShellTest, CalculatorIsUnavailableWithoutAProgram) {
-    Start();
-    const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", env.work().c_str(), 1);
-    w().Dispatch(cmd::kCalculator);
-    EXPECT_NE(ui.log.back().text.find("Calculator is unavailable"), std::string::npos);
-    const std::string fake = env.WriteFile("xcalc", "#!/bin/sh\n");
-    chmod(fake.c_str(), 0755);
-    w().Dispatch(cmd::kCalculator);
-    EXPECT_EQ(shell.calls.back().program, fake);
-    setenv("PATH", saved.c_str(), 1);
 }
 
 }  // namespace

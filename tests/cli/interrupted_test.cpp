@@ -13,8 +13,8 @@
 #include <string>
 
 #include "../support/fault_fs.h"
-#include "platform/files.h"
 #include "run_tool.h"
+#include "sys/files.h"
 #include "transform/complement.h"
 #include "transform/halvane.h"
 #include "transform/patch.h"

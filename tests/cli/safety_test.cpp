@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/errors.h"
-#include "platform/files.h"
 #include "run_tool.h"
+#include "sys/errors.h"
+#include "sys/files.h"
 #include "transform/patch.h"
 #include "transform/sha1.h"
 

@@ -15,8 +15,8 @@
 #include "app/menus.h"
 #include "clip/clips_dialog.h"
 #include "platform/clipboard.h"
-#include "platform/paths.h"
 #include "support/app_fixture.h"
+#include "sys/paths.h"
 
 namespace vemlo::test {
 namespace {

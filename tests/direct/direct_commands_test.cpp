@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "core/prompts.h"
-#include "direct/file_mapping.h"
 #include "docs/file_commands.h"
 #include "platform/clipboard.h"
 #include "support/app_fixture.h"
+#include "sys/file_mapping.h"
 #include "transform/sha1.h"
 
 namespace vemlo::test {

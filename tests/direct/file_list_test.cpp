@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "core/prompts.h"
-#include "direct/file_mapping.h"
 #include "platform/text.h"
 #include "support/app_fixture.h"
+#include "sys/file_mapping.h"
 
 namespace vemlo::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "core/prompts.h"
-#include "direct/mapped_operation.h"
+#include "operations/mapped_operation.h"
 #include "support/app_fixture.h"
 #include "transform/complement.h"
 #include "transform/rc4.h"

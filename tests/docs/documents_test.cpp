@@ -17,8 +17,8 @@
 #include "app/menus.h"
 #include "docs/document_io.h"
 #include "docs/file_commands.h"
-#include "platform/paths.h"
 #include "support/app_fixture.h"
+#include "sys/paths.h"
 
 namespace vemlo::test {
 namespace {

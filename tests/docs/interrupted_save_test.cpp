@@ -11,10 +11,10 @@
 #include <random>
 
 #include "docs/interrupted_writes.h"
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/write_recovery.h"
 #include "support/app_fixture.h"
+#include "sys/files.h"
+#include "sys/paths.h"
+#include "sys/write_recovery.h"
 
 namespace vemlo::test {
 namespace {

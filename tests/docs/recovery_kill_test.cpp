@@ -15,9 +15,9 @@
 #include "docs/documents.h"
 #include "docs/recovery.h"
 #include "platform/clipboard.h"
-#include "platform/paths.h"
-#include "platform/recovery_store.h"
 #include "support/app_fixture.h"
+#include "sys/paths.h"
+#include "sys/recovery_store.h"
 
 namespace vemlo::test {
 namespace {

@@ -12,9 +12,9 @@
 #include "app/command_owners.h"
 #include "docs/documents.h"
 #include "docs/file_commands.h"
-#include "platform/paths.h"
-#include "platform/recovery_store.h"
 #include "support/app_fixture.h"
+#include "sys/paths.h"
+#include "sys/recovery_store.h"
 
 namespace vemlo::test {
 namespace {

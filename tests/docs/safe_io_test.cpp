@@ -15,10 +15,10 @@
 #include "app/menus.h"
 #include "docs/document_io.h"
 #include "docs/file_commands.h"
-#include "platform/paths.h"
-#include "platform/write_recovery.h"
 #include "support/app_fixture.h"
 #include "support/fault_fs.h"
+#include "sys/paths.h"
+#include "sys/write_recovery.h"
 
 namespace vemlo::test {
 namespace {

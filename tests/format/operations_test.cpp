@@ -1,7 +1,7 @@
 // Every Format operation over a selection of all 256 byte values with CR, LF, CR LF and NUL:
 // the window's result is the engine's own result on those bytes, and vemlo-tool, which runs
 // the same operations table, gives the same bytes.
-#include "format/operations.h"
+#include "operations/operations.h"
 
 #include <unistd.h>
 

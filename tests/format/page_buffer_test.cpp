@@ -1,12 +1,12 @@
 // Page buffers: zero-filled whole pages, and sizes memory cannot hold refused up front.
-#include "format/page_buffer.h"
+#include "sys/page_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "platform/errors.h"
-#include "platform/memory.h"
+#include "sys/errors.h"
+#include "sys/memory.h"
 
 namespace vemlo {
 namespace {

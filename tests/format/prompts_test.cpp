@@ -6,8 +6,8 @@
 #include "format/function_code.h"
 #include "format_fixture.h"
 #include "platform/clipboard.h"
-#include "platform/registry.h"
 #include "settings/settings_record.h"
+#include "sys/registry.h"
 #include "transform/complement.h"
 #include "transform/sha1.h"
 

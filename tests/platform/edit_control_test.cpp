@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/clipboard.h"
-#include "platform/memory.h"
+#include "sys/memory.h"
 #include "platform/text.h"
 #include "support/edit_window.h"
 

@@ -24,8 +24,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/paths.h"
 #include "support/temp_env.h"
+#include "sys/paths.h"
 
 namespace vemlo {
 namespace {

@@ -9,8 +9,8 @@
 #include <QElapsedTimer>
 #include <cstdlib>
 
-#include "platform/errors.h"
 #include "support/temp_env.h"
+#include "sys/errors.h"
 
 namespace vemlo {
 namespace {

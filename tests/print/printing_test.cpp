@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "fonts/fonts.h"
 #include "print/print_commands.h"
 #include "print/print_dialogs.h"
 #include "support/app_fixture.h"
-#include "tools/fonts.h"
 #include "vemlo_measure.h"
 
 namespace vemlo::test {

@@ -5,9 +5,9 @@
 
 #include "core/prompts.h"
 #include "platform/edit_control.h"
-#include "platform/errors.h"
 #include "support/app_fixture.h"
 #include "support/binary_lines.h"
+#include "sys/errors.h"
 
 namespace vemlo::test {
 namespace {

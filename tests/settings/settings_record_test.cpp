@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/registry.h"
 #include "support/temp_env.h"
+#include "sys/registry.h"
 
 namespace vemlo {
 namespace {

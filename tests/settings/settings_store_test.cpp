@@ -2,11 +2,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include "platform/paths.h"
-#include "platform/registry.h"
 #include "settings/settings_record.h"
 #include "support/app_fixture.h"
 #include "support/fault_fs.h"
+#include "sys/paths.h"
+#include "sys/registry.h"
 
 namespace vemlo::test {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "platform/registry.h"
 #include "support/fake_keys.h"
 #include "support/fake_shell.h"
 #include "support/scripted_ui.h"
 #include "support/temp_env.h"
+#include "sys/registry.h"
 
 namespace vemlo::test {
 

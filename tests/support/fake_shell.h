@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
 #include "platform/shell.h"
+#include "sys/errors.h"
 
 namespace vemlo::test {
 

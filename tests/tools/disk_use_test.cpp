@@ -17,8 +17,8 @@
 #include <functional>
 #include <map>
 
-#include "platform/paths.h"
 #include "support/app_fixture.h"
+#include "sys/paths.h"
 
 namespace vemlo::test {
 namespace {

@@ -5,9 +5,9 @@
 #include <QTextEdit>
 #include <cstdio>
 
-#include "platform/paths.h"
 #include "res/help_document.h"
 #include "support/app_fixture.h"
+#include "sys/paths.h"
 #include "tools/help_window.h"
 
 namespace vemlo::test {

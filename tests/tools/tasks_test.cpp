@@ -13,8 +13,8 @@
 #include <algorithm>
 
 #include "platform/edit_control.h"
-#include "platform/errors.h"
 #include "support/app_fixture.h"
+#include "sys/errors.h"
 
 extern char** environ;
 

@@ -1,0 +1,71 @@
+#include "edit/edit_commands.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+
+#include "platform/edit_control.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+namespace vemlo {
+
+namespace {
+// The locale's short date and time, one blank between, as one undoable insertion.
+void InsertDateTime(EditControl& edit) {
+    const QLocale locale = QLocale::system();
+    const QString text = locale.toString(QDate::currentDate(), QLocale::ShortFormat) + " " +
+                         locale.toString(QTime::currentTime(), QLocale::ShortFormat);
+    edit.ReplaceSelection(EncodeText(text), true);
+}
+
+void LaunchHelper(AppContext& context, bool calculator) {
+    const std::string program =
+        calculator ? FindProgramOnPath({"gnome-calculator", "kcalc", "mate-calc", "galculator",
+                                        "qalculate-gtk", "xcalc"})
+                   : FindProgramOnPath({"gnome-characters", "gucharmap", "kcharselect"});
+    Ui& ui = context.services.ui;
+    if (program.empty()) {
+        ui.ShowInformationBox(calculator ? "Calculator is unavailable: no calculator program "
+                                           "was found on this system."
+                                         : "Character Map is unavailable: no character map "
+                                           "program was found on this system.");
+        return;
+    }
+    if (!context.services.shell.Run(program, {})) ui.ShowLastErrorBox();
+}
+
+void OpenUrl(AppContext& context) {
+    const auto sel = context.edit.GetSelection();
+    if (sel.end - sel.start >= 260) {
+        SetLastError(kErrorInvalidFunction);
+        context.services.ui.ShowLastErrorBox();
+        return;
+    }
+    context.services.shell.Open(context.edit.SelectedText());
+}
+
+}  // namespace
+
+void AddEditCommands(CommandTable& table, AppContext& c) {
+    using namespace cmd;
+    constexpr std::string_view kOwner = "edit";
+    EditControl& edit = c.edit;
+    table.Add(kOwner, kUndo, NoResult([&edit] { edit.Undo(); }));
+    table.Add(kOwner, kCut, NoResult([&edit] { edit.Cut(); }));
+    table.Add(kOwner, kCopy, NoResult([&edit] { edit.Copy(); }));
+    table.Add(kOwner, kDelete, NoResult([&edit] { edit.ClearSelection(); }));
+    table.Add(kOwner, kSelectAll, NoResult([&edit] { edit.SetSelection(0, edit.Length()); }));
+    table.Add(kOwner, kDateTime, NoResult([&edit] { InsertDateTime(edit); }));
+    table.Add(kOwner, kFileNameCapture,
+              NoResult([&c] { c.state.fileNameCapture = !c.state.fileNameCapture; }));
+    table.Add(kOwner, kNewVemlo,
+              NoResult([&c] { c.services.shell.Run(c.services.programPath, {}); }));
+    table.Add(kOwner, kWebsite, NoResult([&c] { c.services.shell.Open(c.state.websiteAddress); }));
+    table.Add(kOwner, kCalculator, NoResult([&c] { LaunchHelper(c, true); }));
+    table.Add(kOwner, kCharacterMap, NoResult([&c] { LaunchHelper(c, false); }));
+    table.Add(kOwner, kOpenUrl, NoResult([&c] { OpenUrl(c); }));
+}
+
+}  // namespace vemlo
