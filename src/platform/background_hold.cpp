@@ -31,13 +31,20 @@ BackgroundHold::BackgroundHold(EditControl& edit) : edit_(edit) {
 
 BackgroundHold::~BackgroundHold() {
     qApp->removeEventFilter(this);
+    if (heldPaint_) {
+        edit_.update();
+        edit_.viewport()->update();
+    }
 }
 
 bool BackgroundHold::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     // A timer event held back is not lost: the timer stays on and fires again afterwards.
     if (type == QEvent::Timer) return IsComponentTimer(watched);
-    if (IsPaint(type)) return watched == &edit_ || watched == edit_.viewport();
+    if (IsPaint(type) && (watched == &edit_ || watched == edit_.viewport())) {
+        heldPaint_ = true;
+        return true;
+    }
     return false;
 }
 

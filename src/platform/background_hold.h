@@ -3,7 +3,8 @@
 // again at every pass, so that a file of one long line would take time growing with the
 // square of its length) and its ticks, and every paint of the control. The events of other
 // windows (the progress window, the keys that stop the load) go on as usual; the work held
-// back runs once, over the whole text, when the hold ends.
+// back runs once, over the whole text, when the hold ends (a paint held back counts as done
+// to Qt, so the whole control is asked to paint again then).
 #pragma once
 
 #include <QObject>
@@ -24,6 +25,7 @@ class BackgroundHold : public QObject {
 
   private:
     EditControl& edit_;
+    bool heldPaint_ = false;  // a paint was held back: the whole control is painted afterwards
 };
 
 }  // namespace vemlo

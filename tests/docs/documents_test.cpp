@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
+#include <QRegion>
+#include <QPaintEvent>
 #include <cstring>
 #include <filesystem>
 
@@ -206,6 +208,34 @@ TEST_F(DocumentsTest, NothingRunsOnAHalfLoadedDocument) {
     QTest::qWait(100);
     EXPECT_EQ(edit().GetSelection().end - edit().GetSelection().start, 4 << 20)
         << "the command ran once the load was done";
+}
+
+// What the control was kept from painting while a file streamed in is painted once it is in:
+// a paint held back counts as done, and the lines below the first stayed unpainted (black).
+TEST_F(DocumentsTest, TheWholeControlIsPaintedAfterAStream) {
+    std::string text;
+    while (text.size() < (4u << 20)) text += "a line of text to fill the window\r\n";
+    const std::string file = env.WriteFile("lines", text);
+    Start();
+    ui.onProgressStep = [] { QCoreApplication::processEvents(); };
+    struct Paints : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } paints;
+    edit().viewport()->update();
+    QCoreApplication::processEvents();
+    state().currentFileName = file;
+    edit().viewport()->installEventFilter(&paints);
+    EXPECT_TRUE(LoadDocument(w().context(), file, false));
+    paints.painted = QRegion();
+    QTest::qWait(50);
+    edit().viewport()->removeEventFilter(&paints);
+    EXPECT_TRUE(paints.painted.contains(edit().viewport()->rect()))
+        << "painted after the load: " << paints.painted.boundingRect().height() << " of "
+        << edit().viewport()->height() << " rows";
 }
 
 // A file of one long line: the progress window runs events at every step, but the component
