@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/fault_fs.h"
-#include "support/scripted_ui.h"
+#include "support/recording_reporter.h"
 #include "support/temp_env.h"
 #include "sys/file_mapping.h"
 #include "transform/complement.h"
@@ -37,7 +37,7 @@ std::string RandomText(std::size_t n) {
 class MappedOperationTest : public ::testing::Test {
   protected:
     test::TempEnv env;
-    ScriptedUi reporter;  // records the reports as the program's boxes
+    test::RecordingReporter reporter;  // records the reports as the program's boxes
 };
 
 TEST_F(MappedOperationTest, InPiecesEachOperationEqualsItsEngineOverTheWholeBuffer) {
@@ -92,7 +92,7 @@ TEST_F(MappedOperationTest, InPiecesEachOperationEqualsItsEngineOverTheWholeBuff
             }
         }
     }
-    EXPECT_TRUE(reporter.BoxTexts().empty());
+    EXPECT_TRUE(reporter.texts.empty());
 }
 
 TEST_F(MappedOperationTest, Sha1InPiecesIsTheDigestOfTheFileAndChangesNothing) {
@@ -144,7 +144,7 @@ TEST_F(MappedOperationTest, ArgumentsAreAskedWhileTheFileIsHeldAndACancelChanges
             // Another Direct operation cannot have the file meanwhile.
             FileMapping other;
             std::uint64_t size = 0;
-            ScriptedUi quiet;
+            test::RecordingReporter quiet;
             held = MapWholeFile(other, path, &size, false, quiet) == nullptr;
             return false;
         };
@@ -158,7 +158,7 @@ TEST_F(MappedOperationTest, ArgumentsAreAskedWhileTheFileIsHeldAndACancelChanges
                   DirectOutcome::kCancelled);
         EXPECT_TRUE(test::TempEnv::ReadFile(path) == data);
     }
-    EXPECT_TRUE(reporter.BoxTexts().empty());
+    EXPECT_TRUE(reporter.texts.empty());
 }
 
 TEST_F(MappedOperationTest, AFileCutAfterTheEnginePassedIsReportedAsChanged) {
@@ -210,7 +210,7 @@ TEST_F(MappedOperationTest, AFileThatCannotBeMappedIsReportedAndNothingIsAsked) 
     EXPECT_EQ(RunMappedOperation(DirectOperation::kRc4, empty, true, reporter, hooks).status,
               DirectOutcome::kNotMapped);
     EXPECT_FALSE(asked);
-    EXPECT_EQ(reporter.BoxTexts(),
+    EXPECT_EQ(reporter.texts,
               std::vector<std::string>{SystemErrorText(kErrorInvalidData) + "\n" + empty});
 }
 

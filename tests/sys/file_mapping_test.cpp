@@ -15,17 +15,12 @@
 #include <vector>
 
 #include "support/fault_fs.h"
+#include "support/recording_reporter.h"
 #include "support/temp_env.h"
 #include "sys/errors.h"
 
 namespace vemlo {
 namespace {
-
-class RecordingReporter : public ErrorReporter {
-  public:
-    void ShowInformationBox(std::string_view text) override { texts.emplace_back(text); }
-    std::vector<std::string> texts;
-};
 
 int OpenDescriptorCount() {
     int n = 0;
@@ -52,7 +47,7 @@ std::string Text(std::uint32_t code, const std::string& path) {
 class FileMappingTest : public ::testing::Test {
   protected:
     test::TempEnv env;
-    RecordingReporter reporter;
+    test::RecordingReporter reporter;
 };
 
 TEST_F(FileMappingTest, MapsTheWholeFileAndWritableChangesReachTheFile) {
@@ -160,7 +155,7 @@ TEST_F(FileMappingTest, ReadOnlyFileWithTheWritableFlagIsAccessDeniedWithThePath
     if (child == 0) {
         ::close(pipeFd[0]);
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(3);
-        RecordingReporter r;
+        test::RecordingReporter r;
         FileMapping m;
         std::uint64_t size = 0;
         const bool mapped = MapWholeFile(m, path, &size, true, r) != nullptr;
