@@ -102,8 +102,9 @@ function(vemlo_check_every_source_built)
   endif()
 endfunction()
 
-# The layers: what each folder below the parts may include; a part may include any folder but
-# the shell (app/). A line that breaks this stops the configuration.
+# The layers: what each folder below the parts may include, and which folders know no Qt; a
+# part may include any folder but the shell (app/). vemlo-tool (cli/) is held to the rule of
+# the libraries it links. A line that breaks this stops the configuration.
 function(vemlo_check_includes)
   set(allowed_transform transform)
   set(allowed_ids ids)
@@ -113,14 +114,23 @@ function(vemlo_check_includes)
   set(allowed_settings settings sys transform)
   set(allowed_res res ids)
   set(allowed_core core settings platform sys transform res ids)
+  set(allowed_cli operations sys transform ids)
+  set(without_qt transform ids sys operations settings res cli)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp
-       ${PROJECT_SOURCE_DIR}/src/*.h)
+       ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/cli/*.cpp ${PROJECT_SOURCE_DIR}/cli/*.h)
   set(bad "")
   foreach(f ${files})
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${f})
-    string(REGEX MATCH "^[^/]+" folder ${rel})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${f})
+    string(REGEX REPLACE "^src/" "" in_src ${rel})
+    string(REGEX MATCH "^[^/]+" folder ${in_src})
     if(folder STREQUAL "app")
       continue()
+    endif()
+    if(folder IN_LIST without_qt)
+      file(STRINGS ${f} qt_includes REGEX "^#include <(Q|qt)")
+      foreach(line ${qt_includes})
+        list(APPEND bad "${rel}: ${line} (${folder}/ knows no Qt)")
+      endforeach()
     endif()
     file(STRINGS ${f} includes REGEX "^#include \"[a-z_]+/")
     foreach(line ${includes})
