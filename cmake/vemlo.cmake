@@ -1,6 +1,7 @@
 # Build conventions: every folder of src/ is built by a CMakeLists.txt of its own, every
 # folder of tests/ becomes a test executable, and the configuration stops when a source file
-# belongs to no target or a part includes the shell (app/).
+# belongs to no target, a file includes a folder its layer may not use (a part: the shell,
+# app/), or a folder without Qt includes a Qt header.
 
 # vemlo_library(NAME [QT] [PART] [SOURCES files...] [LINKS targets...])
 #   Without SOURCES the library takes every .cpp of the calling folder that no other library
