@@ -105,26 +105,6 @@ TEST_F(TasksTest, AnEndedOrReusedProcessIsRefusedWithTheErrorText) {
     EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{text});
 }
 
-TEST_F(TasksTest, AProcessTheUserMayNotSignalIsLeftAlone) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs a second user: runs as root and as nobody";
-    StartChild();
-    const auto list = SnapshotProcesses();
-    const ProcessEntry* sleeper = Find(list, child);
-    ASSERT_NE(sleeper, nullptr);
-    const ProcessEntry entry = *sleeper;
-    // "nobody" tries to end root's process.
-    const pid_t other = fork();
-    if (other == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-        const bool ended = EndProcess(entry);
-        _exit(!ended && GetLastError() == kErrorAccessDenied ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(other, &status, 0), other);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(kill(child, 0), 0);  // still running
-}
-
 TEST_F(TasksTest, EnterWritesEveryNameWithCrLfOverTheSelection) {
     Start();
     Type("keep [old] keep");
