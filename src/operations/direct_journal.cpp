@@ -42,44 +42,10 @@ Sha1Digest RecordDigest(const Record& r) {
     return Sha1Of(BytesOf(&r, offsetof(Record, digest)));
 }
 
-bool WriteAt(int fd, const void* bytes, std::size_t n, std::uint64_t offset) {
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            SetLastErrorFromErrno();
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-        offset += static_cast<std::uint64_t>(w);
-    }
-    return true;
-}
-
-bool ReadAt(int fd, void* bytes, std::size_t n, std::uint64_t offset) {
-    auto* p = static_cast<std::uint8_t*>(bytes);
-    while (n > 0) {
-        const ssize_t r = ::pread(fd, p, n, static_cast<off_t>(offset));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-        offset += static_cast<std::uint64_t>(r);
-    }
-    return true;
-}
-
 bool Flush(int fd) {
     if (::fdatasync(fd) == 0) return true;
     SetLastErrorFromErrno();
     return false;
-}
-
-void SyncFolderOf(const std::string& name) {
-    FileHandle dir(::open(FolderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir) ::fsync(dir.get());
 }
 
 }  // namespace
@@ -118,7 +84,7 @@ bool DirectJournal::Open(int fd) {
     Record r{};
     const bool usable = ::fstat(fd_.get(), &own) == 0 && S_ISREG(own.st_mode) &&
                         own.st_uid == ::geteuid() && ::fstat(fd, &file) == 0 &&
-                        ReadAt(fd_.get(), &r, sizeof r, 0);
+                        ReadFullyAt(fd_.get(), &r, sizeof r, 0);
     const bool matches = usable && std::memcmp(r.magic, kMagic, sizeof kMagic) == 0 &&
                          RecordDigest(r) == std::to_array(r.digest) && r.device == file.st_dev &&
                          r.inode == file.st_ino &&
@@ -162,7 +128,7 @@ bool DirectJournal::Create(int fd, const JournalState& state, std::uint64_t piec
         Remove();
         return false;
     }
-    SyncFolderOf(name_);
+    SyncFolder(FolderOf(name_));
     return true;
 }
 
@@ -177,7 +143,7 @@ bool DirectJournal::WriteHeader() {
     r.inode = inode_;
     const Sha1Digest digest = RecordDigest(r);
     std::memcpy(r.digest, digest.data(), digest.size());
-    const bool ok = WriteAt(fd_.get(), &r, sizeof r, 0);
+    const bool ok = WriteFullyAt(fd_.get(), &r, sizeof r, 0);
     WipeBytes(&r, sizeof r);
     return ok;
 }
@@ -185,14 +151,14 @@ bool DirectJournal::WriteHeader() {
 bool DirectJournal::ReadPiece(std::vector<std::uint8_t>& record) const {
     record.assign(static_cast<std::size_t>(state_.recordSize), 0);
     if (state_.recordSize > pieceCapacity_ ||
-        !ReadAt(fd_.get(), record.data(), record.size(), kPieceStart))
+        !ReadFullyAt(fd_.get(), record.data(), record.size(), kPieceStart))
         return false;
     return Sha1Of(record) == std::to_array(pieceDigest_);
 }
 
 bool DirectJournal::ReadPatchOffsets(std::vector<std::uint64_t>& offsets) const {
     offsets.assign(static_cast<std::size_t>(state_.patchCount), 0);
-    return ReadAt(fd_.get(), offsets.data(), offsets.size() * sizeof(std::uint64_t),
+    return ReadFullyAt(fd_.get(), offsets.data(), offsets.size() * sizeof(std::uint64_t),
                   kPieceStart + pieceCapacity_);
 }
 
@@ -204,7 +170,7 @@ bool DirectJournal::BeginPiece(std::uint64_t offset, std::uint64_t length,
     }
     // The record first, then the header that points at it: a journal cut off between the
     // two still says that nothing of this piece changed.
-    if (!WriteAt(fd_.get(), record.data(), record.size(), kPieceStart)) return false;
+    if (!WriteFullyAt(fd_.get(), record.data(), record.size(), kPieceStart)) return false;
     const Sha1Digest digest = Sha1Of(record);
     std::memcpy(pieceDigest_, digest.data(), digest.size());
     state_.pieceOffset = offset;
@@ -218,7 +184,7 @@ bool DirectJournal::EndPiece(std::uint64_t done, std::span<const std::uint64_t> 
         if (state_.patchCount + patchOffsets.size() > kPatchOffsetLimit) {
             state_.patchListFull = 1;
         } else {
-            if (!WriteAt(fd_.get(), patchOffsets.data(), patchOffsets.size_bytes(),
+            if (!WriteFullyAt(fd_.get(), patchOffsets.data(), patchOffsets.size_bytes(),
                          kPieceStart + pieceCapacity_ + state_.patchCount * sizeof(std::uint64_t)))
                 return false;
             state_.patchCount += patchOffsets.size();
@@ -238,7 +204,7 @@ bool DirectJournal::Restart(const JournalState& state) {
 void DirectJournal::Remove() {
     if (!name_.empty()) {
         ::unlink(name_.c_str());
-        SyncFolderOf(name_);
+        SyncFolder(FolderOf(name_));
     }
     fd_.Close();
 }

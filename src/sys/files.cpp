@@ -163,6 +163,43 @@ bool WriteFully(int fd, const void* buffer, std::size_t count) {
     return true;
 }
 
+bool ReadFullyAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) {
+    auto* p = static_cast<char*>(buffer);
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, p, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            SetLastError(n < 0 ? ErrorCodeFromErrno(errno) : kErrorInvalidData);
+            return false;
+        }
+        p += n;
+        count -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool WriteFullyAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset) {
+    const auto* p = static_cast<const char*>(buffer);
+    while (count > 0) {
+        const ssize_t n = ::pwrite(fd, p, count, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetLastErrorFromErrno();
+            return false;
+        }
+        p += n;
+        count -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+void SyncFolder(const std::string& folder) {
+    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) ::fsync(dir.get());
+}
+
 namespace {
 FileIdentity IdentityOfStat(const struct stat& st) {
     FileIdentity id;
@@ -372,11 +409,6 @@ bool ReserveInPlace(int fd, std::uint64_t size) {
         return false;
     }
     return true;
-}
-
-void SyncFolder(const std::string& folder) {
-    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir) ::fsync(dir.get());
 }
 
 bool CopyContents(int in, int out) {

@@ -60,6 +60,14 @@ bool ReadUpTo(int fd, void* buffer, std::size_t wanted, std::size_t* got);
 // Writes all count bytes; false with the last error set on failure.
 bool WriteFully(int fd, const void* buffer, std::size_t count);
 
+// The same at an offset, without moving the file position (pread/pwrite): all count bytes,
+// false with the last error set on failure (kErrorInvalidData when the file ends first).
+bool ReadFullyAt(int fd, void* buffer, std::size_t count, std::uint64_t offset);
+bool WriteFullyAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset);
+
+// Flushes a folder's entries (a file made, renamed or removed in it), as far as it can.
+void SyncFolder(const std::string& folder);
+
 // What tells one state of a file from another: which file it is and when and how big it was
 // last written (for a FIFO or device, only which one it is). Two equal identities mean nobody
 // wrote, replaced or deleted it in between.

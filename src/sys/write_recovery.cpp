@@ -39,43 +39,6 @@ std::uint64_t TextOffset(std::uint64_t pathLength) {
     return (sizeof(Header) + pathLength + kAlign - 1) / kAlign * kAlign;
 }
 
-bool WriteAt(int fd, const void* bytes, std::size_t n, std::uint64_t offset) {
-    const auto* p = static_cast<const char*>(bytes);
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            SetLastErrorFromErrno();
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-        offset += static_cast<std::uint64_t>(w);
-    }
-    return true;
-}
-
-bool ReadAt(int fd, void* bytes, std::size_t n, std::uint64_t offset) {
-    auto* p = static_cast<char*>(bytes);
-    while (n > 0) {
-        const ssize_t r = ::pread(fd, p, n, static_cast<off_t>(offset));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            SetLastError(r < 0 ? ErrorCodeFromErrno(errno) : kErrorInvalidData);
-            return false;
-        }
-        p += r;
-        n -= static_cast<std::size_t>(r);
-        offset += static_cast<std::uint64_t>(r);
-    }
-    return true;
-}
-
-void SyncFolder(const std::string& folder) {
-    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir) ::fsync(dir.get());
-}
-
 bool Lock(int fd) {
     int rc;
     do {
@@ -97,13 +60,13 @@ bool OpenRecord(const std::string& name, FileHandle& fd, Header& header, std::st
         SetLastError(kErrorSharingViolation);
         return false;
     }
-    if (!ReadAt(fd.get(), &header, sizeof header, 0) ||
+    if (!ReadFullyAt(fd.get(), &header, sizeof header, 0) ||
         std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.pathLength > 65536) {
         SetLastError(kErrorInvalidData);
         return false;
     }
     path.assign(static_cast<std::size_t>(header.pathLength), '\0');
-    return ReadAt(fd.get(), path.data(), path.size(), sizeof header);
+    return ReadFullyAt(fd.get(), path.data(), path.size(), sizeof header);
 }
 
 }  // namespace
@@ -141,8 +104,8 @@ bool InPlaceRecord::Keep(int target, const std::string& path, const ContentWrite
     textOffset_ = TextOffset(path.size());
     bool ok = ::ftruncate(fd_.get(), 0) == 0 && ::fchmod(fd_.get(), 0600) == 0;
     if (!ok) SetLastErrorFromErrno();
-    ok = ok && WriteAt(fd_.get(), &header, sizeof header, 0) &&
-         WriteAt(fd_.get(), path.data(), path.size(), sizeof header);
+    ok = ok && WriteFullyAt(fd_.get(), &header, sizeof header, 0) &&
+         WriteFullyAt(fd_.get(), path.data(), path.size(), sizeof header);
     if (ok && ::lseek(fd_.get(), static_cast<off_t>(textOffset_), SEEK_SET) < 0) {
         SetLastErrorFromErrno();
         ok = false;
@@ -157,7 +120,7 @@ bool InPlaceRecord::Keep(int target, const std::string& path, const ContentWrite
         header.size = size_;
         ok = ::fsync(fd_.get()) == 0;
         if (!ok) SetLastErrorFromErrno();
-        ok = ok && WriteAt(fd_.get(), &header, sizeof header, 0);
+        ok = ok && WriteFullyAt(fd_.get(), &header, sizeof header, 0);
         if (ok && ::fsync(fd_.get()) != 0) {
             SetLastErrorFromErrno();
             ok = false;
@@ -198,7 +161,7 @@ bool InPlaceRecord::WriteInto(int fd) const {
     for (std::uint64_t done = 0; done < size_;) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size_ - done));
-        if (!ReadAt(fd_.get(), buffer.data(), n, textOffset_ + done) ||
+        if (!ReadFullyAt(fd_.get(), buffer.data(), n, textOffset_ + done) ||
             !WriteFully(fd, buffer.data(), n))
             return false;
         done += n;
