@@ -14,34 +14,18 @@
 
 #include "platform/edit_control.h"
 #include "support/app_fixture.h"
+#include "support/sleeping_child.h"
 #include "sys/errors.h"
-
-extern char** environ;
 
 namespace vemlo::test {
 namespace {
 
 class TasksTest : public AppTest {
   protected:
-    ~TasksTest() override {
-        if (child > 0) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
-    }
-    void StartChild() {
-        char sleepName[] = "sleep", seconds[] = "60";
-        char* argv[] = {sleepName, seconds, nullptr};
-        ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
-        // Until the child has run exec, it still carries this program's name.
-        for (int i = 0; i < 500 && ProcessName(static_cast<std::uint32_t>(child)) != "sleep"; ++i)
-            usleep(2000);
-    }
+    ~TasksTest() override { EndChild(child); }
+    void StartChild() { child = StartSleepingChild(); }
     static const ProcessEntry* Find(const std::vector<ProcessEntry>& list, pid_t pid) {
-        const auto it = std::find_if(list.begin(), list.end(), [pid](const ProcessEntry& e) {
-            return e.pid == static_cast<std::uint32_t>(pid);
-        });
-        return it == list.end() ? nullptr : &*it;
+        return FindProcess(list, pid);
     }
     std::string Text() { return edit().TextRange(0, edit().Length()); }
     pid_t child = -1;
