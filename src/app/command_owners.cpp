@@ -19,7 +19,7 @@ namespace vemlo {
 Parts::Parts(AppContext& context)
     : context_(context),
       documents_(std::make_unique<Documents>(context)),
-      clipboard_(std::make_unique<ClipboardTools>(context)),
+      clipboard_(std::make_unique<ClipboardTools>(context, documents_->files())),
       findReplace_(std::make_unique<FindReplace>(context)) {}
 
 Parts::~Parts() = default;
@@ -32,7 +32,7 @@ void Parts::AddCommands(CommandTable& table) {
     AddToolCommands(table, context_);
     AddFontCommands(table, context_);
     AddPreferencesCommands(table, context_);
-    AddPrintCommands(table, context_);
+    AddPrintCommands(table, context_, documents_->files());
     AddFormatCommands(table, context_, documents_->dialogs());
     findReplace_->AddCommands(table);
     AddGoToCommands(table, context_);

@@ -17,7 +17,6 @@
 
 #include "app/menus.h"
 #include "app/placement.h"
-#include "docs/document_io.h"
 #include "docs/documents.h"
 #include "docs/file_commands.h"
 #include "fonts/fonts.h"
@@ -240,8 +239,7 @@ bool MainWindow::OnMouse(const EditMouseNotice& n) {
 
 void MainWindow::OnChanged() {
     if (state_.fontApply) return;
-    state_.modified = true;
-    if (!state_.findDialogOpen) RefreshTitle();
+    MarkChanged(context_);
 }
 
 void MainWindow::OnSelectionChanged(std::int64_t start, std::int64_t end) {
@@ -294,7 +292,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (state_.modified && SavePrompt() == kIdCancel) {
+    if (files().SaveIfUnsure() == SaveAnswer::cancelled) {
         event->ignore();
         return;
     }
@@ -305,9 +303,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 bool MainWindow::QueryEndSession() {
     // In the middle of a load the document is incomplete: nothing may save or close it.
     if (state_.streaming) return false;
-    if (state_.modified && SavePrompt() == kIdCancel) return false;
-    state_.modified = false;
-    parts_->documents().recovery().Settle();
+    if (files().SaveIfUnsure() == SaveAnswer::cancelled) return false;
+    MarkDiscarded(context_);
     return true;
 }
 
@@ -384,12 +381,10 @@ void MainWindow::DropFiles(const std::vector<std::string>& names) {
     }
     if (names.size() != 1) {
         services_.ui.MessageBox("Only one file at a time!", kProgramTitle, Buttons::Ok, Icon::None);
-    } else if (!(state_.modified && SavePrompt() == kIdCancel)) {
-        state_.currentFileName = names.front();
-        edit_->ClearAll();
-        if (!LoadDocument(context_, state_.currentFileName, false)) state_.currentFileName.clear();
-        state_.modified = false;
-        RefreshTitle();
+    } else if (const OpenResult opened = files().OpenPath(names.front());
+               opened != OpenResult::cancelled) {
+        // As with Open, a file that failed to load part-way leaves an unmodified document.
+        if (opened == OpenResult::failed) MarkLoaded(context_);
         raise();
         activateWindow();
     }

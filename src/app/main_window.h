@@ -48,7 +48,6 @@ class MainWindow : public QMainWindow, public Host {
     // Host
     void RefreshTitle() override;
     void RefreshStatus() override;
-    int SavePrompt() override;
     int SendCommand(cmd::Id id) override;
     void PostCommand(cmd::Id id) override;
     void PostFocus() override;

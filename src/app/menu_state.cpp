@@ -1,5 +1,5 @@
 // What the window shows about the document: the title, the status item on the menu bar,
-// the menus' enabled/grayed/checked states as each opens, and the save prompt.
+// the menus' enabled/grayed/checked states as each opens.
 #include <QMenuBar>
 #include <cstdio>
 
@@ -39,15 +39,6 @@ void MainWindow::RefreshStatus() {
                   static_cast<long long>(edit_->LineCount()));
     if (QAction* item = menus_->FindAnywhere(cmd::kStatusItem)) item->setText(text);
     menus_->FitCorner();
-}
-
-int MainWindow::SavePrompt() {
-    int answer = kIdYes;
-    if (!state_.settings.autoSave)
-        answer = services_.ui.MessageBox("Save changes...", kProgramTitle, Buttons::YesNoCancel,
-                                         Icon::Question);
-    if (answer == kIdYes && SendCommand(cmd::kSave) == 0) answer = kIdCancel;
-    return answer;
 }
 
 void MainWindow::UpdateFormatMenu() {

@@ -164,8 +164,8 @@ std::unique_ptr<MainWindow> StartMainWindow(Services& services, const std::strin
 
     const std::string argument = FileArgument(tail);
     s.currentFileName = argument;
-    s.modified = false;
     AppContext& context = w->context();
+    MarkLoaded(context);
     // Saves killed half-way; the argument's own is asked about when it is opened.
     OfferInterruptedWrites(context, {}, argument.empty() ? std::string() : FullPathName(argument));
     if (!argument.empty()) {
@@ -193,8 +193,8 @@ std::unique_ptr<MainWindow> StartMainWindow(Services& services, const std::strin
         SetCurrentDirectory(s.scratchPath);
     }
     w->edit().EmptyUndoBuffer();
-    s.modified = false;
-    w->RefreshTitle();
+    // Loaded or not, the first document counts as unmodified.
+    MarkLoaded(context);
     w->parts().documents().recovery().OfferStores();
     w->PostFocus();
     s.clipfilePath = ProgramDataFolder() + "/vemlo.clf";

@@ -24,7 +24,8 @@ void PasteText(AppContext& context) {
 
 }  // namespace
 
-ClipboardTools::ClipboardTools(AppContext& context) : context_(context) {}
+ClipboardTools::ClipboardTools(AppContext& context, FileCommands& files)
+    : context_(context), files_(files) {}
 
 ClipboardTools::~ClipboardTools() = default;
 
@@ -48,7 +49,7 @@ void ClipboardTools::AddCommands(CommandTable& table) {
     constexpr std::string_view kClipfile = "clipfile";
     AppContext& c = context_;
     add(kClipfile, kClipAdd, [&c] { AddToClipfile(c); });
-    add(kClipfile, kClipOpen, [&c] { OpenClipfile(c); });
+    add(kClipfile, kClipOpen, [this] { OpenClipfile(context_, files_); });
     add(kClipfile, kClipInsert, [&c] { InsertClipfile(c); });
     add(kClipfile, kClipSelect, [this] { SelectClip(context_, lastClipIndex_); });
 }

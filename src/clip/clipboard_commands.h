@@ -13,6 +13,8 @@
 
 namespace vemlo {
 
+class FileCommands;
+
 // The most of the clipboard text that Find Clipboard takes (bytes) and that the preview
 // shows (characters).
 inline constexpr std::size_t kFindClipboardLimit = 78, kClipPreviewLimit = 15;
@@ -21,7 +23,7 @@ inline constexpr std::size_t kFindClipboardLimit = 78, kClipPreviewLimit = 15;
 // (the capture's connection to the clipboard, the CLIPS dialog's last clip index).
 class ClipboardTools {
   public:
-    explicit ClipboardTools(AppContext& context);
+    ClipboardTools(AppContext& context, FileCommands& files);
     ~ClipboardTools();
     ClipboardTools(const ClipboardTools&) = delete;
     ClipboardTools& operator=(const ClipboardTools&) = delete;
@@ -51,6 +53,7 @@ class ClipboardTools {
     void InsertCaptured();
 
     AppContext& context_;
+    FileCommands& files_;
     // The capture's connection lives with this object: switching off or the window going
     // leaves nothing connected.
     QObject receiver_;

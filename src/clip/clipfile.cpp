@@ -8,6 +8,7 @@
 
 #include "clip/clips_dialog.h"
 #include "docs/document_io.h"
+#include "docs/file_commands.h"
 #include "platform/clipboard.h"
 #include "platform/edit_control.h"
 #include "platform/ui.h"
@@ -131,11 +132,9 @@ bool RefuseIfNotAFile(AppContext& context) {
     return true;
 }
 
-void OpenClipfile(AppContext& context) {
+void OpenClipfile(AppContext& context, FileCommands& files) {
     if (RefuseIfNotAFile(context)) return;
-    if (context.host.SendCommand(cmd::kNew) == 1) return;
-    context.state.currentFileName = context.state.clipfilePath;
-    context.host.SendCommand(cmd::kReload);
+    files.OpenPath(context.state.clipfilePath);
 }
 
 void InsertClipfile(AppContext& context) {

@@ -31,8 +31,10 @@ bool AppendToClipfile(const std::string& path, std::string_view clip, bool* open
 // F7: appends the selection to the Clipfile and hides the selection highlight; nothing
 // without a selection. Failures are reported.
 void AddToClipfile(AppContext& context);
-// Ctrl+F7: the Clipfile becomes the document (New, then Reload with its path).
-void OpenClipfile(AppContext& context);
+class FileCommands;
+
+// Ctrl+F7: the Clipfile becomes the document (FileCommands::OpenPath).
+void OpenClipfile(AppContext& context, FileCommands& files);
 // Shift+Ctrl+F7: the whole Clipfile replaces the selection.
 void InsertClipfile(AppContext& context);
 // Shift+F7: the CLIPS dialog over the Clipfile. Enter or a double-click inserts the chosen

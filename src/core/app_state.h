@@ -64,9 +64,8 @@ class Host {
     virtual ~Host() = default;
     virtual void RefreshTitle() = 0;
     virtual void RefreshStatus() = 0;
-    // "Save changes..." -> kIdYes, kIdNo or kIdCancel.
-    virtual int SavePrompt() = 0;
-    // Runs a command now and returns its result (a sent WM_COMMAND).
+    // Runs a command now, through dispatch, and returns its result (a sent WM_COMMAND): only
+    // where it must count as the command itself (what F2 repeats, what Assign F4 takes).
     virtual int SendCommand(cmd::Id id) = 0;
     // Runs a command from the event loop (a posted WM_COMMAND).
     virtual void PostCommand(cmd::Id id) = 0;

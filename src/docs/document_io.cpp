@@ -40,6 +40,8 @@ void StampLogFile(AppContext& context) {
     EditControl& edit = context.edit;
     edit.SetSelection(-1, -1);
     edit.ReplaceSelection("\r\n", false);
+    // Sent as the Date/Time command itself, through dispatch: after a ".LOG" file is loaded,
+    // F2 stamps the time again.
     context.host.SendCommand(cmd::kDateTime);
     edit.ReplaceSelection("\r\n", false);
 }

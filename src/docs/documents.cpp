@@ -5,7 +5,7 @@
 namespace vemlo {
 
 Documents::Documents(AppContext& context)
-    : context_(context), files_(context, dialogs_), recent_(context, dialogs_), recovery_(context) {
+    : context_(context), files_(context, dialogs_), recent_(context, dialogs_, files_), recovery_(context) {
     InitFileDialogs(dialogs_);
 }
 

@@ -156,30 +156,85 @@ void CheckFileOnActivation(AppContext& context) {
                                        Icon::Question) != kIdYes)
         return;
     const std::int64_t caret = context.edit.GetSelection().start;
-    if (context.host.SendCommand(cmd::kReload) == 0 && caret <= context.edit.Length())
+    if (ReloadDocument(context) && caret <= context.edit.Length())
         context.edit.SetSelection(caret, caret);
+}
+
+namespace {
+void MarkUnmodified(AppContext& context) {
+    context.state.modified = false;
+    context.host.RefreshTitle();
+}
+}  // namespace
+
+void MarkChanged(AppContext& context) {
+    context.state.modified = true;
+    if (!context.state.findDialogOpen) context.host.RefreshTitle();
+}
+
+void MarkLoaded(AppContext& context) {
+    MarkUnmodified(context);
+}
+
+void MarkSaved(AppContext& context) {
+    MarkUnmodified(context);
+}
+
+void MarkDiscarded(AppContext& context) {
+    MarkUnmodified(context);
+}
+
+bool ReloadDocument(AppContext& context) {
+    AppState& s = context.state;
+    if (LoadDocument(context, s.currentFileName, false)) {
+        MarkLoaded(context);
+        return true;
+    }
+    s.currentFileName.clear();
+    context.host.RefreshTitle();
+    return false;
+}
+
+SaveAnswer FileCommands::SaveIfUnsure() {
+    AppState& s = context_.state;
+    if (!s.modified) return SaveAnswer::saved;
+    int answer = kIdYes;
+    if (!s.settings.autoSave)
+        answer = context_.services.ui.MessageBox("Save changes...", kProgramTitle,
+                                                 Buttons::YesNoCancel, Icon::Question);
+    if (answer == kIdNo) return SaveAnswer::discarded;
+    if (answer != kIdYes) return SaveAnswer::cancelled;
+    // Half a file is streaming in: nothing may be saved over it.
+    if (s.streaming) return SaveAnswer::cancelled;
+    return Save() == 1 ? SaveAnswer::saved : SaveAnswer::cancelled;
+}
+
+OpenResult FileCommands::OpenPath(std::string path) {
+    if (New() == 1) return OpenResult::cancelled;
+    if (path.empty()) return OpenResult::opened;
+    context_.state.currentFileName = std::move(path);
+    return ReloadDocument(context_) ? OpenResult::opened : OpenResult::failed;
 }
 
 int FileCommands::New() {
     AppState& s = context_.state;
-    if (s.modified && context_.host.SavePrompt() == kIdCancel) return 1;
+    if (SaveIfUnsure() == SaveAnswer::cancelled) return 1;
     context_.edit.ClearAll();
     s.currentFileName.clear();
     s.fileIdentity = {};
-    s.modified = false;
-    context_.host.RefreshTitle();
+    MarkLoaded(context_);
     context_.host.PostFocus();
     return 0;
 }
 
 int FileCommands::Open() {
     AppState& s = context_.state;
-    if (s.modified && context_.host.SavePrompt() == kIdCancel) return 0;
+    if (SaveIfUnsure() == SaveAnswer::cancelled) return 0;
     if (!ChooseOpenFile(context_, dialogs_, s.currentFileName)) return 0;
     context_.edit.ClearAll();
     if (!LoadDocument(context_, s.currentFileName, false)) s.currentFileName.clear();
-    s.modified = false;
-    context_.host.RefreshTitle();
+    // Loaded or not (a load stopped part-way included), the document counts as unmodified.
+    MarkLoaded(context_);
     return 0;
 }
 
@@ -192,8 +247,7 @@ int FileCommands::Save() {
                                         Buttons::YesNoDefaultNo, Icon::Exclamation) != kIdYes)
         return 0;
     if (!SaveDocument(context_, s.currentFileName, false)) return 0;
-    s.modified = false;
-    context_.host.RefreshTitle();
+    MarkSaved(context_);
     return 1;
 }
 
@@ -202,8 +256,7 @@ int FileCommands::SaveAs() {
     if (!ChooseSaveFile(context_, dialogs_, s.currentFileName)) return s.settings.autoSave ? 1 : 0;
     context_.host.RefreshTitle();
     if (!SaveDocument(context_, s.currentFileName, false)) return 0;
-    s.modified = false;
-    context_.host.RefreshTitle();
+    MarkSaved(context_);
     NoteRecentFile(context_);
     return 1;
 }
@@ -229,18 +282,11 @@ int FileCommands::Reload() {
         context_.services.ui.MessageBox("Changes will be lost", kProgramTitle, Buttons::OkCancel,
                                         Icon::Information) == kIdCancel)
         return 0;
-    if (LoadDocument(context_, s.currentFileName, false)) {
-        s.modified = false;
-        context_.host.RefreshTitle();
-        return 0;
-    }
-    s.currentFileName.clear();
-    context_.host.RefreshTitle();
-    return 1;
+    return ReloadDocument(context_) ? 0 : 1;
 }
 
 int FileCommands::Properties() {
-    if (context_.state.modified) (void)context_.host.SavePrompt();
+    (void)SaveIfUnsure();  // offered only: the answer does not stop the command
     context_.services.ui.ShowInformationBox(FilePropertiesText(context_.state.currentFileName));
     return 0;
 }
@@ -261,14 +307,14 @@ int FileCommands::Delete() {
         if (!deleted) SetLastErrorFromErrno();
     }
     if (deleted) {
-        s.modified = false;
-        context_.host.SendCommand(cmd::kNew);
+        MarkDiscarded(context_);
+        New();
     } else if (!s.settings.secureDelete) {
         context_.services.ui.ShowLastErrorBox();
     }
     if (s.settings.openNextAfterDelete) {
         s.currentFileName = s.scratchPath;
-        context_.host.SendCommand(cmd::kReload);
+        Reload();
     }
     return 0;
 }
@@ -305,10 +351,7 @@ int FileCommands::FindFiles() {
 int FileCommands::FileSurf() {
     AppState& s = context_.state;
     if (!s.currentFileName.empty()) s.scratchPath = s.currentFileName;
-    if (SurfNextFile(s.scratchPath) && context_.host.SendCommand(cmd::kNew) == 0) {
-        s.currentFileName = s.scratchPath;
-        context_.host.SendCommand(cmd::kReload);
-    }
+    if (SurfNextFile(s.scratchPath)) OpenPath(s.scratchPath);
     return 0;
 }
 

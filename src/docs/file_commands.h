@@ -41,8 +41,31 @@ inline constexpr const char* kChangedReloadText =
 
 // On activation of the window: when the document is unmodified and its file was changed by
 // another program since we loaded or saved it, asks once per change whether to reload it
-// (Yes reloads, the caret staying where it was if the text still reaches it).
+// (Yes reloads, the caret staying where it was if the text still reaches it). The reload is
+// no command: it is neither what F2 repeats nor taken by a waiting Assign F4.
 void CheckFileOnActivation(AppContext& context);
+
+// The document's modified flag is set here and nowhere else.
+// The text changed (an edit or a load streaming in): the title shows the mark, unless the
+// find dialog is open.
+void MarkChanged(AppContext& context);
+// The text is what its file holds (a load, or a new empty document).
+void MarkLoaded(AppContext& context);
+// The text is in its file (a save).
+void MarkSaved(AppContext& context);
+// The changes are given up (an agreed end, or the document's file deleted): no prompt and
+// no recovery copy for them.
+void MarkDiscarded(AppContext& context);
+// Loads the document's file again over the text. True when it loaded (the document is then
+// unmodified); false when it failed (reported; the document has no file name).
+bool ReloadDocument(AppContext& context);
+
+// What the save prompt came to: the text is in its file (saved now, or it was not
+// modified), the user chose not to save it, or what asked should stop.
+enum class SaveAnswer { saved, discarded, cancelled };
+// What opening a file as the document came to: opened, the save prompt cancelled (nothing
+// changed), or the load failed (reported; the document has no file name).
+enum class OpenResult { opened, cancelled, failed };
 
 // The text of the Properties box for a file.
 std::string FilePropertiesText(const std::string& path);
@@ -51,6 +74,13 @@ class FileCommands {
   public:
     FileCommands(AppContext& context, FileDialogRecord& dialogs)
         : context_(context), dialogs_(dialogs) {}
+
+    // "Save changes..." for a modified document (Yes at once with Auto-save): Yes saves
+    // through Save, and a save that did not happen is cancelled.
+    SaveAnswer SaveIfUnsure();
+    // What New and then Reload of the name do: the save prompt, an empty document, and the
+    // file loaded as the document. An empty path leaves the new, empty document.
+    OpenResult OpenPath(std::string path);
 
     int New();     // 1 when the save prompt was cancelled
     int Open();    // 0

@@ -133,11 +133,16 @@ int RecentLists::OpenRecentSlot(cmd::Id id, bool erase) {
         for (cmd::Id slot = cmd::kRecentFirst; slot <= cmd::kRecentLast; ++slot) Delete(slot);
         return 0;
     }
-    if (context_.host.SendCommand(cmd::kNew) == 1) return 1;
-    const std::string path = Read(id);
-    if (path.empty()) return 0;
-    context_.state.currentFileName = path;
-    if (context_.host.SendCommand(cmd::kReload) == 1) Delete(id);
+    // An empty slot leaves a new, empty document.
+    switch (files_.OpenPath(Read(id))) {
+        case OpenResult::cancelled:
+            return 1;
+        case OpenResult::failed:
+            Delete(id);
+            break;
+        case OpenResult::opened:
+            break;
+    }
     return 0;
 }
 
@@ -178,10 +183,8 @@ void RecentLists::UseBookmark(cmd::Id id, bool ctrl) {
         return;
     }
     const std::string path = Read(id);
-    if (!path.empty() && context_.host.SendCommand(cmd::kNew) != 1) {
-        s.currentFileName = path;
-        context_.host.SendCommand(cmd::kReload);
-    }
+    // A bookmark whose file fails to load stays stored.
+    if (!path.empty()) files_.OpenPath(path);
 }
 
 void RecentLists::UseLaunchItem(cmd::Id id, bool ctrl, bool shift) {
@@ -198,12 +201,14 @@ void RecentLists::UseLaunchItem(cmd::Id id, bool ctrl, bool shift) {
     }
     const std::string program = Read(id);
     if (program.empty()) {
+        // Posted as a command of its own: it is what F2 repeats next, and a menu choice of it
+        // is what a waiting Assign F4 takes.
         context_.host.PostCommand(cmd::kExplore);
         return;
     }
     std::vector<std::string> args;
     if (!shift) {
-        if (s.modified && context_.host.SavePrompt() == kIdCancel) return;
+        if (files_.SaveIfUnsure() == SaveAnswer::cancelled) return;
         if (!s.currentFileName.empty()) args.push_back(s.currentFileName);
     }
     if (!context_.services.shell.Run(program, args)) context_.services.ui.ShowLastErrorBox();
@@ -211,7 +216,7 @@ void RecentLists::UseLaunchItem(cmd::Id id, bool ctrl, bool shift) {
 
 void RecentLists::DefaultLaunch() {
     AppState& s = context_.state;
-    if (s.modified && context_.host.SavePrompt() == kIdCancel) return;
+    if (files_.SaveIfUnsure() == SaveAnswer::cancelled) return;
     if (!context_.services.shell.Open(s.currentFileName)) context_.services.ui.ShowLastErrorBox();
 }
 

@@ -10,6 +10,7 @@
 namespace vemlo {
 
 struct FileDialogRecord;
+class FileCommands;
 
 // After a full load or Save As: makes the document's folder current and records the
 // document in the recent list (the first instance only, while the list is enabled).
@@ -21,8 +22,8 @@ std::string LaunchShortName(const std::string& program);
 
 class RecentLists {
   public:
-    RecentLists(AppContext& context, FileDialogRecord& dialogs)
-        : context_(context), dialogs_(dialogs) {}
+    RecentLists(AppContext& context, FileDialogRecord& dialogs, FileCommands& files)
+        : context_(context), dialogs_(dialogs), files_(files) {}
 
     // The captions and marks of the three menus as they open.
     MenuUpdates RecentMenu() const;
@@ -47,6 +48,7 @@ class RecentLists {
 
     AppContext& context_;
     FileDialogRecord& dialogs_;
+    FileCommands& files_;
 };
 
 }  // namespace vemlo

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "docs/file_commands.h"
 #include "platform/edit_control.h"
 #include "platform/shell.h"
 #include "print/print_dialogs.h"
@@ -58,11 +59,11 @@ void PrintView(AppContext& context, PrinterSetup& setup) {
     context.services.ui.MessageBox("", kProgramTitle, Buttons::Ok, Icon::None);
 }
 
-void SystemPrint(AppContext& context) {
+void SystemPrint(AppContext& context, FileCommands& files) {
     AppState& state = context.state;
     if (state.currentFileName.empty()) return;
     // The prompt's answer decides only whether the document is saved first.
-    if (state.modified) context.host.SavePrompt();
+    (void)files.SaveIfUnsure();
     std::string failure;
     bool printed;
     {
@@ -76,14 +77,14 @@ void SystemPrint(AppContext& context) {
         context.services.ui.ShowLastErrorBoxWithName(failure);
 }
 
-void AddPrintCommands(CommandTable& table, AppContext& context) {
+void AddPrintCommands(CommandTable& table, AppContext& context, FileCommands& files) {
     constexpr std::string_view kOwner = "printing";
     // The printer setup is shared by the three dialogs for the window's lifetime.
     auto setup = std::make_shared<PrinterSetup>();
     table.Add(kOwner, cmd::kPrint, NoResult([&context, setup] { PrintDocument(context, *setup); }));
     table.Add(kOwner, cmd::kPageSetup, NoResult([&context, setup] { PageSetup(context, *setup); }));
     table.Add(kOwner, cmd::kPrintView, NoResult([&context, setup] { PrintView(context, *setup); }));
-    table.Add(kOwner, cmd::kSystemPrint, NoResult([&context] { SystemPrint(context); }));
+    table.Add(kOwner, cmd::kSystemPrint, NoResult([&context, &files] { SystemPrint(context, files); }));
 }
 
 }  // namespace vemlo

@@ -7,6 +7,7 @@
 
 namespace vemlo {
 
+class FileCommands;
 class PrinterSetup;
 
 // Print document: true when the job ended with success. Nothing to print, a cancelled
@@ -19,12 +20,12 @@ bool PageSetup(AppContext& context, PrinterSetup& setup);
 void PrintView(AppContext& context, PrinterSetup& setup);
 // System print: the file on disk handed to the desktop's print command, after the save
 // prompt.
-void SystemPrint(AppContext& context);
+void SystemPrint(AppContext& context, FileCommands& files);
 
 inline constexpr std::string_view kNothingFitsText =
     "Printing stopped: the page has no room for the text (margins too wide or a line taller "
     "than the page).";
 
-void AddPrintCommands(CommandTable& table, AppContext& context);
+void AddPrintCommands(CommandTable& table, AppContext& context, FileCommands& files);
 
 }  // namespace vemlo
