@@ -18,7 +18,6 @@ namespace vemlo {
 class MenuSet;
 class FileCommands;
 class RecentLists;
-struct MenuItemUpdate;
 
 class MainWindow : public QMainWindow, public Host {
     Q_OBJECT
@@ -93,7 +92,6 @@ class MainWindow : public QMainWindow, public Host {
     void OnSetFocus();
     void AddOwnCommands();
     void SwitchWindows();
-    void ApplyMenuUpdates(QMenu* popup, const std::vector<MenuItemUpdate>& updates);
     bool AcceleratorEnabled(cmd::Id id);
 
     Services& services_;

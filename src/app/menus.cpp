@@ -2,6 +2,7 @@
 #include "app/menus.h"
 
 #include <QFont>
+#include <algorithm>
 
 #include "app/accessible_menus.h"
 #include "platform/text.h"
@@ -18,13 +19,38 @@ MenuSet::MenuSet(QMenuBar* bar, QWidget* owner, std::function<void(cmd::Id)> onC
     corner_->setObjectName("statusItems");
     MarkStatusBar(corner_);
     Build(bar_, Menu1(), 0, 0);
+    buildingBar_ = false;
     bar_->setCornerWidget(corner_, Qt::TopRightCorner);
     FitCorner();
     // The right-click menu is the first popup of MENU2.
     auto m2 = Menu2();
-    rightClick_ = new QMenu(MenuCaption(m2[0].caption), owner);
-    popups_.push_back(rightClick_);
-    Build(rightClick_, m2, 1, 1);
+    auto* rightClick = new QMenu(MenuCaption(m2[0].caption), owner);
+    popups_.push_back(rightClick);
+    roles_.emplace_back(m2[0].role, rightClick);
+    Build(rightClick, m2, 1, 1);
+}
+
+QMenu* MenuSet::popup(MenuRole role) const {
+    for (const auto& [r, menu] : roles_)
+        if (r == role) return menu;
+    return nullptr;
+}
+
+bool MenuSet::InBar(cmd::Id id) const {
+    return std::find(barItems_.begin(), barItems_.end(), id) != barItems_.end();
+}
+
+std::vector<QAction*> MenuSet::ItemsOf(QMenu* popup) {
+    std::vector<QAction*> items;
+    for (QAction* a : popup->actions()) {
+        if (QMenu* inner = a->menu()) {
+            const std::vector<QAction*> more = ItemsOf(inner);
+            items.insert(items.end(), more.begin(), more.end());
+        } else if (!a->isSeparator()) {
+            items.push_back(a);
+        }
+    }
+    return items;
 }
 
 QAction* MenuSet::AddItem(QWidget* target, const MenuEntry& e) {
@@ -62,6 +88,7 @@ std::size_t MenuSet::Build(QWidget* target, std::span<const MenuEntry> entries, 
                     break;
                 }
                 AddItem(depth == 0 && rightSide_ ? corner_ : target, e);
+                if (buildingBar_) barItems_.push_back(e.id);
                 ++i;
                 break;
             case MenuEntry::Popup: {
@@ -74,13 +101,9 @@ std::size_t MenuSet::Build(QWidget* target, std::span<const MenuEntry> entries, 
                     qobject_cast<QMenu*>(parentWidget)->addMenu(menu);
                 if (depth == 0 && !rightSide_) barMenus_.push_back(menu);
                 MarkMenuItem(menu->menuAction(), parentWidget);
-                const std::string_view caption = e.caption;
-                if (caption == "&L") {
-                    launch_ = menu;
+                if (e.role != MenuRole::None) roles_.emplace_back(e.role, menu);
+                if (e.role == MenuRole::Launch)
                     SetAccessibleItemName(menu->menuAction(), "Launch");
-                }
-                if (caption == "Re&cent") recent_ = menu;
-                if (caption == "&Bookmark") bookmark_ = menu;
                 i = Build(menu, entries, i + 1, depth + 1);
                 break;
             }

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ids/commands.h"
@@ -24,14 +25,20 @@ class MenuSet {
 
     QMenuBar* bar() const { return bar_; }
     QMenuBar* corner() const { return corner_; }
-    // The bar's menus by position (File 0 ... Help 6), and the L menu.
+    // The bar's menus by position (File 0 ... Help 6).
     QMenu* barMenu(int position) const { return barMenus_.at(static_cast<std::size_t>(position)); }
-    QMenu* launchMenu() const { return launch_; }
-    QMenu* recentMenu() const { return recent_; }
-    QMenu* bookmarkMenu() const { return bookmark_; }
-    QMenu* rightClickMenu() const { return rightClick_; }
-    // The bar's title item of a menu (the Format menu is switched off through it).
     QAction* barAction(int position) const { return barMenu(position)->menuAction(); }
+    // The popup the menu tables mark with the role; nullptr for none.
+    QMenu* popup(MenuRole role) const;
+    QMenu* launchMenu() const { return popup(MenuRole::Launch); }
+    QMenu* recentMenu() const { return popup(MenuRole::Recent); }
+    QMenu* bookmarkMenu() const { return popup(MenuRole::Bookmarks); }
+    QMenu* rightClickMenu() const { return popup(MenuRole::RightClick); }
+    // Whether an item with the identifier stands in the menu bar (its menus and right-hand
+    // items), not only in the right-click menu.
+    bool InBar(cmd::Id id) const;
+    // The items of the popup and of its submenus.
+    static std::vector<QAction*> ItemsOf(QMenu* popup);
 
     // The first item with the identifier in the popup or its submenus; nullptr when none.
     static QAction* Find(QMenu* popup, cmd::Id id);
@@ -61,11 +68,10 @@ class MenuSet {
     std::vector<QMenu*> barMenus_;
     std::vector<QMenu*> popups_;
     std::vector<QAction*> items_;
-    QMenu* launch_ = nullptr;
-    QMenu* recent_ = nullptr;
-    QMenu* bookmark_ = nullptr;
-    QMenu* rightClick_ = nullptr;
+    std::vector<std::pair<MenuRole, QMenu*>> roles_;
+    std::vector<cmd::Id> barItems_;
     bool rightSide_ = false;
+    bool buildingBar_ = true;  // MENU1 is being built
 };
 
 // The menu caption as Qt shows it: the bytes decoded, the mnemonic and shortcut text kept.

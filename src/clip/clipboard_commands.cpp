@@ -31,24 +31,34 @@ ClipboardTools::~ClipboardTools() = default;
 
 void ClipboardTools::AddCommands(CommandTable& table) {
     using namespace cmd;
-    auto add = [&table](std::string_view owner, Id id, auto f) {
-        table.Add(owner, id, [f](Id) {
-            f();
-            return 0;
-        });
+    auto add = [&table](std::string_view owner, Id id, auto f, MenuRules rules = {}) {
+        table.Add(
+            owner, id,
+            [f](Id) {
+                f();
+                return 0;
+            },
+            std::move(rules));
     };
+    const AppState& s = context_.state;
+    const MenuRules selection = EnabledWhen([&s] { return s.selectionPresent; });
     constexpr std::string_view kClipboard = "clipboard";
-    add(kClipboard, kPaste, [this] { Paste(); });
-    add(kClipboard, kSwap, [this] { Swap(); });
-    add(kClipboard, kCrop, [this] { Crop(); });
-    add(kClipboard, kFindClipboard, [this] { FindClipboard(); });
-    add(kClipboard, kClipboardCapture, [this] { ToggleCapture(); });
+    add(kClipboard, kPaste, [this] { Paste(); }, EnabledWhen([] { return ClipboardHasText(); }));
+    add(kClipboard, kSwap, [this] { Swap(); },
+        EnabledWhen([&s] { return ClipboardHasText() && s.selectionPresent; }));
+    add(kClipboard, kCrop, [this] { Crop(); }, selection);
+    add(kClipboard, kFindClipboard, [this] { FindClipboard(); },
+        EnabledWhen([] { return ClipboardHasText(); }));
+    add(kClipboard, kClipboardCapture, [this] { ToggleCapture(); },
+        CheckedWhen([&s] { return s.clipboardCapture; }));
     // The right-click menu's preview of the clipboard text: always grayed, nothing to run.
-    add(kClipboard, kClipPreview, [] {});
+    MenuRules preview = EnabledWhen([] { return false; });
+    preview.caption = [] { return ClipPreviewCaption(); };
+    add(kClipboard, kClipPreview, [] {}, preview);
 
     constexpr std::string_view kClipfile = "clipfile";
     AppContext& c = context_;
-    add(kClipfile, kClipAdd, [&c] { AddToClipfile(c); });
+    add(kClipfile, kClipAdd, [&c] { AddToClipfile(c); }, selection);
     add(kClipfile, kClipOpen, [this] { OpenClipfile(context_, files_); });
     add(kClipfile, kClipInsert, [&c] { InsertClipfile(c); });
     add(kClipfile, kClipSelect, [this] { SelectClip(context_, lastClipIndex_); });

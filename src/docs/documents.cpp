@@ -15,34 +15,48 @@ void Documents::AddCommands(CommandTable& table) {
     FileCommands& f = files_;
     RecentLists& r = recent_;
     Keys& keys = context_.services.keys;
+    const AppState& s = context_.state;
+    const MenuRules writable = EnabledWhen([&s] { return !s.readOnly; });
+    const MenuRules named = EnabledWhen([&s] { return !s.currentFileName.empty(); });
     table.Add(kOwner, kNew, [&f](Id) { return f.New(); });
     table.Add(kOwner, kOpen, [&f](Id) { return f.Open(); });
-    table.Add(kOwner, kSave, [&f](Id) { return f.Save(); });
+    table.Add(kOwner, kSave, [&f](Id) { return f.Save(); }, writable);
     table.Add(kOwner, kSaveAs, [&f](Id) { return f.SaveAs(); });
-    table.Add(kOwner, kSaveSelection, [&f](Id) { return f.SaveSelection(); });
-    table.Add(kOwner, kInsertFile, [&f](Id) { return f.Insert(); });
-    table.Add(kOwner, kReload, [&f](Id) { return f.Reload(); });
-    table.Add(kOwner, kProperties, [&f](Id) { return f.Properties(); });
-    table.Add(kOwner, kDeleteFile, [&f](Id) { return f.Delete(); });
-    table.Add(kOwner, kRename, [&f](Id) { return f.Rename(); });
+    table.Add(kOwner, kSaveSelection, [&f](Id) { return f.SaveSelection(); },
+              EnabledWhen([&s] { return s.selectionPresent; }));
+    table.Add(kOwner, kInsertFile, [&f](Id) { return f.Insert(); }, writable);
+    table.Add(kOwner, kReload, [&f](Id) { return f.Reload(); }, named);
+    table.Add(kOwner, kProperties, [&f](Id) { return f.Properties(); }, named);
+    table.Add(kOwner, kDeleteFile, [&f](Id) { return f.Delete(); },
+              EnabledWhen([&s] { return !s.currentFileName.empty() && !s.readOnly; }));
+    table.Add(kOwner, kRename, [&f](Id) { return f.Rename(); }, named);
     table.Add(kOwner, kExplore, [&f](Id) { return f.Explore(); });
     table.Add(kOwner, kFindFiles, [&f](Id) { return f.FindFiles(); });
     table.Add(kOwner, kFileSurf, [&f](Id) { return f.FileSurf(); });
-    table.AddRange(kOwner, kRecentFirst, kRecentLast, [&r](Id id) { return r.RecentItem(id); });
-    table.AddRange(kOwner, kBookmarkFirst, kBookmarkLast, [&r, &keys](Id id) {
-        r.UseBookmark(id, keys.Held().ctrl);
-        return 0;
-    });
-    table.AddRange(kOwner, kLaunchFirst, kLaunchLast, [&r, &keys](Id id) {
-        const Modifiers m = keys.Held();
-        r.UseLaunchItem(id, m.ctrl, m.shift);
-        return 0;
-    });
-    table.Add(kOwner, kRecentDisable, NoResult([&r, &keys] { r.Disable(keys.Held().ctrl); }));
+    table.AddRange(kOwner, kRecentFirst, kRecentLast, [&r](Id id) { return r.RecentItem(id); },
+                   [&r](Id id) { return r.RecentItemRules(id); });
+    table.AddRange(
+        kOwner, kBookmarkFirst, kBookmarkLast,
+        [&r, &keys](Id id) {
+            r.UseBookmark(id, keys.Held().ctrl);
+            return 0;
+        },
+        [&r](Id id) { return r.BookmarkRules(id); });
+    table.AddRange(
+        kOwner, kLaunchFirst, kLaunchLast,
+        [&r, &keys](Id id) {
+            const Modifiers m = keys.Held();
+            r.UseLaunchItem(id, m.ctrl, m.shift);
+            return 0;
+        },
+        [&r](Id id) { return r.LaunchItemRules(id); });
+    table.Add(kOwner, kRecentDisable, NoResult([&r, &keys] { r.Disable(keys.Held().ctrl); }),
+              CheckedWhen([&s] { return s.settings.recentNextSlot < 0; }));
     table.Add(kOwner, kRecentNext, NoResult([&r] { r.Step(+1); }));
     table.Add(kOwner, kRecentPrevious, NoResult([&r] { r.Step(-1); }));
-    table.Add(kOwner, kDefaultLaunch, NoResult([&r] { r.DefaultLaunch(); }));
-    table.Add(kOwner, kShowPath, NoResult([&r] { r.ShowPath(); }));
+    table.Add(kOwner, kDefaultLaunch, NoResult([&r] { r.DefaultLaunch(); }), named);
+    table.Add(kOwner, kShowPath, NoResult([&r] { r.ShowPath(); }),
+              CheckedWhen([&s] { return s.settings.showLaunchPath != 0; }));
 }
 
 }  // namespace vemlo

@@ -5,6 +5,7 @@
 
 #include "docs/file_commands.h"
 #include "platform/shell.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 #include "sys/paths.h"
 #include "sys/registry.h"
@@ -82,50 +83,39 @@ std::string LaunchShortName(const std::string& program) {
     return name;
 }
 
-MenuUpdates RecentLists::RecentMenu() const {
-    MenuUpdates updates;
-    for (int slot = 0; slot < 8; ++slot) {
-        const auto id = static_cast<cmd::Id>(cmd::kRecentFirst + slot);
+MenuRules RecentLists::RecentItemRules(cmd::Id id) const {
+    MenuRules rules;
+    rules.caption = [this, id] {
         const std::string path = Read(id);
-        updates.push_back({MenuItemUpdate::Text, id, path.empty() ? ">" : Shown(path)});
-    }
-    const SettingsRecord& r = context_.state.settings;
-    if (!context_.state.secondaryInstance) {
-        const int index = r.recentNextSlot - 1;
-        updates.push_back(
-            {MenuItemUpdate::Default,
-             static_cast<cmd::Id>(index < 0 ? cmd::kRecentLast : cmd::kRecentFirst + index)});
-    }
-    updates.push_back({MenuItemUpdate::Checked, cmd::kRecentDisable, {}, r.recentNextSlot < 0});
-    return updates;
+        return DecodeText(path.empty() ? ">" : Shown(path));
+    };
+    rules.isDefault = [this, id] {
+        const AppState& s = context_.state;
+        if (s.secondaryInstance) return false;
+        const int index = s.settings.recentNextSlot - 1;
+        return id == (index < 0 ? cmd::kRecentLast : cmd::kRecentFirst + index);
+    };
+    return rules;
 }
 
-MenuUpdates RecentLists::BookmarkMenu() const {
-    MenuUpdates updates;
-    for (int i = 1; i <= 8; ++i) {
-        const auto id = static_cast<cmd::Id>(cmd::kBookmarkFirst + i - 1);
-        updates.push_back(
-            {MenuItemUpdate::Text, id, "Alt+&" + std::to_string(i) + "  " + Shown(Read(id))});
-    }
-    return updates;
+MenuRules RecentLists::BookmarkRules(cmd::Id id) const {
+    MenuRules rules;
+    rules.caption = [this, id] {
+        return DecodeText("Alt+&" + std::to_string(id - cmd::kBookmarkFirst + 1) + "  " +
+                          Shown(Read(id)));
+    };
+    return rules;
 }
 
-MenuUpdates RecentLists::LaunchMenu() const {
-    MenuUpdates updates;
-    const bool showPath = context_.state.settings.showLaunchPath != 0;
-    for (int i = 1; i <= 8; ++i) {
-        const auto id = static_cast<cmd::Id>(cmd::kLaunchFirst + i - 1);
+MenuRules RecentLists::LaunchItemRules(cmd::Id id) const {
+    MenuRules rules;
+    rules.caption = [this, id] {
+        const bool showPath = context_.state.settings.showLaunchPath != 0;
         const std::string program = Read(id);
         const std::string shown = program.empty() || showPath ? program : LaunchShortName(program);
-        updates.push_back(
-            {MenuItemUpdate::Text, id, "&" + std::to_string(i) + "  " + Shown(shown)});
-    }
-    updates.push_back({MenuItemUpdate::Checked, cmd::kShowPath, {}, showPath});
-    updates.push_back({MenuItemUpdate::Enabled,
-                       cmd::kDefaultLaunch,
-                       {},
-                       !context_.state.currentFileName.empty()});
-    return updates;
+        return DecodeText("&" + std::to_string(id - cmd::kLaunchFirst + 1) + "  " + Shown(shown));
+    };
+    return rules;
 }
 
 int RecentLists::OpenRecentSlot(cmd::Id id, bool erase) {

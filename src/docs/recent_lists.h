@@ -25,10 +25,12 @@ class RecentLists {
     RecentLists(AppContext& context, FileDialogRecord& dialogs, FileCommands& files)
         : context_(context), dialogs_(dialogs), files_(files) {}
 
-    // The captions and marks of the three menus as they open.
-    MenuUpdates RecentMenu() const;
-    MenuUpdates BookmarkMenu() const;
-    MenuUpdates LaunchMenu() const;
+    // The menu rules of a recent slot (its path, or ">" when empty; the slot written last is
+    // the default item, but in a second instance), a bookmark ("Alt+&N  path") and a launch
+    // item ("&N  NAME", or the full path with Show Path on), read as their menus open.
+    MenuRules RecentItemRules(cmd::Id id) const;
+    MenuRules BookmarkRules(cmd::Id id) const;
+    MenuRules LaunchItemRules(cmd::Id id) const;
 
     // 1 when the user cancelled (the New before it), else 0.
     int OpenRecentSlot(cmd::Id id, bool erase);

@@ -52,20 +52,29 @@ void AddEditCommands(CommandTable& table, AppContext& c) {
     using namespace cmd;
     constexpr std::string_view kOwner = "edit";
     EditControl& edit = c.edit;
-    table.Add(kOwner, kUndo, NoResult([&edit] { edit.Undo(); }));
-    table.Add(kOwner, kCut, NoResult([&edit] { edit.Cut(); }));
-    table.Add(kOwner, kCopy, NoResult([&edit] { edit.Copy(); }));
-    table.Add(kOwner, kDelete, NoResult([&edit] { edit.ClearSelection(); }));
+    const AppState& s = c.state;
+    const MenuRules selection = EnabledWhen([&s] { return s.selectionPresent; });
+    const MenuRules writable = EnabledWhen([&s] { return !s.readOnly; });
+    table.Add(kOwner, kUndo, NoResult([&edit] { edit.Undo(); }),
+              EnabledWhen([&edit] { return edit.CanUndo(); }));
+    table.Add(kOwner, kCut, NoResult([&edit] { edit.Cut(); }), selection);
+    table.Add(kOwner, kCopy, NoResult([&edit] { edit.Copy(); }), selection);
+    table.Add(kOwner, kDelete, NoResult([&edit] { edit.ClearSelection(); }), selection);
     table.Add(kOwner, kSelectAll, NoResult([&edit] { edit.SetSelection(0, edit.Length()); }));
-    table.Add(kOwner, kDateTime, NoResult([&edit] { InsertDateTime(edit); }));
+    table.Add(kOwner, kDateTime, NoResult([&edit] { InsertDateTime(edit); }), writable);
     table.Add(kOwner, kFileNameCapture,
-              NoResult([&c] { c.state.fileNameCapture = !c.state.fileNameCapture; }));
+              NoResult([&c] { c.state.fileNameCapture = !c.state.fileNameCapture; }),
+              CheckedWhen([&s] { return s.fileNameCapture; }));
     table.Add(kOwner, kNewVemlo,
-              NoResult([&c] { c.services.shell.Run(c.services.programPath, {}); }));
-    table.Add(kOwner, kWebsite, NoResult([&c] { c.services.shell.Open(c.state.websiteAddress); }));
+              NoResult([&c] { c.services.shell.Run(c.services.programPath, {}); }),
+              EnabledWhen([&s] { return !s.settings.singleInstance; }));
+    MenuRules website;
+    website.isDefault = [] { return true; };  // the Help menu's default item, in bold
+    table.Add(kOwner, kWebsite, NoResult([&c] { c.services.shell.Open(c.state.websiteAddress); }),
+              website);
     table.Add(kOwner, kCalculator, NoResult([&c] { LaunchHelper(c, true); }));
     table.Add(kOwner, kCharacterMap, NoResult([&c] { LaunchHelper(c, false); }));
-    table.Add(kOwner, kOpenUrl, NoResult([&c] { OpenUrl(c); }));
+    table.Add(kOwner, kOpenUrl, NoResult([&c] { OpenUrl(c); }), selection);
 }
 
 }  // namespace vemlo

@@ -21,8 +21,12 @@ void ChooseActiveFont(AppContext& context, std::uint8_t which) {
 
 void AddFontCommands(CommandTable& table, AppContext& context) {
     constexpr std::string_view kOwner = "fonts";
-    table.Add(kOwner, cmd::kFont1, NoResult([&context] { ChooseActiveFont(context, 0); }));
-    table.Add(kOwner, cmd::kFont2, NoResult([&context] { ChooseActiveFont(context, 1); }));
+    const SettingsRecord& s = context.state.settings;
+    // A radio mark on the active one.
+    table.Add(kOwner, cmd::kFont1, NoResult([&context] { ChooseActiveFont(context, 0); }),
+              CheckedWhen([&s] { return s.activeFont == 0; }));
+    table.Add(kOwner, cmd::kFont2, NoResult([&context] { ChooseActiveFont(context, 1); }),
+              CheckedWhen([&s] { return s.activeFont != 0; }));
     table.Add(kOwner, cmd::kToggleFont, NoResult([&context] {
                   SettingsRecord& s = context.state.settings;
                   s.activeFont = s.activeFont == 0 ? 1 : 0;

@@ -191,16 +191,25 @@ void RunSelectionTransformation(FormatContext& format, const ops::Operation& op)
 void AddFormatCommands(CommandTable& table, AppContext& context, FileDialogRecord& dialogs) {
     constexpr std::string_view kOwner = "format";
     auto format = std::make_shared<FormatContext>(FormatContext{context, dialogs});
+    const AppState& s = context.state;
     for (const ops::Operation& op : ops::Operations()) {
-        table.Add(kOwner, op.id, [format, &op](cmd::Id id) {
-            if (id == cmd::kFunctionCode) {
-                // Only while something is selected.
-                const auto sel = format->context.edit.GetSelection();
-                if (sel.end <= sel.start) return 0;
-            }
-            RunSelectionTransformation(*format, op);
-            return 0;
-        });
+        // The Format menu's own items have no rules (the menu opens only with a writable
+        // selection); Search/Patch is grayed without one.
+        MenuRules rules;
+        if (op.id == cmd::kPatch)
+            rules = EnabledWhen([&s] { return s.selectionPresent && !s.readOnly; });
+        table.Add(
+            kOwner, op.id,
+            [format, &op](cmd::Id id) {
+                if (id == cmd::kFunctionCode) {
+                    // Only while something is selected.
+                    const auto sel = format->context.edit.GetSelection();
+                    if (sel.end <= sel.start) return 0;
+                }
+                RunSelectionTransformation(*format, op);
+                return 0;
+            },
+            std::move(rules));
     }
 }
 

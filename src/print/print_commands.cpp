@@ -84,7 +84,10 @@ void AddPrintCommands(CommandTable& table, AppContext& context, FileCommands& fi
     table.Add(kOwner, cmd::kPrint, NoResult([&context, setup] { PrintDocument(context, *setup); }));
     table.Add(kOwner, cmd::kPageSetup, NoResult([&context, setup] { PageSetup(context, *setup); }));
     table.Add(kOwner, cmd::kPrintView, NoResult([&context, setup] { PrintView(context, *setup); }));
-    table.Add(kOwner, cmd::kSystemPrint, NoResult([&context, &files] { SystemPrint(context, files); }));
+    const AppState& s = context.state;
+    table.Add(kOwner, cmd::kSystemPrint,
+              NoResult([&context, &files] { SystemPrint(context, files); }),
+              EnabledWhen([&s] { return !s.currentFileName.empty(); }));
 }
 
 }  // namespace vemlo

@@ -118,7 +118,9 @@ void AddRegistryCommands(CommandTable& table, AppContext& context) {
     constexpr std::string_view kOwner = "registry";
     table.Add(kOwner, cmd::kRegistryBackup, NoResult([&context] { RegistryBackup(context); }));
     table.Add(kOwner, cmd::kRegistryUpdate, NoResult([&context] { RegistryUpdate(context); }));
-    table.Add(kOwner, cmd::kRegistryClean, NoResult([&context] { RegistryClean(context); }));
+    const AppState& s = context.state;
+    table.Add(kOwner, cmd::kRegistryClean, NoResult([&context] { RegistryClean(context); }),
+              EnabledWhen([&s] { return !s.secondaryInstance; }));
 }
 
 }  // namespace vemlo

@@ -8,7 +8,9 @@ namespace vemlo {
 // clang-format off
 namespace {
 using E = MenuEntry;
-constexpr E P(const char* caption) { return {E::Popup, 0, caption, 0}; }
+constexpr E P(const char* caption, MenuRole role = MenuRole::None) {
+    return {E::Popup, 0, caption, 0, role};
+}
 constexpr E I(std::uint16_t id, const char* caption, std::uint8_t flags = 0) {
     return {E::Item, id, caption, flags};
 }
@@ -25,11 +27,11 @@ constexpr E kMenu1[] = {
             I(cmd::kPrint, "&Print\tCtrl+P"), I(cmd::kSystemPrint, "S&ystem Print"), I(cmd::kPageSetup, "Pa&ge Setup"),
             I(cmd::kPrintView, "Print &View"),
         End,
-        P("Re&cent"),
+        P("Re&cent", MenuRole::Recent),
             I(cmd::kRecentFirst, " "), I(cmd::kRecentFirst + 1, " "), I(cmd::kRecentFirst + 2, " "), I(cmd::kRecentFirst + 3, " "), I(cmd::kRecentFirst + 4, " "),
             I(cmd::kRecentFirst + 5, " "), I(cmd::kRecentFirst + 6, " "), I(cmd::kRecentLast, " "), S, I(cmd::kRecentDisable, "Disable"),
         End,
-        P("&Bookmark"),
+        P("&Bookmark", MenuRole::Bookmarks),
             I(cmd::kBookmarkFirst, " "), I(cmd::kBookmarkFirst + 1, " "), I(cmd::kBookmarkFirst + 2, " "), I(cmd::kBookmarkFirst + 3, " "), I(cmd::kBookmarkFirst + 4, " "),
             I(cmd::kBookmarkFirst + 5, " "), I(cmd::kBookmarkFirst + 6, " "), I(cmd::kBookmarkLast, " "),
         End,
@@ -50,7 +52,7 @@ constexpr E kMenu1[] = {
         I(cmd::kGoToLine, "Go To &Line\tCtrl+G"), I(cmd::kGoToOffset, "Go To &Offset\tCtrl+T"), S,
         I(cmd::kFileSurf, "File &Surf\tF9"), I(cmd::kFindFiles, "Find F&iles"),
     End,
-    P("Fo&rmat"),
+    P("Fo&rmat", MenuRole::WritableSelection),
         I(cmd::kLowerCase, "&Lower Case\tCtrl+L"), I(cmd::kUpperCase, "&Upper Case\tCtrl+U,Shift"), I(cmd::kFill, "F&ill"),
         I(cmd::kTrimSpaces, "Trim S&paces\tCtrl,Shift"), I(cmd::kUnwrapLines, "U&nwrap Lines\tCtrl"),
         I(cmd::kTabsToSpaces, "&Tabs to Spaces"), I(cmd::kWipeNonAscii, "&Wipe Non-ASCII"),
@@ -105,7 +107,7 @@ constexpr E kMenu1[] = {
     End,
     I(cmd::kInert, " ", kMenuRightJustify),
     I(cmd::kStatusItem, " "), I(cmd::kRecentPrevious, "&<"), I(cmd::kRecentNext, "&>"), I(cmd::kInsIndicator, "Ins"),
-    P("&L"),
+    P("&L", MenuRole::Launch),
         I(cmd::kDefaultLaunch, "&Default Launch"), S,
         I(cmd::kLaunchFirst, "&1"), I(cmd::kLaunchFirst + 1, "&2"), I(cmd::kLaunchFirst + 2, "&3"), I(cmd::kLaunchFirst + 3, "&4"), I(cmd::kLaunchFirst + 4, "&5"),
         I(cmd::kLaunchFirst + 5, "&6"), I(cmd::kLaunchFirst + 6, "&7"), I(cmd::kLaunchLast, "&8"), S,
@@ -115,7 +117,7 @@ constexpr E kMenu1[] = {
 };
 
 constexpr E kMenu2[] = {
-    P("MouseMenu"),
+    P("MouseMenu", MenuRole::RightClick),
         I(cmd::kOpenUrl, "Open URL\tCtrl+F12"), I(cmd::kClipSelect, "Select Clip\tShift+F7"), S,
         I(cmd::kUndo, "&Undo\tCtrl+Z"), I(cmd::kCut, "Cu&t\tCtrl+X"), I(cmd::kCopy, "&Copy\tCtrl+C"),
         I(cmd::kPaste, "&Paste\tCtrl+V"), I(cmd::kDelete, "De&lete\tDel"), I(cmd::kSwap, "&Swap\tCtrl+W"), S,

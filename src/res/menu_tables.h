@@ -7,12 +7,24 @@
 
 namespace vemlo {
 
+// The popups the program treats as what they are, wherever the tables put them and whatever
+// they are called.
+enum class MenuRole : std::uint8_t {
+    None,
+    Launch,          // "&L": the launch programs (Show Path opens it again)
+    Recent,          // File/Recent: the recent files
+    Bookmarks,       // File/Bookmark
+    WritableSelection,  // Format: opens only with a selection in a writable document
+    RightClick,      // MENU2's popup, shown at the pointer
+};
+
 struct MenuEntry {
     enum Kind : std::uint8_t { Item, Separator, Popup, End };
     Kind kind;
     std::uint16_t id;     // Command identifier (0 for popups and separators)
     const char* caption;  // nullptr for separators and ends
     std::uint8_t flags;
+    MenuRole role = MenuRole::None;  // for popups
 };
 
 inline constexpr std::uint8_t kMenuGrayed = 1;        // shown grayed, cannot be chosen

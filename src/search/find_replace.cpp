@@ -74,14 +74,24 @@ FindReplace::~FindReplace() = default;
 
 void FindReplace::AddCommands(CommandTable& table) {
     constexpr std::string_view kOwner = "find and replace";
-    table.Add(kOwner, {cmd::kFind, cmd::kReplace}, [this](cmd::Id id) {
+    const AppState& s = context_.state;
+    auto find = [this](cmd::Id id) {
         FindCommand(id == cmd::kReplace);
         return 0;
-    });
-    table.Add(kOwner, cmd::kFindNext, [this](cmd::Id) {
-        FindNextCommand();
-        return 0;
-    });
+    };
+    // Grayed while the find dialog is open; the right-click menu's Find stays as it is.
+    MenuRules findRules = EnabledWhen([&s] { return !s.findDialogOpen; });
+    findRules.menuBarOnly = true;
+    table.Add(kOwner, cmd::kFind, find, findRules);
+    table.Add(kOwner, cmd::kReplace, find,
+              EnabledWhen([&s] { return !s.findDialogOpen && !s.readOnly; }));
+    table.Add(
+        kOwner, cmd::kFindNext,
+        [this](cmd::Id) {
+            FindNextCommand();
+            return 0;
+        },
+        EnabledWhen([&s] { return !s.findDialogOpen; }));
 }
 
 void FindReplace::FindCommand(bool replace) {

@@ -139,16 +139,20 @@ void InsertByte(AppContext& context) {
 
 void AddGoToCommands(CommandTable& table, AppContext& context) {
     constexpr std::string_view kOwner = "go to";
-    auto add = [&](cmd::Id id, void (*command)(AppContext&)) {
-        table.Add(kOwner, id, [&context, command](cmd::Id) {
-            command(context);
-            return 0;
-        });
+    auto add = [&](cmd::Id id, void (*command)(AppContext&), MenuRules rules = {}) {
+        table.Add(
+            kOwner, id,
+            [&context, command](cmd::Id) {
+                command(context);
+                return 0;
+            },
+            std::move(rules));
     };
+    const AppState& s = context.state;
     add(cmd::kGoToLine, GoToLine);
     add(cmd::kGoToOffset, GoToOffset);
     add(cmd::kSetSelection, SetSelectionByNumbers);
-    add(cmd::kInsertByte, InsertByte);
+    add(cmd::kInsertByte, InsertByte, EnabledWhen([&s] { return !s.readOnly; }));
 }
 
 }  // namespace vemlo

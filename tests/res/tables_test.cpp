@@ -73,5 +73,23 @@ TEST(Tables, MenuIdentifiersAreUniqueInTheBar) {
     EXPECT_EQ(ids.count(10027), 1u);
 }
 
+// The popups the program treats specially are marked in the tables, each exactly once, and
+// only popups carry a mark.
+TEST(Tables, EachSpecialPopupIsMarkedOnce) {
+    std::map<MenuRole, std::string> marked;
+    for (auto table : {Menu1(), Menu2()})
+        for (const MenuEntry& e : table) {
+            if (e.role == MenuRole::None) continue;
+            EXPECT_EQ(e.kind, MenuEntry::Popup) << e.caption;
+            EXPECT_TRUE(marked.emplace(e.role, e.caption).second) << e.caption;
+        }
+    EXPECT_EQ(marked[MenuRole::Launch], "&L");
+    EXPECT_EQ(marked[MenuRole::Recent], "Re&cent");
+    EXPECT_EQ(marked[MenuRole::Bookmarks], "&Bookmark");
+    EXPECT_EQ(marked[MenuRole::WritableSelection], "Fo&rmat");
+    EXPECT_EQ(Menu2()[0].role, MenuRole::RightClick);
+    EXPECT_EQ(marked.size(), 5u);
+}
+
 }  // namespace
 }  // namespace vemlo
