@@ -42,11 +42,14 @@ void MainWindow::AddOwnCommands() {
     const AppState& st = state_;
     own(kExit, [this] { close(); });
     own(kMinimize, [this] { showMinimized(); });
-    own(kTopmost, [this] {
-        state_.topmost = !state_.topmost;
-        setWindowFlag(Qt::WindowStaysOnTopHint, state_.topmost);
-        show();
-    }, CheckedWhen([&st] { return st.topmost; }));
+    own(
+        kTopmost,
+        [this] {
+            state_.topmost = !state_.topmost;
+            setWindowFlag(Qt::WindowStaysOnTopHint, state_.topmost);
+            show();
+        },
+        CheckedWhen([&st] { return st.topmost; }));
     own(kUp, [this] {
         edit_->SetSelection(0, 0);
         PostFocus();
@@ -57,26 +60,38 @@ void MainWindow::AddOwnCommands() {
     });
     own(kRepeat, [this] { PostCommand(lastCommand_); });
     own(kRunF4, [this] { PostCommand(static_cast<cmd::Id>(state_.settings.f4Command)); });
-    own(kAssignF4, [this] {
-        if (services_.ui.ConfirmAreYouSure()) f4Capture_ = true;
-    }, EnabledWhen([this] { return !f4Capture_; }));
-    own(kWordWrap, [this] {
-        state_.settings.wordWrapOff = !state_.settings.wordWrapOff;
-        ApplyWordWrap();
-        // Unwrapped, the lines are counted at once; wrapping, the background wrap tells.
-        RefreshStatus();
-    }, CheckedWhen([&st] { return st.settings.wordWrapOff == 0; }));
-    own(kReadOnly, [this] {
-        state_.readOnly = !state_.readOnly;
-        edit_->SetReadOnly(state_.readOnly);
-        UpdateFormatMenu();
-        RefreshTitle();
-    }, CheckedWhen([&st] { return st.readOnly; }));
-    own(kSticky, [this] {
-        SettingsRecord& s = state_.settings;
-        s.sticky = !s.sticky;
-        if (s.sticky) StorePlacement();
-    }, CheckedWhen([&st] { return st.settings.sticky != 0; }));
+    own(
+        kAssignF4,
+        [this] {
+            if (services_.ui.ConfirmAreYouSure()) f4Capture_ = true;
+        },
+        EnabledWhen([this] { return !f4Capture_; }));
+    own(
+        kWordWrap,
+        [this] {
+            state_.settings.wordWrapOff = !state_.settings.wordWrapOff;
+            ApplyWordWrap();
+            // Unwrapped, the lines are counted at once; wrapping, the background wrap tells.
+            RefreshStatus();
+        },
+        CheckedWhen([&st] { return st.settings.wordWrapOff == 0; }));
+    own(
+        kReadOnly,
+        [this] {
+            state_.readOnly = !state_.readOnly;
+            edit_->SetReadOnly(state_.readOnly);
+            UpdateFormatMenu();
+            RefreshTitle();
+        },
+        CheckedWhen([&st] { return st.readOnly; }));
+    own(
+        kSticky,
+        [this] {
+            SettingsRecord& s = state_.settings;
+            s.sticky = !s.sticky;
+            if (s.sticky) StorePlacement();
+        },
+        CheckedWhen([&st] { return st.settings.sticky != 0; }));
     own(kSwitchWindows, [this] { SwitchWindows(); });
     // The status item and the Ins indicator only show; a click does nothing.
     own(kStatusItem, [] {});

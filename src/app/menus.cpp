@@ -102,8 +102,7 @@ std::size_t MenuSet::Build(QWidget* target, std::span<const MenuEntry> entries, 
                 if (depth == 0 && !rightSide_) barMenus_.push_back(menu);
                 MarkMenuItem(menu->menuAction(), parentWidget);
                 if (e.role != MenuRole::None) roles_.emplace_back(e.role, menu);
-                if (e.role == MenuRole::Launch)
-                    SetAccessibleItemName(menu->menuAction(), "Launch");
+                if (e.role == MenuRole::Launch) SetAccessibleItemName(menu->menuAction(), "Launch");
                 i = Build(menu, entries, i + 1, depth + 1);
                 break;
             }
@@ -137,30 +136,6 @@ QAction* MenuSet::FindAnywhere(cmd::Id id) const {
     for (QAction* a : items_)
         if (a->data().toInt() == id) return a;
     return nullptr;
-}
-
-void MenuSet::SetEnabled(QMenu* popup, cmd::Id id, bool enabled) {
-    if (QAction* a = Find(popup, id)) a->setEnabled(enabled);
-}
-
-void MenuSet::SetChecked(QMenu* popup, cmd::Id id, bool checked) {
-    if (QAction* a = Find(popup, id)) {
-        a->setCheckable(true);
-        a->setChecked(checked);
-    }
-}
-
-void MenuSet::SetDefault(QMenu* popup, cmd::Id id) {
-    for (QAction* a : popup->actions()) {
-        if (a->isSeparator() || a->menu()) continue;
-        QFont f = a->font();
-        f.setBold(a->data().toInt() == id);
-        a->setFont(f);
-    }
-}
-
-void MenuSet::SetText(QMenu* popup, cmd::Id id, const QString& text) {
-    if (QAction* a = Find(popup, id)) a->setText(text);
 }
 
 }  // namespace vemlo

@@ -45,12 +45,6 @@ class MenuSet {
     // An item of the bar itself (the right-hand items) or of any menu.
     QAction* FindAnywhere(cmd::Id id) const;
 
-    static void SetEnabled(QMenu* popup, cmd::Id id, bool enabled);
-    static void SetChecked(QMenu* popup, cmd::Id id, bool checked);
-    // The menu's default item, shown in bold; only one per popup.
-    static void SetDefault(QMenu* popup, cmd::Id id);
-    static void SetText(QMenu* popup, cmd::Id id, const QString& text);
-
     // Gives the corner bar the room its items need (after a caption there changed).
     void FitCorner() const;
 

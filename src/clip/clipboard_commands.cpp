@@ -43,22 +43,29 @@ void ClipboardTools::AddCommands(CommandTable& table) {
     const AppState& s = context_.state;
     const MenuRules selection = EnabledWhen([&s] { return s.selectionPresent; });
     constexpr std::string_view kClipboard = "clipboard";
-    add(kClipboard, kPaste, [this] { Paste(); }, EnabledWhen([] { return ClipboardHasText(); }));
-    add(kClipboard, kSwap, [this] { Swap(); },
+    add(
+        kClipboard, kPaste, [this] { Paste(); }, EnabledWhen([] { return ClipboardHasText(); }));
+    add(
+        kClipboard, kSwap, [this] { Swap(); },
         EnabledWhen([&s] { return ClipboardHasText() && s.selectionPresent; }));
-    add(kClipboard, kCrop, [this] { Crop(); }, selection);
-    add(kClipboard, kFindClipboard, [this] { FindClipboard(); },
+    add(
+        kClipboard, kCrop, [this] { Crop(); }, selection);
+    add(
+        kClipboard, kFindClipboard, [this] { FindClipboard(); },
         EnabledWhen([] { return ClipboardHasText(); }));
-    add(kClipboard, kClipboardCapture, [this] { ToggleCapture(); },
+    add(
+        kClipboard, kClipboardCapture, [this] { ToggleCapture(); },
         CheckedWhen([&s] { return s.clipboardCapture; }));
     // The right-click menu's preview of the clipboard text: always grayed, nothing to run.
     MenuRules preview = EnabledWhen([] { return false; });
     preview.caption = [] { return ClipPreviewCaption(); };
-    add(kClipboard, kClipPreview, [] {}, preview);
+    add(
+        kClipboard, kClipPreview, [] {}, preview);
 
     constexpr std::string_view kClipfile = "clipfile";
     AppContext& c = context_;
-    add(kClipfile, kClipAdd, [&c] { AddToClipfile(c); }, selection);
+    add(
+        kClipfile, kClipAdd, [&c] { AddToClipfile(c); }, selection);
     add(kClipfile, kClipOpen, [this] { OpenClipfile(context_, files_); });
     add(kClipfile, kClipInsert, [&c] { InsertClipfile(c); });
     add(kClipfile, kClipSelect, [this] { SelectClip(context_, lastClipIndex_); });

@@ -5,7 +5,10 @@
 namespace vemlo {
 
 Documents::Documents(AppContext& context)
-    : context_(context), files_(context, dialogs_), recent_(context, dialogs_, files_), recovery_(context) {
+    : context_(context),
+      files_(context, dialogs_),
+      recent_(context, dialogs_, files_),
+      recovery_(context) {
     InitFileDialogs(dialogs_);
 }
 
@@ -20,21 +23,29 @@ void Documents::AddCommands(CommandTable& table) {
     const MenuRules named = EnabledWhen([&s] { return !s.currentFileName.empty(); });
     table.Add(kOwner, kNew, [&f](Id) { return f.New(); });
     table.Add(kOwner, kOpen, [&f](Id) { return f.Open(); });
-    table.Add(kOwner, kSave, [&f](Id) { return f.Save(); }, writable);
+    table.Add(
+        kOwner, kSave, [&f](Id) { return f.Save(); }, writable);
     table.Add(kOwner, kSaveAs, [&f](Id) { return f.SaveAs(); });
-    table.Add(kOwner, kSaveSelection, [&f](Id) { return f.SaveSelection(); },
-              EnabledWhen([&s] { return s.selectionPresent; }));
-    table.Add(kOwner, kInsertFile, [&f](Id) { return f.Insert(); }, writable);
-    table.Add(kOwner, kReload, [&f](Id) { return f.Reload(); }, named);
-    table.Add(kOwner, kProperties, [&f](Id) { return f.Properties(); }, named);
-    table.Add(kOwner, kDeleteFile, [&f](Id) { return f.Delete(); },
-              EnabledWhen([&s] { return !s.currentFileName.empty() && !s.readOnly; }));
-    table.Add(kOwner, kRename, [&f](Id) { return f.Rename(); }, named);
+    table.Add(
+        kOwner, kSaveSelection, [&f](Id) { return f.SaveSelection(); },
+        EnabledWhen([&s] { return s.selectionPresent; }));
+    table.Add(
+        kOwner, kInsertFile, [&f](Id) { return f.Insert(); }, writable);
+    table.Add(
+        kOwner, kReload, [&f](Id) { return f.Reload(); }, named);
+    table.Add(
+        kOwner, kProperties, [&f](Id) { return f.Properties(); }, named);
+    table.Add(
+        kOwner, kDeleteFile, [&f](Id) { return f.Delete(); },
+        EnabledWhen([&s] { return !s.currentFileName.empty() && !s.readOnly; }));
+    table.Add(
+        kOwner, kRename, [&f](Id) { return f.Rename(); }, named);
     table.Add(kOwner, kExplore, [&f](Id) { return f.Explore(); });
     table.Add(kOwner, kFindFiles, [&f](Id) { return f.FindFiles(); });
     table.Add(kOwner, kFileSurf, [&f](Id) { return f.FileSurf(); });
-    table.AddRange(kOwner, kRecentFirst, kRecentLast, [&r](Id id) { return r.RecentItem(id); },
-                   [&r](Id id) { return r.RecentItemRules(id); });
+    table.AddRange(
+        kOwner, kRecentFirst, kRecentLast, [&r](Id id) { return r.RecentItem(id); },
+        [&r](Id id) { return r.RecentItemRules(id); });
     table.AddRange(
         kOwner, kBookmarkFirst, kBookmarkLast,
         [&r, &keys](Id id) {

@@ -11,11 +11,11 @@ namespace vemlo {
 // they are called.
 enum class MenuRole : std::uint8_t {
     None,
-    Launch,          // "&L": the launch programs (Show Path opens it again)
-    Recent,          // File/Recent: the recent files
-    Bookmarks,       // File/Bookmark
+    Launch,             // "&L": the launch programs (Show Path opens it again)
+    Recent,             // File/Recent: the recent files
+    Bookmarks,          // File/Bookmark
     WritableSelection,  // Format: opens only with a selection in a writable document
-    RightClick,      // MENU2's popup, shown at the pointer
+    RightClick,         // MENU2's popup, shown at the pointer
 };
 
 struct MenuEntry {

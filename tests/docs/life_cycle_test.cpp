@@ -1,8 +1,7 @@
 // The document's life cycle: the save prompt, opening a path, and which of the program's own
 // steps pass through dispatch (what F2 repeats and a waiting Assign F4 takes) and which do not.
-#include "docs/file_commands.h"
-
 #include "docs/documents.h"
+#include "docs/file_commands.h"
 #include "support/app_fixture.h"
 
 namespace vemlo::test {
@@ -65,8 +64,8 @@ TEST_F(LifeCycleTest, OpenPathOpensCancelsOrFails) {
     EXPECT_EQ(state().currentFileName, a);
     ui.Answer(kIdNo);
     EXPECT_EQ(files().OpenPath(env.work() + "/gone.txt"), OpenResult::failed);
-    EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorFileNotFound) + "\n" + env.work() +
-                                      "/gone.txt");
+    EXPECT_EQ(ui.log.back().text,
+              SystemErrorText(kErrorFileNotFound) + "\n" + env.work() + "/gone.txt");
     EXPECT_TRUE(state().currentFileName.empty());
     EXPECT_EQ(Text(), "");
     // An empty path: a new, empty document.
