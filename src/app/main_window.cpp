@@ -265,10 +265,6 @@ void MainWindow::ReopenLaunchMenu() {
     });
 }
 
-int MainWindow::SendCommand(cmd::Id id) {
-    return Dispatch(id, false);
-}
-
 void MainWindow::PostCommand(cmd::Id id) {
     QTimer::singleShot(0, this, [this, id] {
         if (!destroyed_) Dispatch(id, false);

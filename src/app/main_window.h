@@ -47,7 +47,6 @@ class MainWindow : public QMainWindow, public Host {
     // Host
     void RefreshTitle() override;
     void RefreshStatus() override;
-    int SendCommand(cmd::Id id) override;
     void PostCommand(cmd::Id id) override;
     void PostFocus() override;
     void ReopenLaunchMenu() override;

@@ -64,10 +64,9 @@ class Host {
     virtual ~Host() = default;
     virtual void RefreshTitle() = 0;
     virtual void RefreshStatus() = 0;
-    // Runs a command now, through dispatch, and returns its result (a sent WM_COMMAND): only
-    // where it must count as the command itself (what F2 repeats, what Assign F4 takes).
-    virtual int SendCommand(cmd::Id id) = 0;
-    // Runs a command from the event loop (a posted WM_COMMAND).
+    // Runs a command from the event loop, through dispatch (a posted WM_COMMAND): only where
+    // it is a command the user gets in its own right, which F2 repeats and a waiting Assign F4
+    // takes. The steps inside a command are calls, never commands sent to the window.
     virtual void PostCommand(cmd::Id id) = 0;
     // Moves the focus into the Edit control and refreshes the status item, from the loop.
     virtual void PostFocus() = 0;

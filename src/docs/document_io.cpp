@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/date_time.h"
 #include "docs/interrupted_writes.h"
 #include "docs/recent_lists.h"
 #include "platform/background_hold.h"
@@ -40,9 +41,9 @@ void StampLogFile(AppContext& context) {
     EditControl& edit = context.edit;
     edit.SetSelection(-1, -1);
     edit.ReplaceSelection("\r\n", false);
-    // Sent as the Date/Time command itself, through dispatch: after a ".LOG" file is loaded,
-    // F2 stamps the time again.
-    context.host.SendCommand(cmd::kDateTime);
+    // What Date/Time inserts, as a step of the load: neither what F2 repeats nor what a
+    // waiting Assign F4 takes (a reload on activation may stamp).
+    InsertDateTime(edit);
     edit.ReplaceSelection("\r\n", false);
 }
 

@@ -1,25 +1,13 @@
 #include "edit/edit_commands.h"
 
-#include <QDate>
-#include <QLocale>
-#include <QTime>
-
+#include "core/date_time.h"
 #include "platform/edit_control.h"
 #include "platform/shell.h"
-#include "platform/text.h"
 #include "platform/ui.h"
 
 namespace vemlo {
 
 namespace {
-// The locale's short date and time, one blank between, as one undoable insertion.
-void InsertDateTime(EditControl& edit) {
-    const QLocale locale = QLocale::system();
-    const QString text = locale.toString(QDate::currentDate(), QLocale::ShortFormat) + " " +
-                         locale.toString(QTime::currentTime(), QLocale::ShortFormat);
-    edit.ReplaceSelection(EncodeText(text), true);
-}
-
 void LaunchHelper(AppContext& context, bool calculator) {
     const std::string program =
         calculator ? FindProgramOnPath({"gnome-calculator", "kcalc", "mate-calc", "galculator",

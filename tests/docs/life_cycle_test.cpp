@@ -128,17 +128,22 @@ TEST_F(LifeCycleTest, TheStepsInsideACommandAreNotWhatF2Repeats) {
     EXPECT_EQ(w().lastCommand(), cmd::kNew);
 }
 
-// Kept as commands through dispatch: the ".LOG" stamp is the Date/Time command (F2 stamps
-// again), and an unset launch item posts Explore (F2 explores again).
-TEST_F(LifeCycleTest, TheLogStampAndAnUnsetLaunchItemAreCommandsForF2) {
+// The ".LOG" stamp is a step of the load, also while Assign F4 waits (a reload on activation
+// stamps); an unset launch item posts Explore, a command of its own that F2 repeats.
+TEST_F(LifeCycleTest, TheLogStampIsAStepAndAnUnsetLaunchItemACommand) {
     const std::string log = env.WriteFile("diary.txt", ".LOG\r\nfirst");
     Start(log);
-    EXPECT_EQ(w().lastCommand(), cmd::kDateTime);
-    const std::size_t stamped = Text().size();
-    w().Dispatch(cmd::kRepeat, true);
-    Pump();
-    EXPECT_GT(Text().size(), stamped) << "F2 stamped the time again";
-    MarkDiscarded(w().context());
+    EXPECT_EQ(w().lastCommand(), cmd::kHelpTopics) << "loading stamped without a command";
+    WaitForAssignF4();
+    const std::uint32_t f4 = state().settings.f4Command;
+    env.WriteFile("diary.txt", ".LOG\r\nsecond");
+    ui.Answer(kIdYes);
+    CheckFileOnActivation(w().context());
+    EXPECT_EQ(Text().substr(0, 14), ".LOG\r\nsecond\r\n");
+    EXPECT_GT(Text().size(), std::string(".LOG\r\nsecond\r\n\r\n").size()) << "stamped";
+    EXPECT_EQ(state().settings.f4Command, f4);
+    EXPECT_TRUE(w().f4Capture());
+    w().Dispatch(cmd::kWordWrap);  // taken: the capture ends
 
     w().Dispatch(cmd::kLaunchFirst + 1);
     Pump();
