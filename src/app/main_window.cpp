@@ -377,7 +377,8 @@ void MainWindow::DropFiles(const std::vector<std::string>& names) {
     }
     if (names.size() != 1) {
         services_.ui.MessageBox("Only one file at a time!", kProgramTitle, Buttons::Ok, Icon::None);
-    } else if (const OpenResult opened = files().OpenPath(names.front());
+    } else if (const OpenResult opened =
+                   files().OpenPath(names.front(), FileCommands::Steps::forgotten);
                opened != OpenResult::cancelled) {
         // As with Open, a file that failed to load part-way leaves an unmodified document.
         if (opened == OpenResult::failed) MarkLoaded(context_);

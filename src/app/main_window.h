@@ -48,6 +48,10 @@ class MainWindow : public QMainWindow, public Host {
     void RefreshTitle() override;
     void RefreshStatus() override;
     void PostCommand(cmd::Id id) override;
+    // While Assign F4 waits, no step is remembered: it is the next command that counts.
+    void RememberStep(cmd::Id id) override {
+        if (!f4Capture_) lastCommand_ = id;
+    }
     void PostFocus() override;
     void ReopenLaunchMenu() override;
 

@@ -68,6 +68,11 @@ class Host {
     // it is a command the user gets in its own right, which F2 repeats and a waiting Assign F4
     // takes. The steps inside a command are calls, never commands sent to the window.
     virtual void PostCommand(cmd::Id id) = 0;
+    // What F2 remembers of a step inside a command, as if the step had been a command of its
+    // own: the last step a command takes is what F2 repeats (Reload after File Surf or a
+    // recent file, Save after a save prompt answered Yes, Date/Time after a ".LOG" stamp).
+    // It runs nothing, and a waiting Assign F4 never takes it.
+    virtual void RememberStep(cmd::Id id) = 0;
     // Moves the focus into the Edit control and refreshes the status item, from the loop.
     virtual void PostFocus() = 0;
     // Opens the launch menu again (after Show Path), from the loop.

@@ -41,8 +41,9 @@ void StampLogFile(AppContext& context) {
     EditControl& edit = context.edit;
     edit.SetSelection(-1, -1);
     edit.ReplaceSelection("\r\n", false);
-    // What Date/Time inserts, as a step of the load: neither what F2 repeats nor what a
-    // waiting Assign F4 takes (a reload on activation may stamp).
+    // What Date/Time inserts, as a step of the load: F2 repeats it afterwards, but a waiting
+    // Assign F4 does not take it (a reload on activation may stamp).
+    context.host.RememberStep(cmd::kDateTime);
     InsertDateTime(edit);
     edit.ReplaceSelection("\r\n", false);
 }

@@ -156,6 +156,7 @@ void CheckFileOnActivation(AppContext& context) {
                                        Icon::Question) != kIdYes)
         return;
     const std::int64_t caret = context.edit.GetSelection().start;
+    context.host.RememberStep(cmd::kReload);
     if (ReloadDocument(context) && caret <= context.edit.Length())
         context.edit.SetSelection(caret, caret);
 }
@@ -206,13 +207,17 @@ SaveAnswer FileCommands::SaveIfUnsure() {
     if (answer != kIdYes) return SaveAnswer::cancelled;
     // Half a file is streaming in: nothing may be saved over it.
     if (s.streaming) return SaveAnswer::cancelled;
+    context_.host.RememberStep(cmd::kSave);
     return Save() == 1 ? SaveAnswer::saved : SaveAnswer::cancelled;
 }
 
-OpenResult FileCommands::OpenPath(std::string path) {
+OpenResult FileCommands::OpenPath(std::string path, Steps steps) {
+    const bool remember = steps == Steps::remembered;
+    if (remember) context_.host.RememberStep(cmd::kNew);
     if (New() == 1) return OpenResult::cancelled;
     if (path.empty()) return OpenResult::opened;
     context_.state.currentFileName = std::move(path);
+    if (remember) context_.host.RememberStep(cmd::kReload);
     return ReloadDocument(context_) ? OpenResult::opened : OpenResult::failed;
 }
 
@@ -308,12 +313,14 @@ int FileCommands::Delete() {
     }
     if (deleted) {
         MarkDiscarded(context_);
+        context_.host.RememberStep(cmd::kNew);
         New();
     } else if (!s.settings.secureDelete) {
         context_.services.ui.ShowLastErrorBox();
     }
     if (s.settings.openNextAfterDelete) {
         s.currentFileName = s.scratchPath;
+        context_.host.RememberStep(cmd::kReload);
         Reload();
     }
     return 0;

@@ -79,8 +79,11 @@ class FileCommands {
     // through Save, and a save that did not happen is cancelled.
     SaveAnswer SaveIfUnsure();
     // What New and then Reload of the name do: the save prompt, an empty document, and the
-    // file loaded as the document. An empty path leaves the new, empty document.
-    OpenResult OpenPath(std::string path);
+    // file loaded as the document. An empty path leaves the new, empty document. The steps
+    // are what F2 repeats afterwards (New, then Reload), unless the opening is not a command
+    // (a drop).
+    enum class Steps { remembered, forgotten };
+    OpenResult OpenPath(std::string path, Steps steps = Steps::remembered);
 
     int New();     // 1 when the save prompt was cancelled
     int Open();    // 0

@@ -108,24 +108,34 @@ TEST_F(LifeCycleTest, SavingOnCloseIsNotTakenByAssignF4) {
     EXPECT_EQ(TempEnv::ReadFile(path), "more text");
 }
 
-// The New and the load inside File Surf, and the Save inside the save prompt, are steps of
-// the command the user gave: F2 repeats that command.
-TEST_F(LifeCycleTest, TheStepsInsideACommandAreNotWhatF2Repeats) {
+// The last step a command takes is what F2 repeats, as if it had been a command of its own:
+// Reload after File Surf, Save after a save prompt answered Yes, Date/Time after a ".LOG"
+// stamp; a drop is no command, and leaves F2 as it was.
+TEST_F(LifeCycleTest, TheLastStepOfACommandIsWhatF2Repeats) {
     env.WriteFile("a.txt", "A");
     const std::string b = env.WriteFile("b.txt", "B");
-    const std::string c = env.WriteFile("c.txt", "C");
+    env.WriteFile("c.txt", "C");
     Start(env.work() + "/a.txt");
     w().Dispatch(cmd::kFileSurf);
     EXPECT_EQ(state().currentFileName, b);
-    EXPECT_EQ(w().lastCommand(), cmd::kFileSurf);
+    EXPECT_EQ(w().lastCommand(), cmd::kReload);
+    env.WriteFile("b.txt", "B again");
     w().Dispatch(cmd::kRepeat, true);
     Pump();
-    EXPECT_EQ(state().currentFileName, c);
+    EXPECT_EQ(state().currentFileName, b) << "F2 reloads";
+    EXPECT_EQ(Text(), "B again");
     Type("x");
     ui.Answer(kIdYes);
     w().Dispatch(cmd::kNew);
-    EXPECT_EQ(TempEnv::ReadFile(c), "xC");
-    EXPECT_EQ(w().lastCommand(), cmd::kNew);
+    EXPECT_EQ(TempEnv::ReadFile(b), "xB again");
+    EXPECT_EQ(w().lastCommand(), cmd::kSave);
+    const std::string log = env.WriteFile("diary.txt", ".LOG\r\nfirst");
+    ui.AnswerFile(log);
+    w().Dispatch(cmd::kOpen);
+    EXPECT_EQ(w().lastCommand(), cmd::kDateTime);
+    w().DropFiles({b});
+    EXPECT_EQ(state().currentFileName, b);
+    EXPECT_EQ(w().lastCommand(), cmd::kDateTime) << "a drop is no command";
 }
 
 // The ".LOG" stamp is a step of the load, also while Assign F4 waits (a reload on activation
@@ -133,7 +143,7 @@ TEST_F(LifeCycleTest, TheStepsInsideACommandAreNotWhatF2Repeats) {
 TEST_F(LifeCycleTest, TheLogStampIsAStepAndAnUnsetLaunchItemACommand) {
     const std::string log = env.WriteFile("diary.txt", ".LOG\r\nfirst");
     Start(log);
-    EXPECT_EQ(w().lastCommand(), cmd::kHelpTopics) << "loading stamped without a command";
+    EXPECT_EQ(w().lastCommand(), cmd::kDateTime) << "the stamp is what F2 repeats";
     WaitForAssignF4();
     const std::uint32_t f4 = state().settings.f4Command;
     env.WriteFile("diary.txt", ".LOG\r\nsecond");
