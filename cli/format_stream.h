@@ -1,7 +1,6 @@
-// The Format operations whose result for each piece of the input does not depend on the
-// other pieces (or only through a running state, like RC4's), run over a large standard
-// input piece by piece: memory stays small and the output flows at once. The result is the
-// same bytes as running the operation once over the whole input.
+// The Format operations that the operations table can run in pieces (operations/pieces.h),
+// run over a large standard input piece by piece: memory stays small and the output flows at
+// once. The result is the same bytes as running the operation once over the whole input.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +14,8 @@
 
 namespace vemlo::tool {
 
-// Pieces are read whole, a multiple of 2, 3 and 4 bytes (hexadecimal pairs, Base64 groups).
+// Pieces are read whole, a multiple of 2, 3 and 4 bytes (hexadecimal pairs, Base64 groups),
+// so that the runners never hold bytes back between them.
 inline constexpr std::size_t kPieceSize = std::size_t{3} << 18;
 
 // Runs op over first (a whole piece already read, with more input to come) and the rest of

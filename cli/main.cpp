@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "operations/operations.h"
 #include "sys/files.h"
 #include "tool_io.h"
 
@@ -15,16 +16,15 @@ namespace {
 
 using namespace vemlo::tool;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kUsageHead =
     "usage: vemlo-tool sha1 FILE...\n"
     "       vemlo-tool flip FILE [--resume | --undo]\n"
     "       vemlo-tool rc4 FILE [--passphrase-fd N] [--resume | --undo]\n"
     "       vemlo-tool halvane FILE [--passphrase-fd N] [--resume | --undo]\n"
     "       vemlo-tool patch FIND REPLACE FILE [--resume | --undo]\n"
     "       vemlo-tool format OP [ARG...] [--ctrl] [--shift] [--passphrase-fd N]\n"
-    "       vemlo-tool --help | --version\n"
-    "OP: lower upper fill trim unwrap tabs wipe eol blank sort reverse shuffle rot13 flip\n"
-    "    xor mask rc4 halvane hex base64 sha1 compare patch\n"
+    "       vemlo-tool --help | --version\n";
+constexpr std::string_view kUsageTail =
     "The rc4 and halvane passphrase is asked twice on the terminal, or read from the first\n"
     "line of descriptor N.\n"
     "flip, rc4, halvane and patch change FILE in place and keep a journal until they are done.\n"
@@ -32,10 +32,32 @@ constexpr std::string_view kUsage =
     "given --resume (complete the earlier run; rc4 and halvane ask for its passphrase again)\n"
     "or --undo (undo the part done). Either one on a file with no interrupted run is refused.\n";
 
+// The usage text: the Format operations are the table's names, in its order, in lines of at
+// most kUsageWidth characters.
+std::string UsageText() {
+    constexpr std::size_t kUsageWidth = 87;
+    std::string text(kUsageHead);
+    std::string line = "OP:";
+    for (const vemlo::ops::Operation& op : vemlo::ops::Operations()) {
+        if (op.name.empty()) continue;
+        if (line.size() + 1 + op.name.size() > kUsageWidth) {
+            text += line + "\n";
+            line = "   ";
+        }
+        line += " ";
+        line += op.name;
+    }
+    text += line + "\n";
+    text += kUsageTail;
+    return text;
+}
+
 constexpr std::string_view kCommands[] = {"sha1", "flip", "rc4", "halvane", "patch", "format"};
 
 int Usage() {
-    (void)vemlo::WriteFully(STDERR_FILENO, kUsage.data(), kUsage.size());
+    const std::string usage = UsageText();
+    // Nothing more to say when standard error cannot be written.
+    (void)vemlo::WriteFully(STDERR_FILENO, usage.data(), usage.size());
     return kExitRefused;
 }
 
@@ -81,8 +103,9 @@ int main(int argc, char** argv) {
     // A file-size limit makes a write fail with EFBIG, reported, instead of ending us.
     signal(SIGXFSZ, SIG_IGN);
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-        return vemlo::WriteFully(STDOUT_FILENO, kUsage.data(), kUsage.size()) ? kExitOk
-                                                                              : kExitFileError;
+        const std::string usage = UsageText();
+        return vemlo::WriteFully(STDOUT_FILENO, usage.data(), usage.size()) ? kExitOk
+                                                                            : kExitFileError;
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
         const std::string version = std::string(kProgramName) + " " VEMLO_VERSION "\n";

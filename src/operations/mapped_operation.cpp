@@ -18,16 +18,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "operations/direct_journal.h"
+#include "operations/operations.h"
 #include "sys/fault_point.h"
 #include "sys/file_mapping.h"
-#include "transform/complement.h"
-#include "transform/halvane.h"
 #include "transform/patch.h"
-#include "transform/rc4.h"
 #include "transform/wipe.h"
 
 namespace vemlo {
@@ -92,19 +91,30 @@ bool InPieces(std::span<std::uint8_t> data, const DirectHooks& hooks, Work work)
     return true;
 }
 
-// The keyed engine of Flip, Rc4 or Halvane, able to start at any offset.
+// The command of the Format operation that is the same engine.
+cmd::Id FormatCommandOf(DirectOperation op) {
+    switch (op) {
+        case DirectOperation::kRc4:
+            return cmd::kRc4;
+        case DirectOperation::kHalvane:
+            return cmd::kHalvane;
+        default:
+            return cmd::kFlip;
+    }
+}
+
+// The engine of Flip, Rc4 or Halvane (the operations table's run in pieces, which owns and
+// wipes the keyed state), able to start at any offset.
 class Engine {
   public:
     Engine(DirectOperation op, const DirectArguments& args) : op_(op) {
         std::uint8_t key[DirectArguments::kKeyLimit];
         std::memcpy(key, args.key, args.keySize);
-        if (op == DirectOperation::kRc4) Rc4Key(rc4_, {key, args.keySize});
-        if (op == DirectOperation::kHalvane) HalvaneKey(halvane_, {key, args.keySize});
+        ops::PieceInput in;
+        in.passphrase = {key, args.keySize};
+        // Never refused: a run is started only with a key (Rc4, Halvane) or none (Flip).
+        runner_ = ops::StartPieces(*ops::FindOperation(FormatCommandOf(op)), in).runner;
         WipeBytes(key, sizeof key);
-    }
-    ~Engine() {
-        WipeBytes(&rc4_, sizeof rc4_);
-        WipeBytes(&halvane_, sizeof halvane_);
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -120,26 +130,14 @@ class Engine {
         }
         WipeBytes(scratch.data(), scratch.size());
     }
+    // Changes the piece in place (these runners need no Output buffer).
     void Process(std::span<std::uint8_t> piece) {
-        switch (op_) {
-            case DirectOperation::kFlip:
-                Complement(piece);
-                break;
-            case DirectOperation::kRc4:
-                Rc4Process(rc4_, piece);
-                break;
-            case DirectOperation::kHalvane:
-                HalvaneProcess(halvane_, piece);
-                break;
-            default:
-                break;
-        }
+        if (runner_) (void)runner_->Run(piece, {});
     }
 
   private:
     DirectOperation op_;
-    Rc4State rc4_{};
-    HalvaneState halvane_{};
+    std::unique_ptr<ops::PieceRunner> runner_;
 };
 
 // Patch's pass over the bytes from *position, read only: the offsets of the matches that

@@ -204,25 +204,25 @@ Outcome PatchRun(const Input& in) {
 constexpr Operation kOperations[] = {
     {cmd::kLowerCase, "lower", Argument::kNone, InPlace, LowerRun},
     {cmd::kUpperCase, "upper", Argument::kNone, InPlace, UpperRun},
-    {cmd::kFill, "fill", Argument::kFill, InPlace, FillRun},
+    {cmd::kFill, "fill", Argument::kFill, InPlace, FillRun, &kFillPieces},
     {cmd::kTrimSpaces, "trim", Argument::kNone, InPlace, TrimRun},
     {cmd::kUnwrapLines, "unwrap", Argument::kNone, InPlace, UnwrapRun},
-    {cmd::kTabsToSpaces, "tabs", Argument::kNone, InPlace, Each<TabsToSpaces>},
-    {cmd::kWipeNonAscii, "wipe", Argument::kNone, InPlace, Each<WipeNonAscii>},
+    {cmd::kTabsToSpaces, "tabs", Argument::kNone, InPlace, Each<TabsToSpaces>, &kTabsPieces},
+    {cmd::kWipeNonAscii, "wipe", Argument::kNone, InPlace, Each<WipeNonAscii>, &kWipePieces},
     {cmd::kLineEnds, "eol", Argument::kNone, LineEndsPlan, LineEndsRun},
     {cmd::kDeleteBlankLines, "blank", Argument::kNone, InPlace, BlankRun},
     {cmd::kSortLines, "sort", Argument::kNone, InPlace, SortRun},
     {cmd::kReverse, "reverse", Argument::kNone, InPlace, Each<ReverseBytes>},
-    {cmd::kShuffle, "shuffle", Argument::kNone, InPlace, Each<ShuffleBytes>},
-    {cmd::kRot13, "rot13", Argument::kNone, InPlace, Each<Rot13Bytes>},
-    {cmd::kFlip, "flip", Argument::kNone, InPlace, Each<Complement>},
-    {cmd::kXor, "xor", Argument::kXor, InPlace, XorRun},
-    {cmd::kMask, "mask", Argument::kFile, InPlace, MaskRun},
-    {cmd::kRc4, "rc4", Argument::kPassphrase, InPlace, Rc4Run},
-    {cmd::kHalvane, "halvane", Argument::kPassphrase, InPlace, HalvaneRun},
-    {cmd::kBinHex, "hex", Argument::kNone, HexPlan, HexRun},
-    {cmd::kBase64, "base64", Argument::kNone, Base64Plan, Base64Run},
-    {cmd::kSha1, "sha1", Argument::kNone, InPlace, Sha1Run},
+    {cmd::kShuffle, "shuffle", Argument::kNone, InPlace, Each<ShuffleBytes>, &kShufflePieces},
+    {cmd::kRot13, "rot13", Argument::kNone, InPlace, Each<Rot13Bytes>, &kRot13Pieces},
+    {cmd::kFlip, "flip", Argument::kNone, InPlace, Each<Complement>, &kFlipPieces},
+    {cmd::kXor, "xor", Argument::kXor, InPlace, XorRun, &kXorPieces},
+    {cmd::kMask, "mask", Argument::kFile, InPlace, MaskRun, &kMaskPieces},
+    {cmd::kRc4, "rc4", Argument::kPassphrase, InPlace, Rc4Run, &kRc4Pieces},
+    {cmd::kHalvane, "halvane", Argument::kPassphrase, InPlace, HalvaneRun, &kHalvanePieces},
+    {cmd::kBinHex, "hex", Argument::kNone, HexPlan, HexRun, &kHexPieces},
+    {cmd::kBase64, "base64", Argument::kNone, Base64Plan, Base64Run, &kBase64Pieces},
+    {cmd::kSha1, "sha1", Argument::kNone, InPlace, Sha1Run, &kSha1Pieces},
     {cmd::kCompare, "compare", Argument::kFile, InPlace, CompareRun},
     {cmd::kPatch, "patch", Argument::kPatch, InPlace, PatchRun},
     {cmd::kFunctionCode, "", Argument::kFunctionCode, InPlace, Each<TabAfterFirstWord>},
@@ -245,6 +245,14 @@ const Operation* FindOperation(std::string_view name) {
     for (const Operation& op : kOperations)
         if (op.name == name) return &op;
     return nullptr;
+}
+
+bool RunsInPieces(const Operation& op, Keys keys, std::optional<std::uint64_t> total) {
+    return op.pieces && op.pieces->applies(keys.ctrl, keys.shift, total);
+}
+
+PieceStart StartPieces(const Operation& op, const PieceInput& input) {
+    return op.pieces->start(input);
 }
 
 bool AnswersValid(const Operation& op, std::string_view first, std::string_view second) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "ids/commands.h"
+#include "operations/pieces.h"
 #include "transform/case_map.h"
 
 namespace vemlo::ops {
@@ -82,6 +83,9 @@ struct Operation {
     Argument argument;
     Plan (*plan)(std::size_t length, Keys keys);
     Outcome (*run)(const Input& input);
+    // How it runs in pieces giving the same bytes (pieces.h); null when it needs the whole
+    // buffer at once.
+    const Piecewise* pieces = nullptr;
 };
 
 // Every operation, in the Format menu's order, Patch (Search menu) and the function code
@@ -101,6 +105,14 @@ std::uint32_t CheckFileSize(const Operation& op, std::uint64_t length, std::uint
 // The function code: the answer upper-cased and each byte complemented, compared as a
 // zero-terminated text with the stored form (the complemented upper-case code, then a zero
 // byte).
+// Whether op runs in pieces with these modifiers; total is the whole input's length when
+// known.
+bool RunsInPieces(const Operation& op, Keys keys, std::optional<std::uint64_t> total);
+
+// The row's run in pieces for its arguments (the modifiers and the whole length are the
+// input's own): a refusal, or the runner. Only when RunsInPieces.
+PieceStart StartPieces(const Operation& op, const PieceInput& input);
+
 bool FunctionCodeMatches(std::string_view answer, std::span<const std::uint8_t> stored,
                          CaseMode mode);
 
