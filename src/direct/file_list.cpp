@@ -142,6 +142,42 @@ std::span<std::uint8_t> Bytes(std::string& s) {
 
 }  // namespace
 
+NewName NewFileName(cmd::Id id, std::string name, std::string_view entered,
+                    std::size_t pathSize, CaseMode caseMode) {
+    NewName next;
+    switch (id) {
+        case cmd::kNameLower:
+            LowerCase(Bytes(name), caseMode);
+            break;
+        case cmd::kNameUpper:
+            UpperCase(Bytes(name), caseMode);
+            break;
+        case cmd::kNamePrefix:
+            if (entered.size() + pathSize >= kPrefixPathLimit) {
+                next.error = kErrorBufferOverflow;
+                return next;
+            }
+            name.insert(0, entered);
+            break;
+        case cmd::kNameCutPrefix: {
+            const std::uint32_t n = ParseNumber(entered, nullptr, 10);
+            const std::size_t cut = FirstCharactersSize(name, n, caseMode);
+            if (n < 1 || cut >= name.size()) {
+                next.error = kErrorInvalidParameter;
+                next.reportAnswer = true;
+                return next;
+            }
+            name.erase(0, cut);
+            break;
+        }
+        default:  // Rot13
+            Rot13Bytes(Bytes(name));
+            break;
+    }
+    next.name = std::move(name);
+    return next;
+}
+
 int RunFileListCommand(AppContext& context, FileDialogRecord& dialogs, cmd::Id id) {
     Ui& ui = context.services.ui;
     FileTimes given;
@@ -183,45 +219,15 @@ int RunFileListCommand(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
             }
             continue;
         }
-        std::string name = NamePart(path);
-        const bool document = SameEntry(path, context.state.currentFileName);
-        bool renamed = false;
-        switch (id) {
-            case cmd::kNameLower:
-            case cmd::kNameUpper:
-                if (id == cmd::kNameLower)
-                    LowerCase(Bytes(name), caseMode);
-                else
-                    UpperCase(Bytes(name), caseMode);
-                renamed = RenameInFolder(path, name);
-                break;
-            case cmd::kNamePrefix:
-                if (entered.size() + path.size() >= kPrefixPathLimit) {
-                    SetLastError(kErrorBufferOverflow);
-                    break;
-                }
-                name = entered + name;
-                renamed = RenameInFolder(path, name);
-                break;
-            case cmd::kNameCutPrefix: {
-                const std::uint32_t n = ParseNumber(entered, nullptr, 10);
-                const std::size_t cut = FirstCharactersSize(name, n, caseMode);
-                if (n < 1 || cut >= name.size()) {
-                    SetLastError(kErrorInvalidParameter);
-                    ui.ShowLastErrorBoxWithName(entered);
-                    --count;
-                    continue;
-                }
-                name.erase(0, cut);
-                renamed = RenameInFolder(path, name);
-                break;
-            }
-            default:  // Rot13
-                Rot13Bytes(Bytes(name));
-                renamed = RenameInFolder(path, name);
-                break;
+        const NewName next = NewFileName(id, NamePart(path), entered, path.size(), caseMode);
+        if (next.error) {
+            SetLastError(next.error);
+            ui.ShowLastErrorBoxWithName(next.reportAnswer ? entered : path);
+            --count;
+            continue;
         }
-        if (!renamed) {
+        const bool document = SameEntry(path, context.state.currentFileName);
+        if (!RenameInFolder(path, next.name)) {
             ui.ShowLastErrorBoxWithName(path);
             --count;
         } else if (document) {
@@ -229,7 +235,7 @@ int RunFileListCommand(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
             // its identity, is the same).
             AppState& s = context.state;
             const std::string folder = FolderOf(FullPathName(s.currentFileName));
-            s.currentFileName = (folder == "/" ? std::string() : folder) + "/" + name;
+            s.currentFileName = (folder == "/" ? std::string() : folder) + "/" + next.name;
             context.host.RefreshTitle();
         }
     } while (selection.NextSelectedFile(path));

@@ -4,9 +4,11 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/app_state.h"
+#include "transform/case_map.h"
 
 namespace vemlo {
 
@@ -38,6 +40,19 @@ struct FileTimes {
 };
 // The times of an open file; false with the last error set.
 bool ReadFileTimes(int fd, FileTimes* times);
+
+// The name a File Name command (Lower Case, Upper Case, Prefix, Cut Prefix, Rot13) gives a
+// file whose name part is `name`: entered is the Prefix or Cut Prefix answer, pathSize the
+// length of the file's full name (a prefixed name must stay within the path limit), mode the
+// way names are shown (Cut Prefix counts characters as shown). A refusal is an error code;
+// Cut Prefix's wrong count is reported with the answer, the others with the file's name.
+struct NewName {
+    std::string name;
+    std::uint32_t error = 0;    // non-zero: the file is reported and skipped
+    bool reportAnswer = false;  // the report names the answer, not the file
+};
+NewName NewFileName(cmd::Id id, std::string name, std::string_view entered,
+                    std::size_t pathSize, CaseMode mode);
 
 // Clone, Current, Reset, Lower Case, Upper Case, Prefix, Cut Prefix and Rot13 over the
 // selected files. A file that fails is reported with its name and skipped; no rename ever

@@ -75,6 +75,46 @@ class FileListTest : public AppTest {
     }
 };
 
+// The new names alone, without files: each command's rule and refusals.
+TEST(FileListNames, EachNameCommandGivesItsNewNameOrItsRefusal) {
+    const std::string answerLimit(259 - 10, 'p');  // with a 10-byte path: one under the limit
+    struct Case {
+        cmd::Id id;
+        std::string name, entered;
+        std::size_t pathSize;
+        CaseMode mode;
+        std::string expected;
+        std::uint32_t error;
+        bool reportAnswer;
+    } cases[] = {
+        {cmd::kNameLower, "ReadMe.TXT", "", 10, CaseMode::kLatin1, "readme.txt", 0, false},
+        {cmd::kNameUpper, "ReadMe.txt", "", 10, CaseMode::kLatin1, "README.TXT", 0, false},
+        {cmd::kNameLower, "\xC9T\xC9", "", 10, CaseMode::kLatin1, "\xE9t\xE9", 0, false},
+        {cmd::kNameLower, "\xC3\x89T\xC3\x89", "", 10, CaseMode::kUtf8, "\xC3\xA9t\xC3\xA9", 0,
+         false},
+        {cmd::kNamePrefix, "a.txt", "old-", 10, CaseMode::kLatin1, "old-a.txt", 0, false},
+        {cmd::kNamePrefix, "a.txt", answerLimit, 10, CaseMode::kLatin1, answerLimit + "a.txt", 0,
+         false},
+        {cmd::kNamePrefix, "a.txt", answerLimit + "p", 10, CaseMode::kLatin1, "",
+         kErrorBufferOverflow, false},
+        {cmd::kNameCutPrefix, "abcd", "2", 10, CaseMode::kLatin1, "cd", 0, false},
+        {cmd::kNameCutPrefix, "abcd", "3", 10, CaseMode::kLatin1, "d", 0, false},
+        {cmd::kNameCutPrefix, "abcd", "4", 10, CaseMode::kLatin1, "", kErrorInvalidParameter, true},
+        {cmd::kNameCutPrefix, "abcd", "0", 10, CaseMode::kLatin1, "", kErrorInvalidParameter, true},
+        {cmd::kNameCutPrefix, "abcd", "x", 10, CaseMode::kLatin1, "", kErrorInvalidParameter, true},
+        {cmd::kNameCutPrefix, "\xC3\xA9" "a", "1", 10, CaseMode::kUtf8, "a", 0, false},
+        {cmd::kNameCutPrefix, "\xC3\xA9" "a", "1", 10, CaseMode::kLatin1, "\xA9" "a", 0, false},
+        {cmd::kNameRot13, "Hello-1.txt", "", 10, CaseMode::kLatin1, "Uryyb-1.gkg", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.name << " / " << c.entered.size());
+        const NewName next = NewFileName(c.id, c.name, c.entered, c.pathSize, c.mode);
+        EXPECT_EQ(next.name, c.expected);
+        EXPECT_EQ(next.error, c.error);
+        EXPECT_EQ(next.reportAnswer, c.reportAnswer);
+    }
+}
+
 TEST_F(FileListTest, SelectFilesIsAMultiSelectionOpenDialogInTheCurrentFolder) {
     const std::string a = File("a.txt");
     ASSERT_EQ(::chdir(env.work().c_str()), 0);
