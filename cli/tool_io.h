@@ -43,7 +43,7 @@ class Buffer {
 
     // Room for n bytes plus the three zero bytes, zero-filled beyond size; false (last error
     // set) when the memory cannot be had.
-    bool Reserve(std::size_t n);
+    [[nodiscard]] bool Reserve(std::size_t n);
     std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }  // usable bytes, spare ones included
@@ -57,13 +57,13 @@ class Buffer {
 
 // Reads the rest of fd into buffer, after what it holds. False with the last error set on
 // failure.
-bool ReadAll(int fd, Buffer& buffer);
+[[nodiscard]] bool ReadAll(int fd, Buffer& buffer);
 
 // Reads into buffer (emptied first) until it holds n bytes or fd ends (*ended then).
-bool ReadUpTo(int fd, Buffer& buffer, std::size_t n, bool* ended);
+[[nodiscard]] bool ReadUpTo(int fd, Buffer& buffer, std::size_t n, bool* ended);
 
 // Writes bytes to standard output; on failure prints the report and returns false.
-bool WriteOutput(const void* bytes, std::size_t count, ErrorReporter& reporter);
+[[nodiscard]] bool WriteOutput(const void* bytes, std::size_t count, ErrorReporter& reporter);
 
 // Whether text is shown (and so case-mapped) as UTF-8 here.
 bool LocaleIsUtf8();

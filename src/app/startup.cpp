@@ -171,7 +171,8 @@ std::unique_ptr<MainWindow> StartMainWindow(Services& services, const std::strin
     if (!argument.empty()) {
         const std::string full = FullPathName(argument);
         if (IsDirectory(full)) {
-            SetCurrentDirectory(full);
+            // A folder that cannot be made current leaves the current one: nothing to report.
+            (void)SetCurrentDirectory(full);
             s.currentFileName.clear();
         } else {
             s.currentFileName = full;
@@ -190,7 +191,8 @@ std::unique_ptr<MainWindow> StartMainWindow(Services& services, const std::strin
                                              kLastDirectoryValueName, stored, 4096))
                 s.scratchPath = stored;
         }
-        SetCurrentDirectory(s.scratchPath);
+        // A stored folder that is gone leaves the current one: nothing to report.
+        (void)SetCurrentDirectory(s.scratchPath);
     }
     w->edit().EmptyUndoBuffer();
     // Loaded or not, the first document counts as unmodified.

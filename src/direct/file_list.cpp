@@ -31,7 +31,8 @@ bool FileSelection::SelectFiles(AppContext& context, std::string& out) {
     request.overwritePrompt = false;
     const bool ok = context.services.ui.ChooseFile(request);
     // The dialog leaves the current folder where the user ended, as every Open dialog does.
-    if (!request.endDirectory.empty()) SetCurrentDirectory(request.endDirectory);
+    // (A folder gone meanwhile leaves the current one.)
+    if (!request.endDirectory.empty()) (void)SetCurrentDirectory(request.endDirectory);
     if (!ok || request.fileNames.empty()) return false;
     names_ = std::move(request.fileNames);
     cursor_ = 0;

@@ -46,7 +46,8 @@ bool ChooseFile(AppContext& context, FileDialogRecord& record, std::string& name
     const bool ok = context.services.ui.ChooseFile(request);
     record.filterIndex = request.filterIndex;
     // The dialog leaves the current folder where the user ended.
-    if (!request.endDirectory.empty()) SetCurrentDirectory(request.endDirectory);
+    // (A folder gone meanwhile leaves the current one.)
+    if (!request.endDirectory.empty()) (void)SetCurrentDirectory(request.endDirectory);
     if (ok) name = request.fileName;
     return ok;
 }

@@ -53,7 +53,8 @@ void RecentLists::Delete(cmd::Id id) const {
 void NoteRecentFile(AppContext& context) {
     AppState& s = context.state;
     const std::string full = FullPathName(s.currentFileName);
-    SetCurrentDirectory(FolderOf(full));
+    // The file's folder becomes current when it can; the note is made either way.
+    (void)SetCurrentDirectory(FolderOf(full));
     SettingsRecord& r = s.settings;
     if (r.recentNextSlot < 0 || s.secondaryInstance) return;
     Registry& registry = context.services.registry;

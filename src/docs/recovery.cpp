@@ -298,7 +298,8 @@ bool RecoveryKeeper::Recover(RecoveryReader& reader, const std::string& path) {
     // The file as it was when the document was loaded: Save asks first if it changed since.
     s.fileIdentity = header.identity;
     s.reloadAskedFor = {};
-    if (!header.fileName.empty()) SetCurrentDirectory(FolderOf(header.fileName));
+    // The file's folder is made current when it is still there.
+    if (!header.fileName.empty()) (void)SetCurrentDirectory(FolderOf(header.fileName));
     s.modified = true;
     adopted_.push_back(path);
     context_.host.RefreshTitle();

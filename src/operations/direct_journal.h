@@ -65,7 +65,7 @@ class DirectJournal {
     // Makes a new journal (replacing an old one) holding state with nothing done, flushed
     // with its folder. pieceCapacity is the largest record of a piece. False with the last
     // error set.
-    bool Create(int fd, const JournalState& state, std::uint64_t pieceCapacity);
+    [[nodiscard]] bool Create(int fd, const JournalState& state, std::uint64_t pieceCapacity);
 
     const JournalState& state() const { return state_; }
     // The record of the piece in flight (true), or false when it is not whole (the journal
@@ -76,13 +76,13 @@ class DirectJournal {
 
     // Keeps the record of the piece [offset, offset + length) about to change, flushed.
     // False with the last error set.
-    bool BeginPiece(std::uint64_t offset, std::uint64_t length,
+    [[nodiscard]] bool BeginPiece(std::uint64_t offset, std::uint64_t length,
                     std::span<const std::uint8_t> record);
     // Records that every byte before done is changed and on the disk (and the Patch
     // offsets of the piece just done), flushed.
-    bool EndPiece(std::uint64_t done, std::span<const std::uint64_t> patchOffsets = {});
+    [[nodiscard]] bool EndPiece(std::uint64_t done, std::span<const std::uint64_t> patchOffsets = {});
     // Starts the state over for another run in the same journal (an undo), flushed.
-    bool Restart(const JournalState& state);
+    [[nodiscard]] bool Restart(const JournalState& state);
     // Removes the journal (and flushes its folder): the run is over.
     void Remove();
 
@@ -100,7 +100,7 @@ class DirectJournal {
 };
 
 // Sets the passphrase hash of state from key (a fresh salt).
-bool HashPassphrase(JournalState& state, std::span<const std::uint8_t> key);
+[[nodiscard]] bool HashPassphrase(JournalState& state, std::span<const std::uint8_t> key);
 // Whether key is the passphrase state was made with.
 bool PassphraseMatches(const JournalState& state, std::span<const std::uint8_t> key);
 

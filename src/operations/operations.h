@@ -102,9 +102,6 @@ bool AnswersValid(const Operation& op, std::string_view first, std::string_view 
 // The second file's size rule: 0 when usable, else the error code (invalid data).
 std::uint32_t CheckFileSize(const Operation& op, std::uint64_t length, std::uint64_t fileSize);
 
-// The function code: the answer upper-cased and each byte complemented, compared as a
-// zero-terminated text with the stored form (the complemented upper-case code, then a zero
-// byte).
 // Whether op runs in pieces with these modifiers; total is the whole input's length when
 // known.
 bool RunsInPieces(const Operation& op, Keys keys, std::optional<std::uint64_t> total);
@@ -113,6 +110,9 @@ bool RunsInPieces(const Operation& op, Keys keys, std::optional<std::uint64_t> t
 // input's own): a refusal, or the runner. Only when RunsInPieces.
 PieceStart StartPieces(const Operation& op, const PieceInput& input);
 
+// The function code: the answer upper-cased and each byte complemented, compared as a
+// zero-terminated text with the stored form (the complemented upper-case code, then a zero
+// byte).
 bool FunctionCodeMatches(std::string_view answer, std::span<const std::uint8_t> stored,
                          CaseMode mode);
 

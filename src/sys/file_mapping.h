@@ -58,7 +58,7 @@ void UnmapWholeFile(FileMapping& mapping);
 // Writes the changed pages of the whole view to the disk and waits for it (msync MS_SYNC).
 // False with the last error set on failure, and with kErrorFileInvalid ("The file was
 // changed by another program during the operation.") when the mapping was cut.
-bool FlushMapping(const FileMapping& mapping);
+[[nodiscard]] bool FlushMapping(const FileMapping& mapping);
 
 // True when another program made the file shorter while it was mapped. Such a mapping does
 // not end the process with SIGBUS: the pages past the file's new end read as zeros and what

@@ -47,18 +47,18 @@ int OpenExclusive(const std::string& path, bool writable);
 void CloseFile(int fd);
 
 // The file's size in bytes, or false with the last error set.
-bool FileSize(int fd, std::uint64_t* size);
+[[nodiscard]] bool FileSize(int fd, std::uint64_t* size);
 
 // Reads exactly count bytes from the current position (however many calls that takes);
 // false with the last error set on failure, kErrorInvalidData if the file ends first.
-bool ReadFully(int fd, void* buffer, std::size_t count);
+[[nodiscard]] bool ReadFully(int fd, void* buffer, std::size_t count);
 
 // Reads up to wanted bytes, fewer only at the end of the file; *got is the count read.
 // False with the last error set on a read error.
-bool ReadUpTo(int fd, void* buffer, std::size_t wanted, std::size_t* got);
+[[nodiscard]] bool ReadUpTo(int fd, void* buffer, std::size_t wanted, std::size_t* got);
 
 // Writes all count bytes; false with the last error set on failure.
-bool WriteFully(int fd, const void* buffer, std::size_t count);
+[[nodiscard]] bool WriteFully(int fd, const void* buffer, std::size_t count);
 
 // The same at an offset, without moving the file position (pread/pwrite): all count bytes,
 // false with the last error set on failure (kErrorInvalidData when the file ends first).
@@ -94,7 +94,7 @@ std::string FollowLinks(const std::string& path);
 
 // Moves a file to a new name, also onto another file system, never replacing a file there
 // and never showing a partial copy under the new name. False with the last error set.
-bool MoveNoReplace(const std::string& from, const std::string& to);
+[[nodiscard]] bool MoveNoReplace(const std::string& from, const std::string& to);
 
 // How ReplaceFileContents ended.
 enum class ReplaceResult {
@@ -127,7 +127,7 @@ struct ReplaceOptions {
 // the call is refused. A file we may not write is never replaced. The program's own
 // temporary files left in that folder by a process that no longer runs are removed.
 // The last error is set on failure.
-ReplaceResult ReplaceFileContents(const std::string& path, std::uint64_t size,
+[[nodiscard]] ReplaceResult ReplaceFileContents(const std::string& path, std::uint64_t size,
                                   const ContentWriter& write, const ReplaceOptions& options = {});
 
 // The program's temporary files start with this (followed by the process id).

@@ -17,7 +17,7 @@ class PageBuffer {
 
     // Maps n zero bytes (rounded up to whole pages). False with the last error set (not
     // enough memory) when they cannot be had; a request for 0 bytes is refused the same way.
-    bool Allocate(std::size_t n);
+    [[nodiscard]] bool Allocate(std::size_t n);
     std::span<std::uint8_t> bytes() const { return {data_, size_}; }
     std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }

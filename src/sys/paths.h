@@ -8,7 +8,7 @@ namespace vemlo {
 
 std::string CurrentDirectory();
 // Makes the folder current; false with the last error set when it cannot be.
-bool SetCurrentDirectory(const std::string& folder);
+[[nodiscard]] bool SetCurrentDirectory(const std::string& folder);
 // The absolute form of a name, made against the current folder with "." and ".." and
 // repeated slashes resolved by the text alone (links are not followed).
 std::string FullPathName(const std::string& name);

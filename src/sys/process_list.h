@@ -25,6 +25,6 @@ std::string ProcessName(std::uint32_t pid);
 
 // Ends the process at once (SIGKILL), if it is still the one that was listed; the system
 // decides whether the user may signal it. False with the last error set otherwise.
-bool EndProcess(const ProcessEntry& entry);
+[[nodiscard]] bool EndProcess(const ProcessEntry& entry);
 
 }  // namespace vemlo

@@ -54,10 +54,10 @@ class RecoveryWriter {
     RecoveryWriter(const RecoveryWriter&) = delete;
     RecoveryWriter& operator=(const RecoveryWriter&) = delete;
 
-    bool Begin(const std::string& storePath, const RecoveryHeader& header);
-    bool Append(const char* data, std::size_t size);
+    [[nodiscard]] bool Begin(const std::string& storePath, const RecoveryHeader& header);
+    [[nodiscard]] bool Append(const char* data, std::size_t size);
     // The text's length goes into the header now; the header's other fields are Begin's.
-    bool Commit();
+    [[nodiscard]] bool Commit();
     void Abandon();
     std::uint64_t written() const { return length_; }
 

@@ -36,14 +36,14 @@ class InPlaceRecord {
 
     // Keeps the new text (produced by write) for the file open as target, named path, and
     // flushes it and the folder. False with the last error set (nothing is left then).
-    bool Keep(int target, const std::string& path, const ContentWriter& write);
+    [[nodiscard]] bool Keep(int target, const std::string& path, const ContentWriter& write);
     // Opens the record of an interrupted write, locked. False with the last error set.
-    bool Open(const InterruptedWrite& write);
+    [[nodiscard]] bool Open(const InterruptedWrite& write);
     // The text's length.
     std::uint64_t size() const { return size_; }
     // Writes the whole text into fd from its start, cuts the file after it and flushes it.
     // False with the last error set.
-    bool WriteInto(int fd) const;
+    [[nodiscard]] bool WriteInto(int fd) const;
     // The write is on the disk: the record goes (and the folder is flushed).
     void Remove();
 
@@ -61,6 +61,6 @@ std::vector<InterruptedWrite> FindInterruptedWrites();
 
 // Writes the kept text into the file (which must still be the same file), flushes it and
 // removes the record. False with the last error set; the record stays then.
-bool FinishInterruptedWrite(const InterruptedWrite& write);
+[[nodiscard]] bool FinishInterruptedWrite(const InterruptedWrite& write);
 
 }  // namespace vemlo

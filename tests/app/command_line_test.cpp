@@ -69,7 +69,7 @@ TEST_F(CommandLineApp, FirstNameHereEachFurtherOneInAWindowOfItsOwn) {
     const std::string sub = env.work() + "/sub";
     mkdir(sub.c_str(), 0700);
     const std::string inSub = env.WriteFile("sub/b.txt", "beta");
-    SetCurrentDirectory(env.work());
+    ASSERT_TRUE(SetCurrentDirectory(env.work()));
     const Parsed p = Parse({"vemlo", "a.txt", "my file.txt", "", "--", "\"sub/b.txt\"", "--help"});
     const std::vector<std::string> further = FurtherNames(p.names);
     Start(p.names.front());
@@ -88,7 +88,7 @@ TEST_F(CommandLineApp, FirstNameHereEachFurtherOneInAWindowOfItsOwn) {
 
 TEST_F(CommandLineApp, AFileNamedLikeAnOptionOpensAfterTheMark) {
     const std::string file = env.WriteFile("--help", "not an option");
-    SetCurrentDirectory(env.work());
+    ASSERT_TRUE(SetCurrentDirectory(env.work()));
     const Parsed p = Parse({"vemlo", "--", "--help"});
     EXPECT_FALSE(p.help);
     ASSERT_EQ(p.names.size(), 1u);

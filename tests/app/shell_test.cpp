@@ -483,10 +483,10 @@ TEST_F(ShellTest, MissingFileOnTheCommandLineIsReportedAndLeavesNoName) {
 TEST_F(ShellTest, LastDirectoryIsStoredAndUsed) {
     Start();
     state().settings.useLastDirectory = 1;
-    SetCurrentDirectory(env.root());
+    ASSERT_TRUE(SetCurrentDirectory(env.root()));
     ASSERT_TRUE(Exit());
     EXPECT_EQ(StoredString("10001"), env.root());
-    SetCurrentDirectory(env.work());
+    ASSERT_TRUE(SetCurrentDirectory(env.work()));
     Start();
     EXPECT_EQ(CurrentDirectory(), env.root());
 }

@@ -552,7 +552,7 @@ TEST_F(DocumentsTest, DialogsShareFiltersAndLeaveTheFolderWhereTheUserEnded) {
     mkdir(sub.c_str(), 0700);
     const std::string f = env.WriteFile("sub/f.txt", "F");
     Start();
-    SetCurrentDirectory(env.home());
+    ASSERT_TRUE(SetCurrentDirectory(env.home()));
     ui.AnswerFile(f);
     w().Dispatch(cmd::kOpen);
     const FileDialogRequest& r = ui.log.back().request;
@@ -633,7 +633,7 @@ TEST_F(DocumentsTest, RecentArrowsWrapAndEmptySlotsShowAsArrows) {
     EXPECT_EQ(MenuSet::Find(recent, 30003)->text().toStdString(), ">");
     EXPECT_TRUE(MenuSet::Find(recent, cmd::kRecentDisable)->isChecked());
     // Disabled: a load still makes its folder current and writes nothing.
-    SetCurrentDirectory("/");
+    ASSERT_TRUE(SetCurrentDirectory("/"));
     ui.AnswerFile(files[2]);
     w().Dispatch(cmd::kOpen);
     EXPECT_EQ(CurrentDirectory(), env.work());
