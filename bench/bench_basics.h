@@ -20,6 +20,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/temp_env.h"
+
 namespace vemlo::bench {
 
 
@@ -43,29 +45,14 @@ inline void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// A fresh temporary folder for the benchmark's files, which also holds the program's
-// settings, data and runtime folders so that a run leaves the user's own alone; the display
-// is offscreen unless one is chosen. The folder goes, with all in it, when this does.
-struct Scratch {
-    Scratch() {
+// The benchmark's temporary folder: a private environment of its own (support/temp_env.h:
+// HOME and the program's settings, data, runtime and state folders), so that a run leaves
+// the user's own alone; Path(name) is a file in it. The display is offscreen unless one is
+// chosen. The folder goes, with all in it, when this does.
+struct Scratch : test::TempEnv {
+    Scratch() : TempEnv(Kind::kEnvironment, "vemlo-bench") {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        char name[] = "/tmp/vemlo-bench-XXXXXX";
-        if (!mkdtemp(name)) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        folder = name;
-        for (const char* variable :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
-            setenv(variable, name, 1);
     }
-    ~Scratch() { std::filesystem::remove_all(folder); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    std::string Path(const std::string& name) const { return folder + "/" + name; }
-
-    std::string folder;
 };
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

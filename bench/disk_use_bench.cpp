@@ -1,7 +1,7 @@
 // Disk Use's scan against `du -s` over the same tree of 200,000 files in 5,000 folders
 // (warm cache), side by side in one run, and the tree's memory per folder.
 //   build/bench/disk_use_bench [--benchmark_repetitions=5]
-// The tree is made once under $TMPDIR (or /tmp) and removed at the end.
+// The tree is made once under $TMPDIR (or /tmp) and removed when the program ends.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/temp_env.h"
 #include "sys/disk_scan.h"
 
 extern char** environ;
@@ -21,10 +22,7 @@ namespace {
 
 constexpr int kTopFolders = 50, kSubfolders = 99, kFilesPerFolder = 40;  // 5,000 folders
 
-std::string MakeTree() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/vemlo-disk-use-XXXXXX";
-    if (!mkdtemp(root.data())) std::abort();
+void MakeTree(const std::string& root) {
     auto fill = [](const std::string& folder) {
         for (int f = 0; f < kFilesPerFolder; ++f) {
             const std::string name = folder + "/file" + std::to_string(f) + ".txt";
@@ -43,20 +41,15 @@ std::string MakeTree() {
             fill(sub);
         }
     }
-    return root;
 }
 
+// Made at the first use, removed when the program ends.
 const std::string& Tree() {
-    static const std::string root = MakeTree();
-    return root;
+    static const vemlo::test::TempEnv folder(vemlo::test::TempEnv::Kind::kFolder, "vemlo-disk-use");
+    static const bool made = (MakeTree(folder.root()), true);
+    (void)made;
+    return folder.root();
 }
-
-struct RemoveTree {
-    ~RemoveTree() {
-        std::error_code ignored;
-        std::filesystem::remove_all(Tree(), ignored);
-    }
-};
 
 double SecondsOfDu(const std::string& root) {
     posix_spawn_file_actions_t actions;
@@ -104,7 +97,6 @@ BENCHMARK(BM_DiskUseAgainstDu)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RemoveTree remove;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -105,7 +105,7 @@ const char* const kKillPoints[] = {"direct-journal:1", "direct-write:1", "direct
 
 // Kills op at each point, then completes or undoes it: the file must be one version whole.
 void KillAndRecover(const Operation& operation) {
-    TempDir dir;
+    TempEnv dir(TempEnv::Kind::kFolder);
     const std::string old = Binary(kSize, 7);
     {
         const Operation* op = &operation;
@@ -115,10 +115,10 @@ void KillAndRecover(const Operation& operation) {
             for (const bool undo : {false, true}) {
                 SCOPED_TRACE(std::string(op->name) + " killed at " + point +
                              (undo ? ", undone" : ", completed"));
-                const std::string file = dir.Write("data", old);
+                const std::string file = dir.WriteFile("data", old);
                 const ToolResult killed = RunOp(*op, file, {}, point);
                 ASSERT_EQ(killed.status, -1) << "not killed: " << killed.err;
-                const std::string half = TempDir::Read(file);
+                const std::string half = TempEnv::ReadFile(file);
                 ASSERT_EQ(Journals().size(), 1u);
 
                 // Without being told what to do, nothing changes.
@@ -130,11 +130,11 @@ void KillAndRecover(const Operation& operation) {
                           0u)
                     << refused.err;
                 EXPECT_NE(refused.err.find("--resume"), std::string::npos);
-                EXPECT_TRUE(TempDir::Read(file) == half);
+                EXPECT_TRUE(TempEnv::ReadFile(file) == half);
 
                 const ToolResult recovered = RunOp(*op, file, {undo ? "--undo" : "--resume"});
                 EXPECT_EQ(recovered.status, 0) << recovered.err;
-                const std::string now = TempDir::Read(file);
+                const std::string now = TempEnv::ReadFile(file);
                 const bool whole = now == (undo ? old : fresh);
                 EXPECT_TRUE(whole);
                 EXPECT_TRUE(Journals().empty());
@@ -160,12 +160,12 @@ TEST(VemloToolInterrupted, PatchKilledAtFivePointsThenCompletedOrUndoneIsOneVers
 }
 
 TEST(VemloToolInterrupted, TheOffsetReachedIsSaidAndOnlyTheSameCommandRecovers) {
-    TempDir dir;
+    TempEnv dir(TempEnv::Kind::kFolder);
     const std::string old = Binary(kSize, 8);
-    const std::string file = dir.Write("data", old);
+    const std::string file = dir.WriteFile("data", old);
     // Killed with the journal made: nothing has changed yet.
     ASSERT_EQ(RunOp(kRc4, file, {}, "direct-journal:1").status, -1);
-    EXPECT_TRUE(TempDir::Read(file) == old);
+    EXPECT_TRUE(TempEnv::ReadFile(file) == old);
     ToolResult r = RunOp(kFlip, file, {"--resume"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "vemlo-tool: " + file + ": " + InterruptedText(0) +
@@ -176,7 +176,7 @@ TEST(VemloToolInterrupted, TheOffsetReachedIsSaidAndOnlyTheSameCommandRecovers) 
     EXPECT_EQ(r.err, "vemlo-tool: " + file +
                          ": This is not the passphrase of the interrupted operation. The file is "
                          "left as it is.\n");
-    EXPECT_TRUE(TempDir::Read(file) == old);
+    EXPECT_TRUE(TempEnv::ReadFile(file) == old);
 
     // Killed after the first piece was recorded: the offset is that piece's end.
     ASSERT_EQ(RunOp(kRc4, file, {"--resume"}, "direct-write:3").status, -1);
@@ -186,7 +186,7 @@ TEST(VemloToolInterrupted, TheOffsetReachedIsSaidAndOnlyTheSameCommandRecovers) 
                          " Run the same command with --resume to complete it or --undo to undo "
                          "the part done.\n");
     EXPECT_EQ(RunOp(kRc4, file, {"--resume"}).status, 0);
-    EXPECT_TRUE(TempDir::Read(file) == Applied(kRc4, old));
+    EXPECT_TRUE(TempEnv::ReadFile(file) == Applied(kRc4, old));
 
     // Nothing to recover: --resume and --undo are refused rather than taken as a new run.
     for (const char* option : {"--resume", "--undo"}) {
@@ -194,7 +194,7 @@ TEST(VemloToolInterrupted, TheOffsetReachedIsSaidAndOnlyTheSameCommandRecovers) 
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "vemlo-tool: " + file + ": There is no interrupted operation on this file.\n");
     }
-    EXPECT_TRUE(TempDir::Read(file) == Applied(kRc4, old));
+    EXPECT_TRUE(TempEnv::ReadFile(file) == Applied(kRc4, old));
     EXPECT_EQ(RunTool({"sha1", file, "--resume"}).status, 2) << "only for the changing commands";
     EXPECT_TRUE(Journals().empty());
 }
@@ -202,34 +202,34 @@ TEST(VemloToolInterrupted, TheOffsetReachedIsSaidAndOnlyTheSameCommandRecovers) 
 TEST(VemloToolInterrupted, APieceWrittenBackOnlyInPartsIsStillPutBack) {
     // As after a power cut: of the piece in flight, some pages reached the disk changed,
     // some not, one only in part. Each is told from the journal's hashes of the old blocks.
-    TempDir dir;
+    TempEnv dir(TempEnv::Kind::kFolder);
     const std::string old = Binary(kSize, 9);
     for (const Operation* op : {&kFlip, &kHalvane}) {
         for (const bool undo : {false, true}) {
             SCOPED_TRACE(std::string(op->name) + (undo ? " undone" : " completed"));
-            const std::string file = dir.Write("data", old);
+            const std::string file = dir.WriteFile("data", old);
             ASSERT_EQ(RunOp(*op, file, {}, "direct-write:3").status, -1);  // mid second piece
-            std::string bytes = TempDir::Read(file);
+            std::string bytes = TempEnv::ReadFile(file);
             const std::size_t piece = std::size_t{16} << 20;
             for (std::size_t at = piece; at < piece + (8 << 20); at += 3 * 4096)
                 std::memcpy(bytes.data() + at, old.data() + at, 4096);  // never written back
             std::memcpy(bytes.data() + piece + 4096 + 1000, old.data() + piece + 4096 + 1000,
                         3096);  // written back half-changed
-            dir.Write("data", bytes);
+            dir.WriteFile("data", bytes);
             const ToolResult r = RunOp(*op, file, {undo ? "--undo" : "--resume"});
             EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_TRUE(TempDir::Read(file) == (undo ? old : Applied(*op, old)));
+            EXPECT_TRUE(TempEnv::ReadFile(file) == (undo ? old : Applied(*op, old)));
         }
     }
     EXPECT_TRUE(Journals().empty());
 }
 
 TEST(VemloToolInterrupted, AnUndoThatWasInterruptedCanOnlyBeCompleted) {
-    TempDir dir;
+    TempEnv dir(TempEnv::Kind::kFolder);
     const std::string old = Binary(kSize, 10);
     for (const Operation* op : {&kFlip, &kPatch}) {
         SCOPED_TRACE(op->name);
-        const std::string file = dir.Write("data", old);
+        const std::string file = dir.WriteFile("data", old);
         ASSERT_EQ(RunOp(*op, file, {}, "direct-write:5").status, -1);  // in the third piece
         ASSERT_EQ(RunOp(*op, file, {"--undo"}, "direct-write:1").status, -1);
         const ToolResult r = RunOp(*op, file, {"--undo"});
@@ -238,16 +238,16 @@ TEST(VemloToolInterrupted, AnUndoThatWasInterruptedCanOnlyBeCompleted) {
                   std::string::npos)
             << r.err;
         EXPECT_EQ(RunOp(*op, file, {"--resume"}).status, 0);
-        EXPECT_TRUE(TempDir::Read(file) == old) << "the undo is complete";
+        EXPECT_TRUE(TempEnv::ReadFile(file) == old) << "the undo is complete";
         EXPECT_TRUE(Journals().empty());
     }
 }
 
 TEST(VemloToolInterrupted, APatchOfTooManyOccurrencesCanOnlyBeCompleted) {
-    TempDir dir;
+    TempEnv dir(TempEnv::Kind::kFolder);
     std::string old;
     for (int i = 0; i < (1 << 21); ++i) old += "AB";  // 2^21 occurrences of "41"
-    const std::string file = dir.Write("data", old);
+    const std::string file = dir.WriteFile("data", old);
     const Operation patch{"patch", {"patch", "41", "43"}, false};
     // Each piece holds 2^16 occurrences; the journal keeps 2^20 of them for an undo.
     ASSERT_EQ(RunOp(patch, file, {}, "direct-write:41").status, -1);
@@ -261,13 +261,13 @@ TEST(VemloToolInterrupted, APatchOfTooManyOccurrencesCanOnlyBeCompleted) {
     EXPECT_EQ(RunOp(patch, file, {"--resume"}).status, 0);
     std::string expected;
     for (int i = 0; i < (1 << 21); ++i) expected += "CB";
-    EXPECT_TRUE(TempDir::Read(file) == expected);
+    EXPECT_TRUE(TempEnv::ReadFile(file) == expected);
     EXPECT_TRUE(Journals().empty());
 }
 
 TEST(VemloToolInterrupted, AFullDiskRefusesASparseFileBeforeAByteChanges) {
-    TempDir dir;
-    SmallFileSystem fs(dir.path() + "/small", std::size_t{8} << 20, 64);
+    TempEnv dir(TempEnv::Kind::kFolder);
+    SmallFileSystem fs(dir.work() + "/small", std::size_t{8} << 20, 64);
     if (!fs.mounted()) GTEST_SKIP() << "no private mount here";
     const std::string file = fs.folder() + "/f";
     {
@@ -277,7 +277,7 @@ TEST(VemloToolInterrupted, AFullDiskRefusesASparseFileBeforeAByteChanges) {
     const ToolResult r = RunTool({"flip", file});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vemlo-tool: " + file + ": There is not enough space on the disk.\n");
-    EXPECT_TRUE(TempDir::Read(file) == std::string(std::size_t{32} << 20, '\0'));
+    EXPECT_TRUE(TempEnv::ReadFile(file) == std::string(std::size_t{32} << 20, '\0'));
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_blocks, 0) << "no block of the file was kept";

@@ -20,18 +20,8 @@ namespace {
 // The tool's recovery folder: one private state home for this test process, removed when it
 // ends, unless a test names its own.
 const std::string& StateHome() {
-    static const std::string folder = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vemlo-state-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        return tmpl;
-    }();
-    static const struct Remover {
-        ~Remover() {
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
-        }
-    } remover;
-    return folder;
+    static const TempEnv folder(TempEnv::Kind::kFolder, "vemlo-state");
+    return folder.root();
 }
 }  // namespace
 
@@ -121,31 +111,6 @@ ToolResult RunTool(const ToolRun& run) {
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
-}
-
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vemlo-cli-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
-    const std::string p = path_ + "/" + name;
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p;
-}
-
-std::string TempDir::Read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 }  // namespace vemlo::test

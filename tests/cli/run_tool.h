@@ -1,6 +1,6 @@
 // Runs vemlo-tool as a child process with given standard input (and optionally a passphrase
-// on descriptor 3), collecting its standard output, standard error and exit status; and a
-// private temporary folder per test.
+// on descriptor 3), collecting its standard output, standard error and exit status. Tests
+// keep their files in a plain TempEnv (support/temp_env.h).
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "support/temp_env.h"
 
 namespace vemlo::test {
 
@@ -35,19 +37,5 @@ const std::string& ToolStateHome();
 inline ToolResult RunTool(std::vector<std::string> args, std::string input = {}) {
     return RunTool(ToolRun{std::move(args), std::move(input), false, {}, {}, {}});
 }
-
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string Write(const std::string& name, const std::string& bytes) const;
-    static std::string Read(const std::string& path);
-
-  private:
-    std::string path_;
-};
 
 }  // namespace vemlo::test

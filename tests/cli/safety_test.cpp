@@ -53,8 +53,8 @@ std::string Rc4Of(const std::string& bytes) {
 }
 
 TEST(VemloToolSafety, AFileCutShortUnderTheMappingIsReportedNotACrash) {
-    TempDir dir;
-    const std::string file = dir.Write("big", std::string(8 << 20, 'b'));
+    TempEnv dir(TempEnv::Kind::kFolder);
+    const std::string file = dir.WriteFile("big", std::string(8 << 20, 'b'));
     const ToolResult r = Rc4InPlace(file, [&] { ASSERT_EQ(::truncate(file.c_str(), 4096), 0); });
     EXPECT_EQ(r.status, 1) << "exit 135 is the SIGBUS";
     EXPECT_EQ(r.err,
@@ -62,10 +62,10 @@ TEST(VemloToolSafety, AFileCutShortUnderTheMappingIsReportedNotACrash) {
 }
 
 TEST(VemloToolSafety, ASaveAndAnInPlaceCommandNeverMix) {
-    TempDir dir;
+    TempEnv dir(TempEnv::Kind::kFolder);
     const std::string old(200000, 'o');
     const std::string ours(300000, 'n');
-    const std::string file = dir.Write("shared", old);
+    const std::string file = dir.WriteFile("shared", old);
     const std::string inUse = "vemlo-tool: " + file + ": The file is in use by another program.\n";
     const auto save = [&](const std::function<void()>& midway) {
         return ReplaceFileContents(file, ours.size(), [&](int fd) {
@@ -80,10 +80,10 @@ TEST(VemloToolSafety, ASaveAndAnInPlaceCommandNeverMix) {
     EXPECT_EQ(save([&] { during = Rc4InPlace(file); }), ReplaceResult::kWritten);
     EXPECT_EQ(during.status, 1);
     EXPECT_EQ(during.err, inUse);
-    EXPECT_TRUE(TempDir::Read(file) == ours);
+    EXPECT_TRUE(TempEnv::ReadFile(file) == ours);
 
     // The save comes while the tool works: the save is refused, and the file is the tool's.
-    dir.Write("shared", old);
+    dir.WriteFile("shared", old);
     ReplaceResult refused = ReplaceResult::kWritten;
     std::uint32_t error = 0;
     const ToolResult first = Rc4InPlace(file, [&] {
@@ -93,17 +93,17 @@ TEST(VemloToolSafety, ASaveAndAnInPlaceCommandNeverMix) {
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(refused, ReplaceResult::kUnchanged);
     EXPECT_EQ(error, kErrorSharingViolation);
-    EXPECT_TRUE(TempDir::Read(file) == Rc4Of(old));
+    EXPECT_TRUE(TempEnv::ReadFile(file) == Rc4Of(old));
 
     // One after the other: the tool works on what the save wrote.
     EXPECT_EQ(save({}), ReplaceResult::kWritten);
     EXPECT_EQ(Rc4InPlace(file).status, 0);
-    EXPECT_TRUE(TempDir::Read(file) == Rc4Of(ours));
+    EXPECT_TRUE(TempEnv::ReadFile(file) == Rc4Of(ours));
 }
 
 TEST(VemloToolSafety, EmptyFilesHaveNothingToChange) {
-    TempDir dir;
-    const std::string empty = dir.Write("empty", "");
+    TempEnv dir(TempEnv::Kind::kFolder);
+    const std::string empty = dir.WriteFile("empty", "");
     ToolResult r = RunTool({"sha1", empty});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, Sha1DigestText(Sha1Of({})) + "  " + empty + "\n");
@@ -124,7 +124,7 @@ TEST(VemloToolSafety, EmptyFilesHaveNothingToChange) {
         EXPECT_EQ(r.out, c.out) << c.args[0];
         EXPECT_EQ(r.err, "") << c.args[0];
     }
-    EXPECT_EQ(TempDir::Read(empty), "");
+    EXPECT_EQ(TempEnv::ReadFile(empty), "");
     // An empty file held by another program is still in use.
     const int fd = ::open(empty.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);

@@ -34,11 +34,11 @@ std::string Str(const Bytes& b) {
 constexpr std::size_t kLarge = (std::size_t{3} << 18) * 5 / 2 + 7;
 
 TEST(VemloToolPieces, LargeInputGivesTheWholeInputResult) {
-    TempDir dir;
+    TempEnv dir(TempEnv::Kind::kFolder);
     const Bytes data = Random(kLarge, 1);
     const Bytes even(data.begin(), data.end() - 1);  // for the hexadecimal text
     const Bytes maskBytes = Random(kLarge + 100, 2);
-    const std::string maskFile = dir.Write("mask", Str(maskBytes));
+    const std::string maskFile = dir.WriteFile("mask", Str(maskBytes));
 
     const auto engine = [&](auto op, const Bytes& in) {
         Bytes b = in;
@@ -86,7 +86,7 @@ TEST(VemloToolPieces, LargeInputGivesTheWholeInputResult) {
     };
     for (const auto& c : cases) {
         const std::string input = Str(c.input);
-        const std::string file = dir.Write("input", input);
+        const std::string file = dir.WriteFile("input", input);
         std::vector<std::string> args = {"format"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         for (bool fromFile : {false, true}) {
@@ -101,10 +101,10 @@ TEST(VemloToolPieces, LargeInputGivesTheWholeInputResult) {
 }
 
 TEST(VemloToolPieces, WholeLengthRefusalsWriteNothing) {
-    TempDir dir;
+    TempEnv dir(TempEnv::Kind::kFolder);
     const std::string odd = Str(Random(kLarge, 3));  // odd length: no hexadecimal text
-    const std::string file = dir.Write("odd", odd);
-    const std::string small = dir.Write("small", std::string(kLarge - 1, 'm'));
+    const std::string file = dir.WriteFile("odd", odd);
+    const std::string small = dir.WriteFile("small", std::string(kLarge - 1, 'm'));
     for (bool fromFile : {false, true}) {
         for (const auto& args : {std::vector<std::string>{"format", "hex", "--ctrl"},
                                  std::vector<std::string>{"format", "mask", small}}) {
@@ -117,7 +117,7 @@ TEST(VemloToolPieces, WholeLengthRefusalsWriteNothing) {
 }
 
 TEST(VemloToolPieces, SmallFilesAsStandardInput) {
-    TempDir dir;
+    TempEnv dir(TempEnv::Kind::kFolder);
     const struct {
         std::vector<std::string> args;
         std::string input;
@@ -136,7 +136,7 @@ TEST(VemloToolPieces, SmallFilesAsStandardInput) {
         {{"format", "hex"}, "", 0, ""},
     };
     for (const auto& c : cases) {
-        const std::string file = dir.Write("in", c.input);
+        const std::string file = dir.WriteFile("in", c.input);
         const ToolResult r = RunTool(ToolRun{c.args, "", false, {}, {}, file});
         EXPECT_EQ(r.status, c.status) << c.args[1] << " " << c.input;
         EXPECT_EQ(r.out, c.out) << c.args[1] << " " << c.input;

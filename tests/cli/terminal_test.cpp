@@ -66,9 +66,9 @@ TerminalRun RunOnTerminal(const std::string& inPath, const std::string& outPath,
 }
 
 TEST(VemloToolTerminal, AsksTwiceWithoutEcho) {
-    TempDir dir;
-    const std::string in = dir.Write("in", "plain text");
-    const std::string out = dir.path() + "/out";
+    TempEnv dir(TempEnv::Kind::kFolder);
+    const std::string in = dir.WriteFile("in", "plain text");
+    const std::string out = dir.work() + "/out";
     const TerminalRun r = RunOnTerminal(in, out, {"tty secret", "tty secret"});
     ASSERT_EQ(r.status, 0) << r.screen;
     EXPECT_EQ(r.screen.find("tty secret"), std::string::npos)
@@ -78,16 +78,16 @@ TEST(VemloToolTerminal, AsksTwiceWithoutEcho) {
     const std::string key = "tty secret";
     Rc4WithKey({reinterpret_cast<std::uint8_t*>(expected.data()), expected.size()},
                {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
-    EXPECT_EQ(TempDir::Read(out), expected);
+    EXPECT_EQ(TempEnv::ReadFile(out), expected);
 }
 
 TEST(VemloToolTerminal, DifferentEntriesAreRefused) {
-    TempDir dir;
-    const std::string in = dir.Write("in", "plain text");
-    const std::string out = dir.path() + "/out";
+    TempEnv dir(TempEnv::Kind::kFolder);
+    const std::string in = dir.WriteFile("in", "plain text");
+    const std::string out = dir.work() + "/out";
     const TerminalRun r = RunOnTerminal(in, out, {"one", "two"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(TempDir::Read(out), "");
+    EXPECT_EQ(TempEnv::ReadFile(out), "");
     EXPECT_NE(r.screen.find("The value entered is not valid."), std::string::npos) << r.screen;
 }
 

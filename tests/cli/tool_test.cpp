@@ -35,9 +35,9 @@ ToolResult Format(std::vector<std::string> args, const std::string& input,
 }
 
 TEST(VemloTool, RoundTripsRestoreBinaryData) {
-    TempDir dir;
+    TempEnv dir(TempEnv::Kind::kFolder);
     const std::string data = Binary(300000, 1);
-    const std::string mask = dir.Write("mask", Binary(400000, 2));
+    const std::string mask = dir.WriteFile("mask", Binary(400000, 2));
     const struct {
         std::vector<std::string> there, back;
         std::string passphrase;
@@ -102,8 +102,8 @@ TEST(VemloTool, CaseMappingFollowsTheLocale) {
 }
 
 TEST(VemloTool, ComparePatchAndMaskMessages) {
-    TempDir dir;
-    const std::string ten = dir.Write("ten", "0123456789");
+    TempEnv dir(TempEnv::Kind::kFolder);
+    const std::string ten = dir.WriteFile("ten", "0123456789");
     EXPECT_EQ(Format({"compare", ten}, "0123456789").out, "Identical data (10 bytes compared)\n");
     EXPECT_EQ(Format({"compare", ten}, "012345678x").out, "Different data (file offset 0x9)\n");
     const ToolResult p = Format({"patch", "0D0A", "2020"}, "a\r\nb\r\n");
@@ -116,9 +116,9 @@ TEST(VemloTool, ComparePatchAndMaskMessages) {
 }
 
 TEST(VemloTool, RefusalsExitTwoWithNothingOnStandardOutput) {
-    TempDir dir;
-    const std::string small = dir.Write("small", "12");
-    const std::string ten = dir.Write("ten", "0123456789");
+    TempEnv dir(TempEnv::Kind::kFolder);
+    const std::string small = dir.WriteFile("small", "12");
+    const std::string ten = dir.WriteFile("ten", "0123456789");
     const std::string longAnswer(33, '1');
     const struct {
         std::vector<std::string> args;
@@ -207,52 +207,52 @@ TEST(VemloTool, LargeInputThroughPipes) {
 }
 
 TEST(VemloTool, DirectCommandsWorkInPlace) {
-    TempDir dir;
+    TempEnv dir(TempEnv::Kind::kFolder);
     const std::string original = Binary(100000, 7);
-    const std::string file = dir.Write("data.bin", original);
+    const std::string file = dir.WriteFile("data.bin", original);
 
     ToolResult r = RunTool({"flip", file});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out + r.err, "");
     std::string flipped = original;
     for (auto& c : flipped) c = static_cast<char>(~c);
-    EXPECT_TRUE(TempDir::Read(file) == flipped);
+    EXPECT_TRUE(TempEnv::ReadFile(file) == flipped);
     EXPECT_EQ(RunTool({"flip", file}).status, 0);
-    EXPECT_TRUE(TempDir::Read(file) == original);
+    EXPECT_TRUE(TempEnv::ReadFile(file) == original);
 
     // In place and through the pipe the engines agree.
     r = RunTool(ToolRun{{"rc4", file, "--passphrase-fd", "3"}, "", true, "pw\n", {}, {}});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(TempDir::Read(file) == Format({"rc4"}, original, "pw\n").out);
+    EXPECT_TRUE(TempEnv::ReadFile(file) == Format({"rc4"}, original, "pw\n").out);
     RunTool(ToolRun{{"rc4", file, "--passphrase-fd", "3"}, "", true, "pw\n", {}, {}});
-    EXPECT_TRUE(TempDir::Read(file) == original);
+    EXPECT_TRUE(TempEnv::ReadFile(file) == original);
     r = RunTool(ToolRun{{"halvane", "--passphrase-fd=3", file}, "", true, "pw\n", {}, {}});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(TempDir::Read(file) == Format({"halvane"}, original, "pw\n").out);
+    EXPECT_TRUE(TempEnv::ReadFile(file) == Format({"halvane"}, original, "pw\n").out);
     RunTool(ToolRun{{"halvane", file, "--passphrase-fd", "3"}, "", true, "pw\n", {}, {}});
-    EXPECT_TRUE(TempDir::Read(file) == original);
+    EXPECT_TRUE(TempEnv::ReadFile(file) == original);
 
     // A refused passphrase leaves the file as it was.
     r = RunTool(ToolRun{{"halvane", file, "--passphrase-fd", "3"}, "", true, "\n", {}, {}});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, kInvalidParameter);
-    EXPECT_TRUE(TempDir::Read(file) == original);
+    EXPECT_TRUE(TempEnv::ReadFile(file) == original);
 
-    const std::string text = dir.Write("text.txt", "a\r\nb\r\nc");
+    const std::string text = dir.WriteFile("text.txt", "a\r\nb\r\nc");
     r = RunTool({"patch", "0D0A", "2020", text});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Patched 2 occurrence(s)\n");
-    EXPECT_EQ(TempDir::Read(text), "a  b  c");
+    EXPECT_EQ(TempEnv::ReadFile(text), "a  b  c");
     r = RunTool({"patch", "0D0A", "20", text});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(TempDir::Read(text), "a  b  c");
+    EXPECT_EQ(TempEnv::ReadFile(text), "a  b  c");
 }
 
 TEST(VemloTool, Sha1OfFiles) {
-    TempDir dir;
-    const std::string abc = dir.Write("abc", "abc");
-    const std::string bin = dir.Write("bin", Binary(5000, 3));
+    TempEnv dir(TempEnv::Kind::kFolder);
+    const std::string abc = dir.WriteFile("abc", "abc");
+    const std::string bin = dir.WriteFile("bin", Binary(5000, 3));
     const ToolResult r = RunTool({"sha1", abc, bin});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D  " + abc + "\n" +
@@ -278,17 +278,17 @@ TEST(VemloTool, Sha1OfAFileThatReportsNoSizeIsOfWhatItGives) {
 }
 
 TEST(VemloTool, FileErrorsExitOneWithTheTextAndTheName) {
-    TempDir dir;
-    const std::string missing = dir.path() + "/missing";
-    const std::string abc = dir.Write("abc", "abc");
+    TempEnv dir(TempEnv::Kind::kFolder);
+    const std::string missing = dir.work() + "/missing";
+    const std::string abc = dir.WriteFile("abc", "abc");
     ToolResult r = RunTool({"sha1", missing, abc});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vemlo-tool: " + missing + ": The file does not exist.\n");
     EXPECT_EQ(r.out, "A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D  " + abc + "\n")
         << "goes on with the others";
-    r = RunTool({"flip", dir.path()});
+    r = RunTool({"flip", dir.work()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "vemlo-tool: " + dir.path() + ": Access is denied.\n");
+    EXPECT_EQ(r.err, "vemlo-tool: " + dir.work() + ": Access is denied.\n");
     r = Format({"mask", missing}, "data");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -296,8 +296,8 @@ TEST(VemloTool, FileErrorsExitOneWithTheTextAndTheName) {
 }
 
 TEST(VemloTool, AFileInUseIsNotChanged) {
-    TempDir dir;
-    const std::string file = dir.Write("busy", "contents");
+    TempEnv dir(TempEnv::Kind::kFolder);
+    const std::string file = dir.WriteFile("busy", "contents");
     const int fd = ::open(file.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // held like another program's unshared open
     for (const auto& args :
@@ -307,7 +307,7 @@ TEST(VemloTool, AFileInUseIsNotChanged) {
         EXPECT_EQ(r.err, "vemlo-tool: " + file + ": The file is in use by another program.\n") << args[0];
     }
     ::close(fd);
-    EXPECT_EQ(TempDir::Read(file), "contents");
+    EXPECT_EQ(TempEnv::ReadFile(file), "contents");
 }
 
 }  // namespace

@@ -12,10 +12,15 @@
 
 namespace vemlo::test {
 
-TempEnv::TempEnv() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vemlo-test-XXXXXX").string();
+TempEnv::TempEnv(Kind kind, const std::string& prefix) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     root_ = tmpl;
+    if (kind == Kind::kFolder) {
+        work_ = root_;
+        return;
+    }
+    work_ = root_ + "/work";
     for (const auto& d : {home(), configHome(), dataHome(), runtimeDir(), stateHome(), work()})
         mkdir(d.c_str(), 0700);
     char cwd[4096];
@@ -40,8 +45,8 @@ TempEnv::~TempEnv() {
         else
             setenv(name.c_str(), value.c_str(), 1);
     }
-    if (!oldCwd_.empty() && chdir(oldCwd_.c_str()) != 0) {
-    }
+    // A current folder that went meanwhile stays gone: the folder is removed all the same.
+    if (!oldCwd_.empty()) (void)chdir(oldCwd_.c_str());
     std::error_code ec;
     // Files a test made read-only must still go.
     std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
@@ -50,7 +55,7 @@ TempEnv::~TempEnv() {
 }
 
 std::string TempEnv::WriteFile(const std::string& name, const std::string& bytes) const {
-    const std::string path = name.starts_with('/') ? name : work() + "/" + name;
+    const std::string path = name.starts_with('/') ? name : Path(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;

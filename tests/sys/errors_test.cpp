@@ -12,14 +12,15 @@
 #include <cstring>
 #include <thread>
 
+#include "support/temp_env.h"
+
 namespace vemlo {
 namespace {
 
 // What a user reads after the system calls that fail most often in practice.
 TEST(Errors, FailedCallsGiveTheTextsUsersRead) {
-    char folder[] = "/tmp/vemlo-errors-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string dir = folder;
+    const test::TempEnv folder(test::TempEnv::Kind::kFolder);
+    const std::string& dir = folder.root();
     ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
     ASSERT_EQ(close(open((dir + "/sub/file").c_str(), O_CREAT | O_WRONLY, 0600)), 0);
     const struct {
@@ -46,9 +47,6 @@ TEST(Errors, FailedCallsGiveTheTextsUsersRead) {
         SetLastErrorFromErrno();
         EXPECT_EQ(SystemErrorText(GetLastError()), c.text);
     }
-    unlink((dir + "/sub/file").c_str());
-    rmdir((dir + "/sub").c_str());
-    rmdir(dir.c_str());
 }
 
 TEST(Errors, UnmappedErrnoKeepsTheSystemsText) {
