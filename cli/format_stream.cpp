@@ -1,4 +1,5 @@
-// Piecewise Format operations.
+// Format operations in pieces, over standard input read or mapped: the pieces go through
+// the operations table's runners.
 #include "format_stream.h"
 
 #include <sys/mman.h>
@@ -8,9 +9,6 @@
 #include "passphrase_input.h"
 #include "sys/errors.h"
 #include "sys/file_mapping.h"
-#include "transform/base64.h"
-#include "transform/hex.h"
-#include "transform/sha1.h"
 
 namespace vemlo::tool {
 
@@ -81,57 +79,54 @@ std::optional<int> StreamFormat(const ops::Operation& op, const std::vector<std:
 }
 
 std::optional<int> MappedFormat(const ops::Operation& op, const Modifiers& modifiers) {
-    if (op.id != cmd::kBinHex && op.id != cmd::kBase64 && op.id != cmd::kSha1) return std::nullopt;
+    if (op.argument != ops::Argument::kNone) return std::nullopt;
     struct stat st;
     const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
     if (::fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode) || at < 0 || st.st_size <= at)
         return std::nullopt;
     const auto fileSize = static_cast<std::size_t>(st.st_size);
+    const std::size_t length = fileSize - static_cast<std::size_t>(at);
+    if (!ops::RunsInPieces(op, {modifiers.ctrl, modifiers.shift}, length)) return std::nullopt;
+    ops::PieceInput in;
+    in.ctrl = modifiers.ctrl;
+    in.shift = modifiers.shift;
+    in.total = length;
+    in.readOnly = true;
+    const ops::PieceStart start = ops::StartPieces(op, in);
+    if (start.refusal) return Refuse(start.refusal);
+    ops::PieceRunner& runner = *start.runner;
+    // Only an operation that reads its input without changing it runs over the mapping.
+    if (runner.WritesPieces()) return std::nullopt;
+
     void* view = ::mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE, STDIN_FILENO, 0);
     if (view == MAP_FAILED) return std::nullopt;  // read it instead
     ::madvise(view, fileSize, MADV_SEQUENTIAL);
-    const std::span<const std::uint8_t> in(static_cast<const std::uint8_t*>(view) + at,
-                                           fileSize - static_cast<std::size_t>(at));
+    const std::span<std::uint8_t> input(static_cast<std::uint8_t*>(view) + at, length);
 
     StderrReporter reporter;
-    int status = kExitOk;
-    // Each piece of the input becomes one piece of output.
-    const auto pieces = [&](std::size_t outSize, auto convert) {
+    const auto status = [&]() {
         Buffer out;
-        if (!out.Reserve(outSize)) {
+        const std::size_t outSize = runner.OutputSize(kPieceSize);
+        if (outSize && !out.Reserve(outSize)) {
             reporter.ShowLastErrorBox();
             return kExitFileError;
         }
-        for (std::size_t i = 0; i < in.size(); i += kPieceSize) {
-            const std::size_t n =
-                convert(in.subspan(i, std::min(kPieceSize, in.size() - i)), out.data());
-            if (!WriteOutput(out.data(), n, reporter)) return kExitFileError;
+        const std::span<std::uint8_t> room(out.data(), outSize);
+        const auto write = [&](std::span<const std::uint8_t> bytes) {
+            return bytes.empty() || WriteOutput(bytes.data(), bytes.size(), reporter);
+        };
+        for (std::size_t i = 0; i < input.size(); i += kPieceSize) {
+            const auto piece = input.subspan(i, std::min(kPieceSize, input.size() - i));
+            if (!write(runner.Run(piece, room))) return kExitFileError;
+        }
+        const ops::PieceRunner::End end = runner.Finish(room);
+        if (!write(end.bytes)) return kExitFileError;
+        if (!end.text.empty()) {
+            const std::string line = end.text + "\n";
+            if (!WriteOutput(line.data(), line.size(), reporter)) return kExitFileError;
         }
         return kExitOk;
-    };
-    if (op.id == cmd::kSha1) {
-        const std::string line = Sha1DigestText(Sha1Of(in)) + "\n";
-        status = WriteOutput(line.data(), line.size(), reporter) ? kExitOk : kExitFileError;
-    } else if (op.id == cmd::kBinHex && !modifiers.ctrl) {
-        status = pieces(2 * kPieceSize,
-                        [](auto piece, std::uint8_t* out) { return BytesToHex(piece, out); });
-    } else if (op.id == cmd::kBinHex) {
-        if (in.size() < 2 || in.size() % 2 != 0)
-            status = Refuse(kErrorInvalidParameter);
-        else
-            status = pieces(kPieceSize / 2, [](auto piece, std::uint8_t* out) {
-                return HexPairsToBytes(piece, out);
-            });
-    } else if (!modifiers.ctrl) {
-        status = pieces(Base64EncodedLength(kPieceSize) + 1,
-                        [](auto piece, std::uint8_t* out) { return Base64Encode(piece, out); });
-    } else {
-        if (in.size() < 2)
-            status = Refuse(kErrorInvalidParameter);
-        else
-            status = pieces(Base64DecodedLength(kPieceSize),
-                            [](auto piece, std::uint8_t* out) { return Base64Decode(piece, out); });
-    }
+    }();
     ::munmap(view, fileSize);
     return status;
 }

@@ -26,8 +26,9 @@ std::optional<int> StreamFormat(const ops::Operation& op, const std::vector<std:
                                 const Modifiers& modifiers, Buffer& first,
                                 std::optional<std::uint64_t> total);
 
-// When standard input is a non-empty regular file and op only reads its input (hexadecimal
-// and Base64 both ways, SHA-1), maps it instead of reading it, so that no copy of it is made.
+// When standard input is a non-empty regular file and op's runner only reads its input
+// (hexadecimal and Base64 both ways, SHA-1), maps it instead of reading it, so that no copy
+// of it is made.
 // Returns the exit status, or nothing when this does not apply (nothing has been read).
 std::optional<int> MappedFormat(const ops::Operation& op, const Modifiers& modifiers);
 

@@ -168,7 +168,8 @@ struct Grouping {
 
 class GroupRunner final : public PieceRunner {
   public:
-    explicit GroupRunner(const Grouping& g) : g_(g) {}
+    GroupRunner(const Grouping& g, bool readOnly) : g_(g) { g_.inPlace = g.inPlace && !readOnly; }
+    bool WritesPieces() const override { return g_.inPlace; }
     ~GroupRunner() override { WipeBytes(held_, sizeof held_); }
     std::size_t OutputSize(std::size_t n) const override { return g_.outLength(n + g_.group); }
     std::span<const std::uint8_t> Run(std::span<std::uint8_t> piece,
@@ -245,7 +246,7 @@ constexpr Grouping kEncodeGroups{3, EncodeConvert, EncodedLength, false};
 constexpr Grouping kDecodeGroups{4, DecodeConvert, SameLength, true};
 
 PieceStart StartShuffle(const PieceInput&) {
-    return Started<GroupRunner>(kShuffleGroups);
+    return Started<GroupRunner>(kShuffleGroups, false);
 }
 
 // An empty input is refused by the whole run's allocation; with Ctrl the text's length must
@@ -254,10 +255,10 @@ bool HexApplies(bool ctrl, bool, std::optional<std::uint64_t> total) {
     return ctrl ? total.has_value() : total != std::uint64_t{0};
 }
 PieceStart StartHex(const PieceInput& in) {
-    if (!in.ctrl) return Started<GroupRunner>(kHexGroups);
+    if (!in.ctrl) return Started<GroupRunner>(kHexGroups, in.readOnly);
     if (!in.total || *in.total < 2 || *in.total % 2 != 0)
         return Refused(kRefusalInvalidParameter);
-    return Started<GroupRunner>(kPairGroups);
+    return Started<GroupRunner>(kPairGroups, in.readOnly);
 }
 
 // Decoding is refused below two characters: when the length is not known the caller has
@@ -266,9 +267,9 @@ bool Base64Applies(bool ctrl, bool, std::optional<std::uint64_t> total) {
     return ctrl || total != std::uint64_t{0};
 }
 PieceStart StartBase64(const PieceInput& in) {
-    if (!in.ctrl) return Started<GroupRunner>(kEncodeGroups);
+    if (!in.ctrl) return Started<GroupRunner>(kEncodeGroups, in.readOnly);
     if (in.total && *in.total < 2) return Refused(kRefusalInvalidParameter);
-    return Started<GroupRunner>(kDecodeGroups);
+    return Started<GroupRunner>(kDecodeGroups, in.readOnly);
 }
 
 // Sha1: the digest of every piece; its text at the end, nothing written meanwhile.
@@ -276,6 +277,7 @@ class Sha1Runner final : public PieceRunner {
   public:
     Sha1Runner() { Sha1Init(context_); }
     ~Sha1Runner() override { WipeBytes(&context_, sizeof context_); }
+    bool WritesPieces() const override { return false; }
     std::span<const std::uint8_t> Run(std::span<std::uint8_t> piece,
                                       std::span<std::uint8_t>) override {
         Sha1Update(context_, piece);

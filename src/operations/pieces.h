@@ -33,6 +33,9 @@ class PieceRunner {
         std::string text;
     };
     virtual End Finish(std::span<std::uint8_t> out);
+    // Whether Run writes into the pieces; one that does not can run over bytes that may not
+    // be written (a read-only mapping of the input).
+    virtual bool WritesPieces() const { return true; }
 };
 
 // What a run in pieces is given before its first piece.
@@ -43,6 +46,9 @@ struct PieceInput {
     std::span<std::uint8_t> passphrase;     // Rc4, Halvane (may be overwritten with zeros)
     std::span<const std::uint8_t> file;     // Mask: the second file's bytes
     std::optional<std::uint64_t> total;     // the whole input's length, when known
+    // The pieces are not to be written: a conversion into the Output buffer is made there
+    // even where it could be made in the piece.
+    bool readOnly = false;
 };
 
 struct PieceStart {
