@@ -1,5 +1,6 @@
 // Every row of the operations table that runs in pieces gives, in pieces of 1, 3 and 4096
-// bytes, the bytes (or the report) and the refusals of one run over the whole buffer.
+// bytes, the bytes (or the report) and the refusals of one run over the whole buffer, also
+// when it is asked to leave the pieces unwritten.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -68,8 +69,10 @@ Whole RunWhole(const Operation& op, const std::vector<std::uint8_t>& data, Keys 
     return w;
 }
 
+// In pieces of `chunk` bytes; readOnly: the runner is asked not to write into the pieces,
+// and one that says it does not must leave them as they were.
 Whole RunInPieces(const Operation& op, const std::vector<std::uint8_t>& data, Keys keys,
-                  std::size_t chunk) {
+                  std::size_t chunk, bool readOnly = false) {
     Whole w;
     Arguments args = ArgumentsFor(op, data.size());
     PieceInput in;
@@ -79,6 +82,7 @@ Whole RunInPieces(const Operation& op, const std::vector<std::uint8_t>& data, Ke
     in.passphrase = args.passphrase;
     in.file = args.file;
     in.total = data.size();
+    in.readOnly = readOnly;
     const PieceStart start = StartPieces(op, in);
     if (start.refusal) {
         w.refusal = start.refusal;
@@ -92,8 +96,10 @@ Whole RunInPieces(const Operation& op, const std::vector<std::uint8_t>& data, Ke
     std::vector<std::uint8_t> piece;
     for (std::size_t at = 0; at < data.size(); at += chunk) {
         piece.assign(data.begin() + at, data.begin() + std::min(data.size(), at + chunk));
+        const std::vector<std::uint8_t> before = piece;
         const auto bytes = start.runner->Run(piece, outSpan);
         w.bytes.insert(w.bytes.end(), bytes.begin(), bytes.end());
+        if (!start.runner->WritesPieces()) EXPECT_EQ(piece, before) << "a piece was written";
     }
     const PieceRunner::End end = start.runner->Finish(outSpan);
     w.bytes.insert(w.bytes.end(), end.bytes.begin(), end.bytes.end());
@@ -122,6 +128,9 @@ TEST(OperationPieces, EveryRowInPiecesGivesTheWholeRunsBytes) {
                     if (whole.refusal) continue;
                     EXPECT_EQ(pieces.bytes, whole.bytes);
                     EXPECT_EQ(pieces.text, whole.text);
+                    const Whole unwritten = RunInPieces(op, data, keys, chunk, true);
+                    EXPECT_EQ(unwritten.bytes, whole.bytes);
+                    EXPECT_EQ(unwritten.text, whole.text);
                 }
             }
         }
