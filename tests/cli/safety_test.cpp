@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "operations/operations.h"
 #include "run_tool.h"
 #include "sys/errors.h"
 #include "sys/files.h"
@@ -152,6 +153,30 @@ TEST(VemloToolSafety, HelpGoesToStandardOutput) {
     }
     // A known command used wrongly gets the usage alone.
     EXPECT_EQ(RunTool({"flip"}).err, RunTool({"--help"}).out);
+}
+
+// The usage lists every Format operation of the table, in its order, in lines that fit.
+TEST(VemloToolSafety, UsageListsTheTablesOperations) {
+    const std::string usage = RunTool({"--help"}).out;
+    const std::size_t from = usage.find("\nOP:");
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = usage.find("\nThe rc4", from);
+    ASSERT_NE(to, std::string::npos);
+    const std::string list = usage.substr(from + 4, to - from - 4) + "\n";
+    std::size_t at = 0;
+    for (const ops::Operation& op : ops::Operations()) {
+        if (op.name.empty()) continue;
+        const std::size_t found = list.find(" " + std::string(op.name), at);
+        ASSERT_NE(found, std::string::npos) << op.name;
+        const char after = list[found + 1 + op.name.size()];
+        EXPECT_TRUE(after == ' ' || after == '\n') << op.name;
+        at = found + 1;
+    }
+    // The list's lines are no longer than the text's around them.
+    const std::string lines = usage.substr(from + 1, to - from);
+    for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        EXPECT_LE(end - start, 87u) << lines.substr(start, end - start);
 }
 
 TEST(VemloToolSafety, VersionNamesTheProgramOnStandardOutput) {
