@@ -104,13 +104,11 @@ int DrawingStart(const Scintilla::LineLayout& ll, int lineStart, int first, bool
 
 namespace {
 
-// The layouts whose positions LayOutPlainText filled last, so that wrapping knows their
-// characters are plain, and what a fixed-pitch layout's positions already hold. A layout
-// laid out again the other way leaves the table, and one that frees its arrays too.
+// The layouts whose positions LayOutPlainText found last, so that wrapping knows their
+// characters are plain. A layout laid out again the other way leaves the table, and one
+// that frees its arrays too.
 struct PlainLayout {
-    const Scintilla::XYPOSITION* positions = nullptr;  // the array the entry is about
-    std::int64_t unit = -1;  // fixed pitch: the advance in 64ths; -1: not fixed pitch
-    int filled = 0;          // positions[1..filled] are i * unit / 64
+    const char* chars = nullptr;    // the array of characters the entry is about
     unsigned long textChanges = 0;  // the count of text changes when it was laid out
 };
 unsigned long textChanges = 0;  // changes of any document's text so far
@@ -130,20 +128,14 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     Scintilla::FontAlias font = st.font;
     const auto* chars = reinterpret_cast<const unsigned char*>(ll.chars.get());
     const unsigned char* styles = ll.styles.get();
-    Scintilla::XYPOSITION* positions = ll.positions.get();
+    kept.chars = ll.chars.get();
     // Fixed pitch, every printable character shown as itself: the x after character i is
-    // (i + 1) advances whatever the characters are, so what the positions already hold for
-    // this pitch stays (a key in a long line fills one more).
+    // (i + 1) advances whatever the characters are, found from the pitch and not stored.
     const auto fillPitch = [&](std::int64_t u) {
         // A document without styles has style 0 everywhere.
         const bool styled = !(model.pdoc->Options() & SC_DOCUMENTOPTION_STYLES_NONE);
         if (!AllPrintable(chars, styled ? styles : nullptr, style, count)) return false;
-        positions[0] = 0;
-        const int from = kept.positions == positions && kept.unit == u ? std::min(kept.filled, count) : 0;
-        for (int i = from; i < count; ++i)
-            positions[i + 1] = static_cast<Scintilla::XYPOSITION>(static_cast<double>((i + 1) * u) / 64);
-        const bool same = kept.positions == positions && kept.unit == u;
-        kept = {positions, u, same ? std::max(kept.filled, count) : count};
+        ll.positions.SetPitch(u);
         return true;
     };
     // The measuring knows the pitch of the font it measured a space in: when no printable
@@ -167,7 +159,6 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     for (int c = 0x20; c < 0x7F; ++c)
         if (!model.reprs.Contains(printable + (c - 0x20), 1))
             advance[c] = static_cast<double>(x[c - 0x20]) - (c == 0x20 ? 0.0 : x[c - 0x21]);
-    positions[0] = 0;
     // Advances in whole 64ths of a pixel (as font engines give them) add up exactly in
     // double, in any order: the sums are then whole numbers of 64ths, added as integers,
     // which is the same x at a fraction of the time on a line of megabytes.
@@ -183,7 +174,8 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     bool pitch = whole && units[0x20] >= 0;
     for (int c = 0x20; c < 0x7F && pitch; ++c) pitch = units[c] == units[0x20];
     if (pitch) return fillPitch(units[0x20]);
-    kept = {positions, -1, 0};
+    Scintilla::XYPOSITION* positions = ll.positions.Data();
+    positions[0] = 0;
     if (whole) {
         std::int64_t sum = 0;
         for (int i = 0; i < count; ++i) {
@@ -241,14 +233,13 @@ struct WrapState {
 // The x after character j of a fixed-pitch layout (unit: the advance in 64ths), the very
 // float the positions hold.
 Scintilla::XYPOSITION PitchX(std::int64_t unit, Sci::Position j) {
-    return static_cast<Scintilla::XYPOSITION>(static_cast<double>(j * unit) / 64);
+    return LinePositions::Pitch(unit, j);
 }
 
 // The last character (q) of the display line that starts at p with startOffset: the first
 // one whose end passes the width; -1 when the rest of the line fits.
 Sci::Position FirstPassing(const Scintilla::LineLayout& ll, std::int64_t unit, Sci::Position p,
                            double startOffset, int width) {
-    const Scintilla::XYPOSITION* positions = ll.positions.get();
     const Sci::Position n = ll.numCharsInLine;
     // x - startOffset >= width, which is exact in double for these magnitudes, as a
     // comparison with the least float at or past startOffset + width.
@@ -257,28 +248,27 @@ Sci::Position FirstPassing(const Scintilla::LineLayout& ll, std::int64_t unit, S
     if (static_cast<double>(least) < threshold)
         least = std::nextafter(least, std::numeric_limits<Scintilla::XYPOSITION>::infinity());
     const auto passes = [least](Scintilla::XYPOSITION x) { return x >= least; };
-    // The first q >= p whose end passes the width (positions never decrease): steps
-    // doubling from p until one passes, then a binary search in the last step, which
-    // stays within a few cache lines of a display line's positions.
-    const Scintilla::XYPOSITION* first = positions + p + 1;
-    const Scintilla::XYPOSITION* last = positions + n + 1;
-    if (!passes(*(last - 1))) return -1;
-    const Scintilla::XYPOSITION* end = nullptr;
+    if (!passes(ll.positions[n])) return -1;
     if (unit > 0) {
         const double guess = std::ceil(static_cast<double>(least) * 64 / static_cast<double>(unit));
         Sci::Position j = std::clamp<Sci::Position>(static_cast<Sci::Position>(guess), p + 1, n);
         while (j > p + 1 && passes(PitchX(unit, j - 1))) j--;
         while (!passes(PitchX(unit, j))) j++;  // the last one passes
-        end = positions + j;
-    } else {
-        std::ptrdiff_t step = 1;
-        while (step < last - first && !passes(first[step - 1])) {
-            first += step;
-            step *= 2;
-        }
-        end = std::partition_point(first, first + std::min(step, last - first),
-                                   [&](Scintilla::XYPOSITION x) { return !passes(x); });
+        return j - 1;
     }
+    // The first q >= p whose end passes the width (positions never decrease): steps
+    // doubling from p until one passes, then a binary search in the last step, which
+    // stays within a few cache lines of a display line's positions.
+    const Scintilla::XYPOSITION* positions = ll.positions.Stored();
+    const Scintilla::XYPOSITION* first = positions + p + 1;
+    const Scintilla::XYPOSITION* last = positions + n + 1;
+    std::ptrdiff_t step = 1;
+    while (step < last - first && !passes(first[step - 1])) {
+        first += step;
+        step *= 2;
+    }
+    const Scintilla::XYPOSITION* end = std::partition_point(first, first + std::min(step, last - first),
+                                                            [&](Scintilla::XYPOSITION x) { return !passes(x); });
     return (end - positions) - 1;
 }
 
@@ -331,9 +321,9 @@ void WrapFrom(const Scintilla::Document& doc, Scintilla::LineLayout& ll, int wid
     ll.lines++;
 }
 
-// Fixed pitch: the advance in 64ths when the positions hold the whole line; else -1.
-std::int64_t PitchOf(const Scintilla::LineLayout& ll, const PlainLayout& layout) {
-    return layout.filled >= ll.numCharsInLine ? layout.unit : -1;
+// Fixed pitch: the advance in 64ths when the positions come from it; else -1.
+std::int64_t PitchOf(const Scintilla::LineLayout& ll) {
+    return ll.positions.Pitch() > 0 ? ll.positions.Pitch() : -1;
 }
 
 }  // namespace
@@ -346,7 +336,7 @@ bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle
     // Fixed pitch: the x after character i is (i + 1) advances, the very float the positions
     // hold, so where a line passes the width is a division checked against that float. The
     // positions are not read: on a line of megabytes each display line's would be a cache miss.
-    WrapFrom(*model.pdoc, ll, width, lineStart, PitchOf(ll, layout->second), {});
+    WrapFrom(*model.pdoc, ll, width, lineStart, PitchOf(ll), {});
     return true;
 }
 
@@ -375,7 +365,8 @@ bool FollowEdit(const Scintilla::EditModel& model, const Scintilla::ViewStyle& v
     // A fixed-pitch layout of a document without styles, made just before this change, in
     // which no printable character has a representation: its positions depend on nothing
     // but the number of characters, and its characters are the document's line before it.
-    if (kept.positions != ll.positions.get() || kept.unit <= 0 || kept.filled < ll.numCharsInLine ||
+    const std::int64_t unit = PitchOf(ll);
+    if (kept.chars != ll.chars.get() || unit <= 0 ||
         kept.textChanges + 1 != textChanges || ll.validity < LineLayout::llCheckTextAndStyle ||
         !(doc.Options() & SC_DOCUMENTOPTION_STYLES_NONE) || vs.viewEOL || vs.someStylesForceCase ||
         vs.edgeState == EDGE_BACKGROUND || model.reprs.ContainsAnyByte(0x20, 0x7E) ||
@@ -409,10 +400,8 @@ bool FollowEdit(const Scintilla::EditModel& model, const Scintilla::ViewStyle& v
     doc.GetCharRange(chars + grown, lineStart + grown, lineLength - grown);
     chars[grown] = 0;
     ll.styles[grown] = 0;
-    Scintilla::XYPOSITION* positions = ll.positions.get();
-    for (Sci::Position i = kept.filled; i < grown; ++i) positions[i + 1] = PitchX(kept.unit, i + 1);
-    kept.filled = std::max<int>(kept.filled, static_cast<int>(grown));
     kept.textChanges = textChanges;
+    const LinePositions& positions = ll.positions;
     ll.numCharsInLine = ll.numCharsBeforeEOL = static_cast<int>(grown);
     ll.validity = LineLayout::llPositions;
     if (!linesValid || vs.wrapState != Scintilla::eWrapWord || ll.widthLine == LineLayout::wrapWidthInfinite)
@@ -458,8 +447,8 @@ bool FollowEdit(const Scintilla::EditModel& model, const Scintilla::ViewStyle& v
         while (from.line > 0) {
             const auto reaches = [&](int sub) {
                 const WrapState s{sub, ll.LineStart(sub)};
-                const Sci::Position q = FirstPassing(ll, kept.unit, s.line == 0 ? 0 : s.start + 1,
-                                                     StartOffset(ll, kept.unit, s), width);
+                const Sci::Position q = FirstPassing(ll, unit, s.line == 0 ? 0 : s.start + 1,
+                                                     StartOffset(ll, unit, s), width);
                 return q < 0 || q + 1 >= e;
             };
             if (!reaches(from.line - 1) && !reaches(0)) break;
@@ -468,7 +457,7 @@ bool FollowEdit(const Scintilla::EditModel& model, const Scintilla::ViewStyle& v
         from.start = ll.LineStart(from.line);
     }
     ll.wrapIndent = wrapIndent;
-    WrapFrom(doc, ll, width, static_cast<long>(lineStart), kept.unit, from);
+    WrapFrom(doc, ll, width, static_cast<long>(lineStart), unit, from);
     ll.validity = LineLayout::llLines;
     return true;
 }
@@ -484,7 +473,7 @@ bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayou
     // and the paint that follows would compare megabytes).
     if (!styled) {
         const auto found = PlainLayouts().find(&ll);
-        if (found != PlainLayouts().end() && found->second.positions == ll.positions.get() &&
+        if (found != PlainLayouts().end() && found->second.chars == ll.chars.get() &&
             found->second.textChanges == textChanges)
             return true;
     }
