@@ -93,7 +93,7 @@ bool FitsUnwrapped(const Scintilla::EditModel& model, const Scintilla::ViewStyle
 }
 
 int DrawingStart(const Scintilla::LineLayout& ll, int lineStart, int first, bool utf8, bool dbcs) {
-    const unsigned char* styles = ll.styles.get();
+    const LineStyles& styles = ll.styles;
     int at = first;
     while (at > lineStart && styles[at] == styles[at - 1] && (dbcs || first - at < kLongestScannedRun))
         --at;
@@ -127,14 +127,14 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     if (!st.visible || st.italic || st.caseForce != Style::caseMixed) return false;
     Scintilla::FontAlias font = st.font;
     const auto* chars = reinterpret_cast<const unsigned char*>(ll.chars.get());
-    const unsigned char* styles = ll.styles.get();
+    const unsigned char* styles = ll.styles.Stored();  // null: style 0 everywhere
     kept.chars = ll.chars.get();
     // Fixed pitch, every printable character shown as itself: the x after character i is
     // (i + 1) advances whatever the characters are, found from the pitch and not stored.
     const auto fillPitch = [&](std::int64_t u) {
         // A document without styles has style 0 everywhere.
         const bool styled = !(model.pdoc->Options() & SC_DOCUMENTOPTION_STYLES_NONE);
-        if (!AllPrintable(chars, styled ? styles : nullptr, style, count)) return false;
+        if (!AllPrintable(chars, styled && styles ? styles : nullptr, style, count)) return false;
         ll.positions.SetPitch(u);
         return true;
     };
@@ -180,7 +180,7 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
         std::int64_t sum = 0;
         for (int i = 0; i < count; ++i) {
             const std::int64_t u = units[chars[i]];
-            if (u < 0 || styles[i] != style) return false;
+            if (u < 0 || (styles && styles[i] != style)) return false;
             sum += u;
             positions[i + 1] = static_cast<Scintilla::XYPOSITION>(static_cast<double>(sum) / 64);
         }
@@ -189,7 +189,7 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     double at = 0;
     for (int i = 0; i < count; ++i) {
         const double a = advance[chars[i]];
-        if (a < 0 || styles[i] != style) return false;
+        if (a < 0 || (styles && styles[i] != style)) return false;
         at += a;
         positions[i + 1] = static_cast<Scintilla::XYPOSITION>(at);
     }
@@ -392,14 +392,15 @@ bool FollowEdit(const Scintilla::EditModel& model, const Scintilla::ViewStyle& v
         if (!AllPrintable(reinterpret_cast<const unsigned char*>(chars + e), nullptr, 0, static_cast<int>(length)))
             return false;
         // Styles (all 0) for the characters added, the line end and the one after it.
-        std::memset(ll.styles.get() + (lineLength - length), 0, static_cast<std::size_t>(length) + 1);
+        if (unsigned char* styles = ll.styles.Stored())
+            std::memset(styles + (lineLength - length), 0, static_cast<std::size_t>(length) + 1);
     } else {
         std::memmove(chars + e, chars + e + length, static_cast<std::size_t>(n - e - length));
     }
     // The line end as a fresh layout holds it: its bytes, the first one replaced by 0.
     doc.GetCharRange(chars + grown, lineStart + grown, lineLength - grown);
     chars[grown] = 0;
-    ll.styles[grown] = 0;
+    ll.styles.Set(grown, 0);
     kept.textChanges = textChanges;
     const LinePositions& positions = ll.positions;
     ll.numCharsInLine = ll.numCharsBeforeEOL = static_cast<int>(grown);
@@ -487,7 +488,9 @@ bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayou
         if (std::memcmp(chars, ll.chars.get() + at, static_cast<std::size_t>(n)) != 0) return false;
         if (!styled) continue;
         doc.GetStyleRange(reinterpret_cast<unsigned char*>(styles), lineStart + at, n);
-        if (std::memcmp(styles, ll.styles.get() + at, static_cast<std::size_t>(n)) != 0) return false;
+        if (!ll.styles.Stored() ||
+            std::memcmp(styles, ll.styles.Stored() + at, static_cast<std::size_t>(n)) != 0)
+            return false;
     }
     // The style kept after the last character (for a filled line end) is the last one's.
     const int last = length > 0 ? doc.StyleIndexAt(lineStart + length - 1) : 0;
