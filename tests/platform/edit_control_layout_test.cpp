@@ -3,7 +3,8 @@
 // cached advances and in lines left to the general path; and how lines wrap: display line
 // counts and break points from the laid-out widths, and a background wrap that leaves the
 // window alone while it wraps lines below it; and edits in a long wrapped line that lay it
-// out as a fresh layout of the same text would; representations of bytes that follow what
+// out as a fresh layout of the same text would, in lines of hundreds of thousands of bytes
+// too; a brace highlight in a line without styles; representations of bytes that follow what
 // is set and cleared, and the widths of control characters among others of their kind;
 // lines of bytes that are not text, whose heights are estimated until they are needed.
 #include <gtest/gtest.h>
@@ -608,6 +609,36 @@ TEST(EditControlLayout, KeysInLinesOfHundredsOfThousandsOfBytesLayThemOutAsFresh
             EXPECT_EQ(got, expected);
         }
     }
+}
+
+// A line of a document without styles keeps one style for all its characters; a style set
+// on one of them (brace highlighting) is drawn there and nowhere else, and goes when cleared.
+TEST(EditControlLayout, ABraceHighlightInALineWithoutStylesIsDrawnOnlyWhereSet) {
+    Window w;
+    EditControl& edit = *w.edit;
+    Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), std::string(300, 'x'));
+    const QColor brace(255, 0, 0);
+    edit.Call(Sci::SCI_STYLESETBACK, Sci::STYLE_BRACELIGHT, 0x0000FF);  // BGR: red
+    const long height = edit.Call(Sci::SCI_TEXTHEIGHT, 0);
+    // Whether the top of the cell of each byte is the brace colour.
+    const auto marked = [&] {
+        QCoreApplication::processEvents();
+        const QImage shown = edit.viewport()->grab().toImage();
+        std::vector<long> at;
+        for (long pos = 0; pos < 60; ++pos) {
+            const int x = static_cast<int>(PointX(edit, pos)) + 1;
+            const int y = static_cast<int>(edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, pos)) + 1;
+            if (y + height / 2 < shown.height() && QColor(shown.pixel(x, y)) == brace) at.push_back(pos);
+        }
+        return at;
+    };
+    EXPECT_EQ(marked(), std::vector<long>{});
+    edit.Call(Sci::SCI_BRACEHIGHLIGHT, 3, 40);
+    EXPECT_EQ(marked(), (std::vector<long>{3, 40}));
+    edit.Call(Sci::SCI_BRACEHIGHLIGHT, 7, -1);
+    EXPECT_EQ(marked(), std::vector<long>{7});
+    edit.Call(Sci::SCI_BRACEHIGHLIGHT, -1, -1);
+    EXPECT_EQ(marked(), std::vector<long>{});
 }
 
 // The background wrap of a long text repaints the window for the lines in it, not for
