@@ -87,6 +87,33 @@ int main(int argc, char** argv) {
         return Result{s, PeakKilobytes() - before};
     });
 
+    // The same load until the window has no idle work left (with word wrap on, until the
+    // component has wrapped the whole text), with word wrap on (the first start's setting) and
+    // off: the best of two alternated runs of each.
+    auto loadUntilIdle = [&](bool wrap) {
+        return InChild([&] {
+            Program p("");
+            auto& w = p.window;
+            if (!wrap) w->Dispatch(vemlo::cmd::kWordWrap);
+            p.app.processEvents();
+            const auto t0 = Clock::now();
+            w->state().currentFileName = path;
+            vemlo::LoadDocument(w->context(), path, false);
+            int quiet = 0;  // passes in a row that took next to nothing
+            while (quiet < 5 && Since(t0) < 600) {
+                const auto pass = Clock::now();
+                p.app.processEvents();
+                quiet = Since(pass) < 0.0002 ? quiet + 1 : 0;
+            }
+            return Result{Since(t0), 0};
+        });
+    };
+    double idleWrapped = 1e9, idleUnwrapped = 1e9;
+    for (int run = 0; run < 2; ++run) {
+        idleWrapped = std::min(idleWrapped, loadUntilIdle(true).seconds);
+        idleUnwrapped = std::min(idleUnwrapped, loadUntilIdle(false).seconds);
+    }
+
     // Typing at the end of the loaded document, through the window (title, status and all).
     // With word wrap on (the first start's setting) each key also waits for a slice of the
     // component's background wrapping, which goes on until the whole text is wrapped.
@@ -179,6 +206,8 @@ int main(int argc, char** argv) {
         "load peak memory      %7.1f MB above the empty editor  ratio %.2f of the file (goal <= "
         "1.3)\n",
         load.extraKilobytes / 1024.0, load.extraKilobytes / 1024.0 / mb);
+    std::printf("load until idle, word wrap on / off  %7.3f s / %.3f s   ratio %.2f (goal <= 1.3)\n",
+                idleWrapped, idleUnwrapped, idleWrapped / idleUnwrapped);
     std::printf("typing at its end     %7.3f ms a key, through the window (goal < 20)\n",
                 typing.seconds * 1000);
     std::printf("  ... with word wrap  %7.3f ms a key, while the text is still being wrapped\n",

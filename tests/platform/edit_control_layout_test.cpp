@@ -3,7 +3,8 @@
 // cached advances and in lines left to the general path; and how lines wrap: display line
 // counts and break points from the laid-out widths, and a background wrap that leaves the
 // window alone while it wraps lines below it; and edits in a long wrapped line that lay it
-// out as a fresh layout of the same text would; representations of bytes that follow what
+// out as a fresh layout of the same text would, in lines of hundreds of thousands of bytes
+// too; a brace highlight in a line without styles; representations of bytes that follow what
 // is set and cleared, and the widths of control characters among others of their kind;
 // lines of bytes that are not text, whose heights are estimated until they are needed.
 #include <gtest/gtest.h>
@@ -526,6 +527,118 @@ TEST(EditControlLayout, EditsInALongWrappedLineLayItOutAsAFreshOne) {
     QCoreApplication::processEvents();
     const std::vector<long> narrower = layout(*fresh.edit);
     EXPECT_EQ(layout(*edited.edit), narrower);
+}
+
+// Keys and edits in lines long enough that the x of a character is no longer exact in a
+// float (where a layout wrapped again from the edit on must still break where a fresh one
+// does): a line without spaces (base64) and one of words, each edited at the end, at the
+// start and in the middle, by keys through the window and by replacements; after each, the
+// display line of every byte, the x of every seventh and the display line count are those
+// of the same text shown afresh. The wrapped line counts of the whole document (the
+// scroll range) follow too.
+TEST(EditControlLayout, KeysInLinesOfHundredsOfThousandsOfBytesLayThemOutAsFreshOnes) {
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    std::string base64, words;
+    std::uint32_t r = 2463534242u;
+    const auto next = [&r] {
+        r ^= r << 13;
+        r ^= r >> 17;
+        r ^= r << 5;
+        return r;
+    };
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    while (base64.size() < 300000) base64 += kAlphabet[next() % 64];
+    while (words.size() < 300000) words += std::string(1 + next() % 12, static_cast<char>('a' + next() % 26)) + " ";
+    const auto layout = [](EditControl& edit) {
+        edit.Call(Sci::SCI_DOCUMENTEND);  // wraps the line now
+        const long height = edit.Call(Sci::SCI_TEXTHEIGHT, 0);
+        std::vector<long> places{edit.Call(Sci::SCI_WRAPCOUNT, 0), edit.Call(Sci::SCI_GETLINECOUNT) +
+                                                                      edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, 1)};
+        for (long pos = 0; pos <= static_cast<long>(edit.Length()); ++pos) {
+            places.push_back(edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, pos) / height);
+            if (pos % 7 == 0) places.push_back(PointX(edit, pos));
+        }
+        return places;
+    };
+    struct Edit {
+        const char* what;
+        long at;  // where; -1: the end
+        long remove;
+        std::string type;  // through the window's keys when `key` is set
+        Qt::Key key = Qt::Key_unknown;
+    };
+    const Edit edits[] = {
+        {"a key at the end", -1, 0, "", Qt::Key_A},
+        {"another", -1, 0, "", Qt::Key_B},
+        {"backspace at the end", -1, 0, "", Qt::Key_Backspace},
+        {"a key at the start", 0, 0, "", Qt::Key_C},
+        {"a key in the middle", 150000, 0, "", Qt::Key_D},
+        {"delete in the middle", 150000, 0, "", Qt::Key_Delete},
+        {"a space near the end", -2, 0, " "},
+        {"a pasted run at the end", -1, 0, std::string(5000, 'p')},
+        {"a run deleted before the end", 290000, 4000, ""},
+        {"a run replaced by as many bytes with a space", 1000, 40, std::string(20, 'r') + " " + std::string(19, 'r')},
+        {"a character beyond ASCII at the end", -1, 0, "\xC3\xA9"},
+        {"a key after it", -1, 0, "", Qt::Key_E},
+    };
+    for (const std::string* text : {&base64, &words}) {
+        SCOPED_TRACE(text == &base64 ? "base64" : "words");
+        Window edited, fresh;
+        Show(*edited.edit, fixed, *text + "\r\nshort");
+        for (Window* w : {&edited, &fresh}) {
+            w->edit->SetWordWrap(true);
+            w->edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        }
+        EditControl& edit = *edited.edit;
+        (void)layout(edit);
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(e.what);
+            const long lineEnd = edit.Call(Sci::SCI_GETLINEENDPOSITION, 0);
+            const long at = e.at == -1 ? lineEnd : e.at == -2 ? lineEnd - 3 : e.at;
+            edit.SetSelection(at, at + e.remove);
+            if (e.key != Qt::Key_unknown) {
+                QTest::keyClick(&edit, e.key);
+            } else {
+                edit.ReplaceSelection(e.type, true);
+            }
+            QCoreApplication::processEvents();
+            Show(*fresh.edit, fixed, edit.TextRange(0, edit.Length()));
+            const std::vector<long> got = layout(edit), expected = layout(*fresh.edit);
+            ASSERT_EQ(got.size(), expected.size());
+            EXPECT_GT(expected[0], 1000);  // wrapped into many display lines
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
+// A line of a document without styles keeps one style for all its characters; a style set
+// on one of them (brace highlighting) is drawn there and nowhere else, and goes when cleared.
+TEST(EditControlLayout, ABraceHighlightInALineWithoutStylesIsDrawnOnlyWhereSet) {
+    Window w;
+    EditControl& edit = *w.edit;
+    Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), std::string(300, 'x'));
+    const QColor brace(255, 0, 0);
+    edit.Call(Sci::SCI_STYLESETBACK, Sci::STYLE_BRACELIGHT, 0x0000FF);  // BGR: red
+    const long height = edit.Call(Sci::SCI_TEXTHEIGHT, 0);
+    // Whether the top of the cell of each byte is the brace colour.
+    const auto marked = [&] {
+        QCoreApplication::processEvents();
+        const QImage shown = edit.viewport()->grab().toImage();
+        std::vector<long> at;
+        for (long pos = 0; pos < 60; ++pos) {
+            const int x = static_cast<int>(PointX(edit, pos)) + 1;
+            const int y = static_cast<int>(edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, pos)) + 1;
+            if (y + height / 2 < shown.height() && QColor(shown.pixel(x, y)) == brace) at.push_back(pos);
+        }
+        return at;
+    };
+    EXPECT_EQ(marked(), std::vector<long>{});
+    edit.Call(Sci::SCI_BRACEHIGHLIGHT, 3, 40);
+    EXPECT_EQ(marked(), (std::vector<long>{3, 40}));
+    edit.Call(Sci::SCI_BRACEHIGHLIGHT, 7, -1);
+    EXPECT_EQ(marked(), std::vector<long>{7});
+    edit.Call(Sci::SCI_BRACEHIGHLIGHT, -1, -1);
+    EXPECT_EQ(marked(), std::vector<long>{});
 }
 
 // The background wrap of a long text repaints the window for the lines in it, not for

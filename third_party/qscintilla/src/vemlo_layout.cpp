@@ -93,7 +93,7 @@ bool FitsUnwrapped(const Scintilla::EditModel& model, const Scintilla::ViewStyle
 }
 
 int DrawingStart(const Scintilla::LineLayout& ll, int lineStart, int first, bool utf8, bool dbcs) {
-    const unsigned char* styles = ll.styles.get();
+    const LineStyles& styles = ll.styles;
     int at = first;
     while (at > lineStart && styles[at] == styles[at - 1] && (dbcs || first - at < kLongestScannedRun))
         --at;
@@ -104,13 +104,11 @@ int DrawingStart(const Scintilla::LineLayout& ll, int lineStart, int first, bool
 
 namespace {
 
-// The layouts whose positions LayOutPlainText filled last, so that wrapping knows their
-// characters are plain, and what a fixed-pitch layout's positions already hold. A layout
-// laid out again the other way leaves the table, and one that frees its arrays too.
+// The layouts whose positions LayOutPlainText found last, so that wrapping knows their
+// characters are plain. A layout laid out again the other way leaves the table, and one
+// that frees its arrays too.
 struct PlainLayout {
-    const Scintilla::XYPOSITION* positions = nullptr;  // the array the entry is about
-    std::int64_t unit = -1;  // fixed pitch: the advance in 64ths; -1: not fixed pitch
-    int filled = 0;          // positions[1..filled] are i * unit / 64
+    const char* chars = nullptr;    // the array of characters the entry is about
     unsigned long textChanges = 0;  // the count of text changes when it was laid out
 };
 unsigned long textChanges = 0;  // changes of any document's text so far
@@ -129,21 +127,15 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     if (!st.visible || st.italic || st.caseForce != Style::caseMixed) return false;
     Scintilla::FontAlias font = st.font;
     const auto* chars = reinterpret_cast<const unsigned char*>(ll.chars.get());
-    const unsigned char* styles = ll.styles.get();
-    Scintilla::XYPOSITION* positions = ll.positions.get();
+    const unsigned char* styles = ll.styles.Stored();  // null: style 0 everywhere
+    kept.chars = ll.chars.get();
     // Fixed pitch, every printable character shown as itself: the x after character i is
-    // (i + 1) advances whatever the characters are, so what the positions already hold for
-    // this pitch stays (a key in a long line fills one more).
+    // (i + 1) advances whatever the characters are, found from the pitch and not stored.
     const auto fillPitch = [&](std::int64_t u) {
         // A document without styles has style 0 everywhere.
         const bool styled = !(model.pdoc->Options() & SC_DOCUMENTOPTION_STYLES_NONE);
-        if (!AllPrintable(chars, styled ? styles : nullptr, style, count)) return false;
-        positions[0] = 0;
-        const int from = kept.positions == positions && kept.unit == u ? std::min(kept.filled, count) : 0;
-        for (int i = from; i < count; ++i)
-            positions[i + 1] = static_cast<Scintilla::XYPOSITION>(static_cast<double>((i + 1) * u) / 64);
-        const bool same = kept.positions == positions && kept.unit == u;
-        kept = {positions, u, same ? std::max(kept.filled, count) : count};
+        if (!AllPrintable(chars, styled && styles ? styles : nullptr, style, count)) return false;
+        ll.positions.SetPitch(u);
         return true;
     };
     // The measuring knows the pitch of the font it measured a space in: when no printable
@@ -167,7 +159,6 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     for (int c = 0x20; c < 0x7F; ++c)
         if (!model.reprs.Contains(printable + (c - 0x20), 1))
             advance[c] = static_cast<double>(x[c - 0x20]) - (c == 0x20 ? 0.0 : x[c - 0x21]);
-    positions[0] = 0;
     // Advances in whole 64ths of a pixel (as font engines give them) add up exactly in
     // double, in any order: the sums are then whole numbers of 64ths, added as integers,
     // which is the same x at a fraction of the time on a line of megabytes.
@@ -183,12 +174,13 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     bool pitch = whole && units[0x20] >= 0;
     for (int c = 0x20; c < 0x7F && pitch; ++c) pitch = units[c] == units[0x20];
     if (pitch) return fillPitch(units[0x20]);
-    kept = {positions, -1, 0};
+    Scintilla::XYPOSITION* positions = ll.positions.Data();
+    positions[0] = 0;
     if (whole) {
         std::int64_t sum = 0;
         for (int i = 0; i < count; ++i) {
             const std::int64_t u = units[chars[i]];
-            if (u < 0 || styles[i] != style) return false;
+            if (u < 0 || (styles && styles[i] != style)) return false;
             sum += u;
             positions[i + 1] = static_cast<Scintilla::XYPOSITION>(static_cast<double>(sum) / 64);
         }
@@ -197,7 +189,7 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     double at = 0;
     for (int i = 0; i < count; ++i) {
         const double a = advance[chars[i]];
-        if (a < 0 || styles[i] != style) return false;
+        if (a < 0 || (styles && styles[i] != style)) return false;
         at += a;
         positions[i + 1] = static_cast<Scintilla::XYPOSITION>(at);
     }
@@ -229,59 +221,78 @@ void ForgetLayout(const Scintilla::LineLayout& ll) {
     PlainLayouts().erase(&ll);
 }
 
-bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
-                   Scintilla::LineLayout& ll, int width, long lineStart) {
-    if (vs.wrapState != Scintilla::eWrapWord) return false;
-    const auto layout = PlainLayouts().find(&ll);
-    if (layout == PlainLayouts().end()) return false;
-    // Fixed pitch: the x after character i is (i + 1) advances, the very float the positions
-    // hold, so where a line passes the width is a division checked against that float. The
-    // positions are not read: on a line of megabytes each display line's would be a cache miss.
-    const std::int64_t unit = layout->second.filled >= ll.numCharsInLine ? layout->second.unit : -1;
-    const auto at = [unit](Sci::Position j) {
-        return static_cast<Scintilla::XYPOSITION>(static_cast<double>(j * unit) / 64);
-    };
-    const Scintilla::Document& doc = *model.pdoc;
-    const char* chars = ll.chars.get();
-    const Scintilla::XYPOSITION* positions = ll.positions.get();
+namespace {
+
+// Where line starts after the last one of a wrapped layout are put: the state of the search
+// once display line `line` is known to start at `start`.
+struct WrapState {
+    int line = 0;
+    Sci::Position start = 0;
+};
+
+// The x after character j of a fixed-pitch layout (unit: the advance in 64ths), the very
+// float the positions hold.
+Scintilla::XYPOSITION PitchX(std::int64_t unit, Sci::Position j) {
+    return LinePositions::Pitch(unit, j);
+}
+
+// The last character (q) of the display line that starts at p with startOffset: the first
+// one whose end passes the width; -1 when the rest of the line fits.
+Sci::Position FirstPassing(const Scintilla::LineLayout& ll, std::int64_t unit, Sci::Position p,
+                           double startOffset, int width) {
     const Sci::Position n = ll.numCharsInLine;
-    // As the character by character search does it: a line breaks before the first character
-    // that passes the width, or after the last space before it (one style, so no style
-    // breaks), or before the last character when there is no space, with at least one
-    // character a line.
-    Sci::Position lastGoodBreak = 0, lastLineStart = 0, p = 0;
-    double startOffset = 0;
+    // x - startOffset >= width, which is exact in double for these magnitudes, as a
+    // comparison with the least float at or past startOffset + width.
+    const double threshold = startOffset + width;
+    auto least = static_cast<Scintilla::XYPOSITION>(threshold);
+    if (static_cast<double>(least) < threshold)
+        least = std::nextafter(least, std::numeric_limits<Scintilla::XYPOSITION>::infinity());
+    const auto passes = [least](Scintilla::XYPOSITION x) { return x >= least; };
+    if (!passes(ll.positions[n])) return -1;
+    if (unit > 0) {
+        const double guess = std::ceil(static_cast<double>(least) * 64 / static_cast<double>(unit));
+        Sci::Position j = std::clamp<Sci::Position>(static_cast<Sci::Position>(guess), p + 1, n);
+        while (j > p + 1 && passes(PitchX(unit, j - 1))) j--;
+        while (!passes(PitchX(unit, j))) j++;  // the last one passes
+        return j - 1;
+    }
+    // The first q >= p whose end passes the width (positions never decrease): steps
+    // doubling from p until one passes, then a binary search in the last step, which
+    // stays within a few cache lines of a display line's positions.
+    const Scintilla::XYPOSITION* positions = ll.positions.Stored();
+    const Scintilla::XYPOSITION* first = positions + p + 1;
+    const Scintilla::XYPOSITION* last = positions + n + 1;
+    std::ptrdiff_t step = 1;
+    while (step < last - first && !passes(first[step - 1])) {
+        first += step;
+        step *= 2;
+    }
+    const Scintilla::XYPOSITION* end = std::partition_point(first, first + std::min(step, last - first),
+                                                            [&](Scintilla::XYPOSITION x) { return !passes(x); });
+    return (end - positions) - 1;
+}
+
+double StartOffset(const Scintilla::LineLayout& ll, std::int64_t unit, const WrapState& state) {
+    if (state.line == 0) return 0;
+    const double x = unit > 0 ? PitchX(unit, state.start) : ll.positions[state.start];
+    return x - ll.wrapIndent;
+}
+
+// Wraps a plain layout from `state` to its end, as the character by character search does
+// it: a line breaks before the first character that passes the width, or after the last
+// space before it (one style, so no style breaks), or before the last character when there
+// is no space, with at least one character a line.
+void WrapFrom(const Scintilla::Document& doc, Scintilla::LineLayout& ll, int width, long lineStart,
+              std::int64_t unit, WrapState state) {
+    const char* chars = ll.chars.get();
+    const Sci::Position n = ll.numCharsInLine;
+    Sci::Position lastGoodBreak = state.start, lastLineStart = state.start;
+    Sci::Position p = state.line == 0 ? 0 : state.start + 1;
+    double startOffset = StartOffset(ll, unit, state);
+    ll.lines = state.line;
     while (p < n) {
-        // x - startOffset >= width, which is exact in double for these magnitudes, as a
-        // comparison with the least float at or past startOffset + width.
-        const double threshold = startOffset + width;
-        auto least = static_cast<Scintilla::XYPOSITION>(threshold);
-        if (static_cast<double>(least) < threshold)
-            least = std::nextafter(least, std::numeric_limits<Scintilla::XYPOSITION>::infinity());
-        const auto passes = [least](Scintilla::XYPOSITION x) { return x >= least; };
-        // The first q >= p whose end passes the width (positions never decrease): steps
-        // doubling from p until one passes, then a binary search in the last step, which
-        // stays within a few cache lines of a display line's positions.
-        const Scintilla::XYPOSITION* first = positions + p + 1;
-        const Scintilla::XYPOSITION* last = positions + n + 1;
-        if (!passes(*(last - 1))) break;
-        const Scintilla::XYPOSITION* end = nullptr;
-        if (unit > 0) {
-            const double guess = std::ceil(static_cast<double>(least) * 64 / static_cast<double>(unit));
-            Sci::Position j = std::clamp<Sci::Position>(static_cast<Sci::Position>(guess), p + 1, n);
-            while (j > p + 1 && passes(at(j - 1))) j--;
-            while (!passes(at(j))) j++;  // the last one passes
-            end = positions + j;
-        } else {
-            std::ptrdiff_t step = 1;
-            while (step < last - first && !passes(first[step - 1])) {
-                first += step;
-                step *= 2;
-            }
-            end = std::partition_point(first, first + std::min(step, last - first),
-                                       [&](Scintilla::XYPOSITION x) { return !passes(x); });
-        }
-        const Sci::Position q = (end - positions) - 1;
+        const Sci::Position q = FirstPassing(ll, unit, p, startOffset, width);
+        if (q < 0) break;
         // The last break opportunity r in [max(p, 1), q): a space before r, none at r.
         const Sci::Position low = std::max<Sci::Position>(p, 1) - 1;  // where spaces may be
         Sci::Position high = q - 1;                                   // (exclusive)
@@ -304,11 +315,151 @@ bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle
         lastLineStart = lastGoodBreak;
         ll.lines++;
         ll.SetLineStart(ll.lines, static_cast<int>(lastGoodBreak));
-        startOffset = unit > 0 ? at(lastGoodBreak) : positions[lastGoodBreak];
-        startOffset -= ll.wrapIndent;
+        startOffset = StartOffset(ll, unit, {ll.lines, lastGoodBreak});
         p = lastGoodBreak + 1;
     }
     ll.lines++;
+}
+
+// Fixed pitch: the advance in 64ths when the positions come from it; else -1.
+std::int64_t PitchOf(const Scintilla::LineLayout& ll) {
+    return ll.positions.Pitch() > 0 ? ll.positions.Pitch() : -1;
+}
+
+}  // namespace
+
+bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
+                   Scintilla::LineLayout& ll, int width, long lineStart) {
+    if (vs.wrapState != Scintilla::eWrapWord) return false;
+    const auto layout = PlainLayouts().find(&ll);
+    if (layout == PlainLayouts().end()) return false;
+    // Fixed pitch: the x after character i is (i + 1) advances, the very float the positions
+    // hold, so where a line passes the width is a division checked against that float. The
+    // positions are not read: on a line of megabytes each display line's would be a cache miss.
+    WrapFrom(*model.pdoc, ll, width, lineStart, PitchOf(ll), {});
+    return true;
+}
+
+int SubLinesStarting(const Scintilla::LineLayout& ll, int posInLine, bool before) {
+    // Line 0 starts at 0; the others at ll.LineStart(j), never decreasing.
+    int low = 0, high = std::max(ll.lines, 0);  // the answer is in [low, high]
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const int start = ll.LineStart(middle);
+        if (before ? start < posInLine : start <= posInLine)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+bool FollowEdit(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs, Scintilla::LineLayout& ll,
+                long position, long length, bool inserted) {
+    using Scintilla::LineLayout;
+    auto& layouts = PlainLayouts();
+    const auto found = layouts.find(&ll);
+    if (found == layouts.end() || length <= 0) return false;
+    PlainLayout& kept = found->second;
+    const Scintilla::Document& doc = *model.pdoc;
+    // A fixed-pitch layout of a document without styles, made just before this change, in
+    // which no printable character has a representation: its positions depend on nothing
+    // but the number of characters, and its characters are the document's line before it.
+    const std::int64_t unit = PitchOf(ll);
+    if (kept.chars != ll.chars.get() || unit <= 0 ||
+        kept.textChanges + 1 != textChanges || ll.validity < LineLayout::llCheckTextAndStyle ||
+        !(doc.Options() & SC_DOCUMENTOPTION_STYLES_NONE) || vs.viewEOL || vs.someStylesForceCase ||
+        vs.edgeState == EDGE_BACKGROUND || model.reprs.ContainsAnyByte(0x20, 0x7E) ||
+        ll.numCharsInLine != ll.numCharsBeforeEOL)
+        return false;
+    const bool linesValid = ll.validity == LineLayout::llLines ||
+                            (ll.validity == LineLayout::llCheckTextAndStyle && ll.linesBeforeCheck);
+    const Sci::Line line = doc.SciLineFromPosition(position);
+    const Sci::Position lineStart = doc.LineStart(line);
+    const Sci::Position lineLength = doc.LineStart(line + 1) - lineStart;  // with its line end
+    const Sci::Position n = ll.numCharsInLine;
+    const Sci::Position e = position - lineStart;  // where the change is in the line
+    const Sci::Position grown = n + (inserted ? length : -length);
+    if (e < 0 || (inserted ? e > n : e + length > n) || doc.LineEnd(line) - lineStart != grown ||
+        lineLength > ll.maxLineLength || grown > std::numeric_limits<int>::max() / 2)
+        return false;
+    // Any failure from here on leaves the layout to be laid out again.
+    ll.Invalidate(LineLayout::llInvalid);
+    char* chars = ll.chars.get();
+    if (inserted) {
+        std::memmove(chars + e + length, chars + e, static_cast<std::size_t>(n - e));
+        doc.GetCharRange(chars + e, position, length);
+        if (!AllPrintable(reinterpret_cast<const unsigned char*>(chars + e), nullptr, 0, static_cast<int>(length)))
+            return false;
+        // Styles (all 0) for the characters added, the line end and the one after it.
+        if (unsigned char* styles = ll.styles.Stored())
+            std::memset(styles + (lineLength - length), 0, static_cast<std::size_t>(length) + 1);
+    } else {
+        std::memmove(chars + e, chars + e + length, static_cast<std::size_t>(n - e - length));
+    }
+    // The line end as a fresh layout holds it: its bytes, the first one replaced by 0.
+    doc.GetCharRange(chars + grown, lineStart + grown, lineLength - grown);
+    chars[grown] = 0;
+    ll.styles.Set(grown, 0);
+    kept.textChanges = textChanges;
+    const LinePositions& positions = ll.positions;
+    ll.numCharsInLine = ll.numCharsBeforeEOL = static_cast<int>(grown);
+    ll.validity = LineLayout::llPositions;
+    if (!linesValid || vs.wrapState != Scintilla::eWrapWord || ll.widthLine == LineLayout::wrapWidthInfinite)
+        return false;
+    // As the layout wraps a line: the width (at least 20) less the end mark, the indent.
+    int width = ll.widthLine;
+    if (width > positions[grown]) {
+        ll.lines = 1;
+        ll.validity = LineLayout::llLines;
+        return true;
+    }
+    if (vs.wrapVisualFlags & SC_WRAPVISUALFLAG_END) width -= static_cast<int>(vs.aveCharWidth);
+    Scintilla::XYPOSITION wrapAddIndent = 0;
+    switch (vs.wrapIndentMode) {
+    case SC_WRAPINDENT_FIXED:
+        wrapAddIndent = vs.wrapVisualStartIndent * vs.aveCharWidth;
+        break;
+    case SC_WRAPINDENT_INDENT:
+        wrapAddIndent = doc.IndentSize() * vs.spaceWidth;
+        break;
+    case SC_WRAPINDENT_DEEPINDENT:
+        wrapAddIndent = doc.IndentSize() * 2 * vs.spaceWidth;
+        break;
+    }
+    Scintilla::XYPOSITION wrapIndent = wrapAddIndent;
+    if (vs.wrapIndentMode != SC_WRAPINDENT_FIXED) {
+        for (Sci::Position i = 0; i < grown; i++) {
+            if (!Scintilla::IsSpaceOrTab(chars[i])) {
+                wrapIndent += positions[i];
+                break;
+            }
+        }
+    }
+    if (wrapIndent > width - static_cast<int>(vs.aveCharWidth) * 15) wrapIndent = wrapAddIndent;
+    if ((vs.wrapVisualFlags & SC_WRAPVISUALFLAG_START) && (wrapIndent < vs.aveCharWidth))
+        wrapIndent = vs.aveCharWidth;
+    WrapState from;
+    if (ll.lines > 1 && wrapIndent == ll.wrapIndent) {
+        // The display lines before the change keep their starts while the search that found
+        // each stayed clear of the change: from the one the change is in, back past any
+        // whose search reached it.
+        from.line = SubLinesStarting(ll, static_cast<int>(e), false) - 1;
+        while (from.line > 0) {
+            const auto reaches = [&](int sub) {
+                const WrapState s{sub, ll.LineStart(sub)};
+                const Sci::Position q = FirstPassing(ll, unit, s.line == 0 ? 0 : s.start + 1,
+                                                     StartOffset(ll, unit, s), width);
+                return q < 0 || q + 1 >= e;
+            };
+            if (!reaches(from.line - 1) && !reaches(0)) break;
+            from.line--;
+        }
+        from.start = ll.LineStart(from.line);
+    }
+    ll.wrapIndent = wrapIndent;
+    WrapFrom(doc, ll, width, static_cast<long>(lineStart), unit, from);
+    ll.validity = LineLayout::llLines;
     return true;
 }
 
@@ -323,7 +474,7 @@ bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayou
     // and the paint that follows would compare megabytes).
     if (!styled) {
         const auto found = PlainLayouts().find(&ll);
-        if (found != PlainLayouts().end() && found->second.positions == ll.positions.get() &&
+        if (found != PlainLayouts().end() && found->second.chars == ll.chars.get() &&
             found->second.textChanges == textChanges)
             return true;
     }
@@ -337,7 +488,9 @@ bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayou
         if (std::memcmp(chars, ll.chars.get() + at, static_cast<std::size_t>(n)) != 0) return false;
         if (!styled) continue;
         doc.GetStyleRange(reinterpret_cast<unsigned char*>(styles), lineStart + at, n);
-        if (std::memcmp(styles, ll.styles.get() + at, static_cast<std::size_t>(n)) != 0) return false;
+        if (!ll.styles.Stored() ||
+            std::memcmp(styles, ll.styles.Stored() + at, static_cast<std::size_t>(n)) != 0)
+            return false;
     }
     // The style kept after the last character (for a filled line end) is the last one's.
     const int last = length > 0 ? doc.StyleIndexAt(lineStart + length - 1) : 0;

@@ -95,4 +95,19 @@ void NoteInvalidation(Scintilla::LineLayout& ll, int validity);
 // Called as the text of any document changes (CellBuffer inserts or deletes bytes).
 void NoteTextChanged();
 
+// Called after one insert or delete of `length` bytes at `position` of the document, with
+// the kept layout of the line it is in (before the layouts are marked for a check): a plain
+// fixed-pitch layout made just before the change takes the change itself (its characters
+// moved, the positions it lacks added, its wrapped lines wrapped again from shortly before
+// the change), where laying the line out again would copy and wrap all of it. Any other
+// layout is left as it is, to be laid out again. True when the layout's wrapped lines are
+// the changed line's.
+bool FollowEdit(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs, Scintilla::LineLayout& ll,
+                long position, long length, bool inserted);
+
+// How many display lines of a layout start at or before posInLine (with `before`, strictly
+// before it): a search of the line starts, which never decrease, where walking them costs
+// a step for each of a long line's display lines.
+int SubLinesStarting(const Scintilla::LineLayout& ll, int posInLine, bool before);
+
 }  // namespace vemlo::qsci
