@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,12 @@ auto InChild(Fn fn) -> decltype(fn()) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        // A state folder of the child's own: a child ended while its document was unsaved
+        // leaves a recovery copy behind, which the next child's start would offer (and wait).
+        if (const char* state = std::getenv("XDG_STATE_HOME")) {
+            const std::string own = std::string(state) + "/child-" + std::to_string(getpid());
+            if (mkdir(own.c_str(), 0700) == 0) setenv("XDG_STATE_HOME", own.c_str(), 1);
+        }
         const Result r = fn();
         if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
         _exit(0);
