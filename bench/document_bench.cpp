@@ -14,6 +14,9 @@
 #include "docs/documents.h"
 #include "docs/recovery.h"
 #include "platform/edit_control.h"
+#include "support/edit_access.h"
+
+using vemlo::test::SciCall;
 
 namespace {
 
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
         const std::string bytes = ReadFile(path);
         const long before = CurrentKilobytes();
         const auto t0 = Clock::now();
-        edit.Call(QsciScintillaBase::SCI_APPENDTEXT, bytes.size(),
+        SciCall(edit, QsciScintillaBase::SCI_APPENDTEXT, bytes.size(),
                   reinterpret_cast<long>(bytes.data()));
         a.app.processEvents();
         return Result{Since(t0), PeakKilobytes() - before - static_cast<long>(bytes.size() >> 10)};

@@ -20,6 +20,9 @@
 
 #include "bench_program.h"
 #include "platform/edit_control.h"
+#include "support/edit_access.h"
+
+using vemlo::test::SciCall;
 
 namespace vemlo {
 namespace {
@@ -116,7 +119,7 @@ void TypeAtEnd(benchmark::State& state, bool everyEditNotice, const char* name, 
     EditControl& edit = *shown.edit;
     StreamFromMemory(edit, Document(200 * kMiB), false);
     edit.SetSelection(-1, -1);
-    if (everyEditNotice) edit.Call(Sci::SCI_SETMODEVENTMASK, Sci::SC_MODEVENTMASKALL);
+    if (everyEditNotice) SciCall(edit, Sci::SCI_SETMODEVENTMASK, Sci::SC_MODEVENTMASKALL);
     QCoreApplication::processEvents();
     int changes = 0;
     QObject::connect(&edit, &EditControl::Changed, [&] { ++changes; });
@@ -181,7 +184,7 @@ void BulkTake(benchmark::State& state, bool ours, const char* name) {
         if (ours)
             StreamFromMemory(edit, bytes, false);
         else
-            edit.Call(Sci::SCI_APPENDTEXT, bytes.size(), reinterpret_cast<long>(bytes.data()));
+            SciCall(edit, Sci::SCI_APPENDTEXT, bytes.size(), reinterpret_cast<long>(bytes.data()));
         total += Clock::now() - start;
     }
     if (edit.Length() != static_cast<std::int64_t>(bytes.size()))
@@ -209,7 +212,7 @@ void PeakRss(benchmark::State& state, bool ours, const char* name) {
         if (ours)
             StreamFromMemory(edit, bytes, false);
         else
-            edit.Call(Sci::SCI_APPENDTEXT, bytes.size(), reinterpret_cast<long>(bytes.data()));
+            SciCall(edit, Sci::SCI_APPENDTEXT, bytes.size(), reinterpret_cast<long>(bytes.data()));
         const long peak = bench::StatusKilobytes("VmHWM:");
         ratio = static_cast<double>(peak - before) * 1024.0 / static_cast<double>(bytes.size());
     }
@@ -277,7 +280,7 @@ void BM_CharacterPointer100MB(benchmark::State& state) {
         edit.ReplaceSelection("x", false);
         state.ResumeTiming();
         const auto start = Clock::now();
-        const auto* text = reinterpret_cast<const char*>(edit.Call(Sci::SCI_GETCHARACTERPOINTER));
+        const auto* text = reinterpret_cast<const char*>(SciCall(edit, Sci::SCI_GETCHARACTERPOINTER));
         std::memcpy(out.get(), text, static_cast<std::size_t>(edit.Length()));
         total += Clock::now() - start;
     }

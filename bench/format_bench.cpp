@@ -18,6 +18,9 @@
 #include "core/prompts.h"
 #include "operations/operations.h"
 #include "platform/edit_control.h"
+#include "support/edit_access.h"
+
+using vemlo::test::SciCall;
 
 namespace {
 
@@ -117,16 +120,16 @@ int main(int argc, char** argv) {
             vemlo::EditControl edit;
             edit.resize(800, 600);
             edit.show();
-            edit.Call(QsciScintillaBase::SCI_APPENDTEXT, text.size(),
+            SciCall(edit, QsciScintillaBase::SCI_APPENDTEXT, text.size(),
                       reinterpret_cast<long>(text.data()));
             a.app.processEvents();
             const long before = StatusKilobytes("VmRSS:");
             ResetPeak();
             const auto t0 = Clock::now();
-            edit.Call(QsciScintillaBase::SCI_SETTARGETRANGE, 0, static_cast<long>(text.size()));
-            edit.Call(QsciScintillaBase::SCI_REPLACETARGET, result.size(),
+            SciCall(edit, QsciScintillaBase::SCI_SETTARGETRANGE, 0, static_cast<long>(text.size()));
+            SciCall(edit, QsciScintillaBase::SCI_REPLACETARGET, result.size(),
                       reinterpret_cast<long>(result.data()));
-            edit.Call(QsciScintillaBase::SCI_SETSEL, 0, static_cast<long>(result.size()));
+            SciCall(edit, QsciScintillaBase::SCI_SETSEL, 0, static_cast<long>(result.size()));
             edit.repaint();
             a.app.processEvents();
             return Result{Since(t0), engine, (StatusKilobytes("VmHWM:") - before) * 1024.0 / L, 0};

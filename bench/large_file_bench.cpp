@@ -26,6 +26,9 @@
 #include "docs/document_io.h"
 #include "platform/edit_control.h"
 #include "search/find_dialog.h"
+#include "support/edit_access.h"
+
+using vemlo::test::SciCall;
 
 namespace {
 
@@ -221,7 +224,7 @@ Figures Run(const std::string& path, const std::string& copy, std::int64_t size,
         p.app.processEvents();
         f.linesNarrowed = static_cast<double>(edit.LineCount());
     }
-    f.textLines = static_cast<double>(edit.Call(QsciScintillaBase::SCI_GETLINECOUNT));
+    f.textLines = static_cast<double>(SciCall(edit, QsciScintillaBase::SCI_GETLINECOUNT));
     w.state().modified = false;
     return f;
 }

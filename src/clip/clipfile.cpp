@@ -119,10 +119,7 @@ void AddToClipfile(AppContext& context) {
         return;
     }
     // The highlight goes as a sign that the clip was taken; the next selection shows again.
-    edit.Call(QsciScintillaBase::SCI_HIDESELECTION, 1);
-    QObject::connect(
-        &edit, &EditControl::SelectionChanged, &edit,
-        [&edit] { edit.Call(QsciScintillaBase::SCI_HIDESELECTION, 0); }, Qt::SingleShotConnection);
+    edit.HideSelectionUntilMoved();
 }
 
 // Reports a Clipfile that is not a regular file, with its name; true when it was refused.

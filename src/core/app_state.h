@@ -21,6 +21,30 @@ class Registry;
 class Shell;
 class Ui;
 
+// A mode of the program that is on while something holds it (holds nest). It is read as the
+// number of holds (0: off) and changed only through a ModeHold, so that every way out of the
+// work that set it turns it off again.
+class Mode {
+  public:
+    operator int() const { return holds_; }  // NOLINT(google-explicit-constructor): read as a count
+
+  private:
+    friend class ModeHold;
+    int holds_ = 0;
+};
+
+// Holds a mode on for its lifetime.
+class ModeHold {
+  public:
+    explicit ModeHold(Mode& mode) : mode_(mode) { ++mode_.holds_; }
+    ~ModeHold() { --mode_.holds_; }
+    ModeHold(const ModeHold&) = delete;
+    ModeHold& operator=(const ModeHold&) = delete;
+
+  private:
+    Mode& mode_;
+};
+
 struct AppState {
     SettingsRecord settings{};
     std::string currentFileName;  // full name of the document's file; empty when unnamed
@@ -37,9 +61,9 @@ struct AppState {
     bool fileNameCapture = false;
     bool clipboardCapture = false;
     int insertMode = 1;  // toggled by every Insert key press
-    int fontApply = 0;   // nonzero while a font is applied: changes are not edits
-    int busy = 0;        // nonzero while a replace-all runs: no status refreshes
-    int streaming = 0;   // nonzero while a file streams in or Replace All paints between slices
+    Mode fontApply;  // on while a font is applied: changes are not edits
+    Mode busy;       // on while a replace-all runs: no status refreshes
+    Mode streaming;  // on while a file streams in or Replace All paints between slices
     bool findDialogOpen = false;
     std::string findText;  // the last searched text (at most 79 bytes), Find's and Find Clipboard's
     bool topmost = false;

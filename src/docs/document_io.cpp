@@ -171,8 +171,8 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
         std::unique_ptr<Progress> progress = ui.StartProgress("Loading " + path);
         const std::int64_t total = stream ? -1 : st.st_size;
         std::int64_t done = 0;
-        context.edit.SetRedraw(false);
-        ++context.state.streaming;
+        const EditControl::RedrawOff still(context.edit);
+        const ModeHold streaming(context.state.streaming);
         error = context.edit.StreamIn(
             [&](char* buffer, int wanted, int* got) {
                 // Escape or Cancel stops the load; what was read so far stays.
@@ -192,8 +192,6 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
                 return 0;
             },
             insert, total);
-        --context.state.streaming;
-        context.edit.SetRedraw(true);
     }
 
     char head[4];
@@ -246,51 +244,4 @@ bool SaveDocument(AppContext& context, const std::string& path, bool selectionOn
     if (path == context.state.currentFileName) context.state.fileIdentity = IdentityOf(path);
     return true;
 }
-int StreamInFromMemory(MemoryStreamState& state, const std::uint8_t* base, char* destination,
-                       int wanted, int* got) {
-    if (state.remaining == 0) {
-        *got = 0;
-    } else if (wanted < state.remaining) {
-        std::memcpy(destination, base + state.offset, static_cast<std::size_t>(wanted));
-        state.remaining -= wanted;
-        state.offset += wanted;
-        *got = wanted;
-    } else {
-        std::memcpy(destination, base + state.offset, static_cast<std::size_t>(state.remaining));
-        *got = static_cast<int>(state.remaining);
-        state.remaining = 0;
-    }
-    return 0;
-}
-
-int StreamOutToMemory(MemoryStreamState& state, std::uint8_t* base, const char* source, int count,
-                      int* written) {
-    const std::int64_t n = count < state.remaining ? count : state.remaining;
-    if (n > 0) std::memcpy(base + state.offset, source, static_cast<std::size_t>(n));
-    state.remaining -= n;
-    state.offset += n;
-    *written = static_cast<int>(n);
-    return 0;
-}
-
-void StreamBytesIn(AppContext& context, std::span<const std::uint8_t> bytes, bool selectionOnly) {
-    MemoryStreamState state{static_cast<std::int64_t>(bytes.size()), 0};
-    context.edit.StreamIn(
-        [&](char* destination, int wanted, int* got) {
-            return StreamInFromMemory(state, bytes.data(), destination, wanted, got);
-        },
-        selectionOnly, static_cast<std::int64_t>(bytes.size()));
-}
-
-std::int64_t StreamBytesOut(AppContext& context, std::span<std::uint8_t> buffer,
-                            bool selectionOnly) {
-    MemoryStreamState state{static_cast<std::int64_t>(buffer.size()), 0};
-    context.edit.StreamOut(
-        [&](const char* source, int count, int* written) {
-            return StreamOutToMemory(state, buffer.data(), source, count, written);
-        },
-        selectionOnly);
-    return state.offset;
-}
-
 }  // namespace vemlo

@@ -22,8 +22,6 @@ namespace vemlo {
 
 namespace {
 
-using Sci = QsciScintillaBase;
-
 // A copy starts after this long without a change, or, while the changes go on, at the latest
 // this long after the first change it does not hold yet (longer for a large document, so
 // that copies written while typing goes on stay under about 10 MB a second).
@@ -68,10 +66,7 @@ RecoveryKeeper::RecoveryKeeper(AppContext& context) : context_(context) {
     connect(&pause_, &QTimer::timeout, this, &RecoveryKeeper::StartCopy);
     connect(&slice_, &QTimer::timeout, this, &RecoveryKeeper::CopySlice);
     EditControl& edit = context_.edit;
-    connect(&edit, &Sci::SCN_MODIFIED, this,
-            [this](int position, int type, const char*, int length) {
-                OnNotice(position, type, length);
-            });
+    connect(&edit, &EditControl::AboutToChange, this, &RecoveryKeeper::OnNotice);
     connect(&edit, &EditControl::Changed, this, &RecoveryKeeper::OnChanged);
     expectedLength_ = edit.Length();
 }
@@ -82,11 +77,10 @@ RecoveryKeeper::~RecoveryKeeper() {
 
 // Before each change: where it is. Stream-ins and clearing the text send none (they come
 // as a Changed notice alone, or with a length the notices do not explain).
-void RecoveryKeeper::OnNotice(int position, int type, int length) {
-    if (!(type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE))) return;
+void RecoveryKeeper::OnNotice(std::int64_t position, std::int64_t delta) {
     ++noticesSinceChanged_;
-    expectedLength_ += (type & Sci::SC_MOD_BEFOREINSERT) ? length : -length;
-    lowestChange_ = std::min<std::int64_t>(lowestChange_, std::max(position, 0));
+    expectedLength_ += delta;
+    lowestChange_ = std::min<std::int64_t>(lowestChange_, std::max<std::int64_t>(position, 0));
 }
 
 void RecoveryKeeper::OnChanged() {
@@ -158,7 +152,8 @@ void RecoveryKeeper::StartCopy() {
 void RecoveryKeeper::CopySlice() {
     EditControl& edit = context_.edit;
     // Pending notices are delivered now, so that a change before this slice is seen.
-    const std::int64_t length = edit.Call(Sci::SCI_GETLENGTH);
+    edit.DeliverNotices();
+    const std::int64_t length = edit.Length();
     if (!writer_) return;
     if (lowestChange_ < copied_ || context_.state.currentFileName != copyName_ ||
         context_.state.streaming) {
@@ -285,14 +280,15 @@ bool RecoveryKeeper::Recover(RecoveryReader& reader, const std::string& path) {
     AppState& s = context_.state;
     EditControl& edit = context_.edit;
     const RecoveryHeader& header = reader.header();
-    ++s.streaming;
-    edit.StreamIn(
-        [&reader](char* buffer, int wanted, int* got) {
-            *got = static_cast<int>(reader.Read(buffer, static_cast<std::size_t>(wanted)));
-            return 0;
-        },
-        false, static_cast<std::int64_t>(header.textLength));
-    --s.streaming;
+    {
+        const ModeHold streaming(s.streaming);
+        edit.StreamIn(
+            [&reader](char* buffer, int wanted, int* got) {
+                *got = static_cast<int>(reader.Read(buffer, static_cast<std::size_t>(wanted)));
+                return 0;
+            },
+            false, static_cast<std::int64_t>(header.textLength));
+    }
     edit.EmptyUndoBuffer();
     s.currentFileName = header.fileName;
     // The file as it was when the document was loaded: Save asks first if it changed since.

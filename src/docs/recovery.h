@@ -64,7 +64,7 @@ class RecoveryKeeper : public QObject {
     std::function<void()> onStored;
 
   private:
-    void OnNotice(int position, int type, int length);
+    void OnNotice(std::int64_t position, std::int64_t delta);
     void OnChanged();
     void StartCopy();
     void CopySlice();

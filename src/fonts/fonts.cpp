@@ -59,40 +59,27 @@ QFont FontFromCharFormat(const CharFormat& format) {
 }
 
 void ApplyCharFormat(EditControl& edit, const CharFormat& format) {
-    using Base = QsciScintillaBase;
     const QFont font = FontFromCharFormat(format);
-    const QByteArray face = font.family().toUtf8();
-    const std::uint32_t color = (format.effects & kCfeAutoColor) ? 0 : format.textColor;
+    EditControl::TextStyle style;
+    style.face = font.family().toStdString();
+    style.sizeHundredths = static_cast<long>(font.pointSizeF() * 100);
+    style.bold = font.bold();
+    style.italic = font.italic();
+    style.underline = font.underline();
+    style.color = (format.effects & kCfeAutoColor) ? 0 : format.textColor;
     // Only what differs is set: every style change makes the component lay out (and, with
     // word wrap, wrap) the whole text again, which takes seconds for a long document.
-    const auto set = [&edit](unsigned int get, unsigned int put, unsigned long style, long value) {
-        if (edit.Call(get, style) != value) edit.Call(put, style, value);
-    };
-    for (unsigned long style : {static_cast<unsigned long>(Base::STYLE_DEFAULT), 0ul}) {
-        char current[256] = {};
-        if (edit.Call(Base::SCI_STYLEGETFONT, style) < static_cast<long>(sizeof current))
-            edit.Call(Base::SCI_STYLEGETFONT, style, reinterpret_cast<long>(current));
-        if (face != current)
-            edit.Call(Base::SCI_STYLESETFONT, style, reinterpret_cast<long>(face.constData()));
-        set(Base::SCI_STYLEGETSIZEFRACTIONAL, Base::SCI_STYLESETSIZEFRACTIONAL, style,
-            static_cast<long>(font.pointSizeF() * 100));
-        set(Base::SCI_STYLEGETBOLD, Base::SCI_STYLESETBOLD, style, font.bold());
-        set(Base::SCI_STYLEGETITALIC, Base::SCI_STYLESETITALIC, style, font.italic());
-        set(Base::SCI_STYLEGETUNDERLINE, Base::SCI_STYLESETUNDERLINE, style, font.underline());
-        set(Base::SCI_STYLEGETFORE, Base::SCI_STYLESETFORE, style, static_cast<long>(color));
-    }
+    edit.SetTextStyle(style);
 }
 
 void ApplyFont(AppContext& context) {
-    ++context.state.fontApply;
+    const ModeHold applying(context.state.fontApply);
     const SettingsRecord& s = context.state.settings;
     ApplyCharFormat(context.edit, s.activeFont ? s.font2 : s.font1);
-    --context.state.fontApply;
 }
 
 void SetEditBackground(EditControl& edit, std::uint32_t color) {
-    for (unsigned long style : {static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT), 0ul})
-        edit.Call(QsciScintillaBase::SCI_STYLESETBACK, style, static_cast<long>(color));
+    edit.SetBackground(color);
 }
 
 }  // namespace vemlo

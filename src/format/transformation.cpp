@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "docs/document_io.h"
 #include "format/format_prompts.h"
 #include "format/function_code.h"
 #include "operations/operations.h"
@@ -135,9 +134,10 @@ void WriteBack(AppContext& context, EditControl::Range sel, std::span<const std:
     // One piece: one undoable step, and about half the time and memory of handing a large
     // result over in stream-sized chunks.
     WaitCursor wait(context.services.ui);
-    edit.SetRedraw(false);
-    edit.ReplaceSelectionAndSelect({reinterpret_cast<const char*>(result.data()), result.size()});
-    edit.SetRedraw(true);
+    {
+        const EditControl::RedrawOff still(edit);
+        edit.ReplaceSelectionAndSelect({reinterpret_cast<const char*>(result.data()), result.size()});
+    }
     if (resultLength == 0) context.host.RefreshTitle();
 }
 
@@ -163,7 +163,7 @@ void RunSelectionTransformation(FormatContext& format, const ops::Operation& op)
     }
     {
         WaitCursor wait(ui);
-        StreamBytesOut(context, working.bytes().first(length), true);
+        edit.CopyOut(working.bytes().first(length), true);
     }
 
     // The keys count as they are held now, not when the menu opened.

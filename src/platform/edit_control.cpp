@@ -2,6 +2,8 @@
 #include "platform/edit_control.h"
 
 #include <QMetaObject>
+#include <QPainter>
+#include <QRect>
 #include <QScrollBar>
 #include <algorithm>
 #include <limits>
@@ -173,11 +175,12 @@ EditControl::EditControl(QWidget* parent) : QsciScintillaBase(parent), impl_(new
     viewport()->setAcceptDrops(true);
 
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int, int type, const char*, int, int, int, int, int, int token) {
+            [this](int position, int type, const char*, int length, int, int, int, int, int token) {
                 Impl& d = *impl_;
                 if (type & Impl::kModNotices) {
                     d.textChanged = true;
                     d.ScheduleFlush();
+                    emit AboutToChange(position, (type & SC_MOD_BEFOREINSERT) ? length : -length);
                 }
                 if ((type & SC_MOD_CONTAINER) && (type & SC_PERFORMED_REDO) && token >= 0 &&
                     static_cast<std::size_t>(token) < d.redoSelections.size()) {
@@ -204,8 +207,62 @@ long EditControl::Call(unsigned int message, unsigned long wParam, long lParam) 
     return result;
 }
 
+// --- Guards --------------------------------------------------------------------------------
+
+EditControl::UndoGroup::UndoGroup(EditControl& edit) : edit_(edit) {
+    edit_.Call(SCI_BEGINUNDOACTION);
+}
+
+EditControl::UndoGroup::~UndoGroup() {
+    edit_.Call(SCI_ENDUNDOACTION);
+}
+
+EditControl::RedrawOff::RedrawOff(EditControl& edit) : edit_(edit) {
+    edit_.SetRedraw(false);
+}
+
+EditControl::RedrawOff::~RedrawOff() {
+    edit_.SetRedraw(true);
+}
+
+EditControl::SelectionHidden::SelectionHidden(EditControl& edit) : edit_(edit) {
+    edit_.Call(SCI_HIDESELECTION, 1);
+}
+
+EditControl::SelectionHidden::~SelectionHidden() {
+    edit_.Call(SCI_HIDESELECTION, 0);
+}
+
+void EditControl::HideSelectionUntilMoved() {
+    Call(SCI_HIDESELECTION, 1);
+    connect(
+        this, &EditControl::SelectionChanged, this, [this] { Call(SCI_HIDESELECTION, 0); },
+        Qt::SingleShotConnection);
+}
+
+// --- Text ----------------------------------------------------------------------------------
+
 std::int64_t EditControl::Length() const {
     return impl_->Length();
+}
+
+std::string_view EditControl::BytesInPlace(std::int64_t start, std::int64_t end) const {
+    const std::int64_t length = Length();
+    start = std::clamp<std::int64_t>(start, 0, length);
+    end = std::clamp<std::int64_t>(end, start, length);
+    if (end == start) return {};
+    const auto* data = reinterpret_cast<const char*>(
+        Call(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
+    return {data, static_cast<std::size_t>(end - start)};
+}
+
+std::string EditControl::WordCharacters() const {
+    const long count = Call(SCI_GETWORDCHARS, 0, 0);
+    if (count <= 0) return {};
+    std::string words(static_cast<std::size_t>(count) + 1, '\0');
+    Call(SCI_GETWORDCHARS, 0, reinterpret_cast<long>(words.data()));
+    words.resize(static_cast<std::size_t>(count));
+    return words;
 }
 
 std::string EditControl::TextRange(std::int64_t start, std::int64_t end) const {
@@ -226,6 +283,10 @@ std::string EditControl::SelectedText() const {
 
 EditControl::Range EditControl::GetSelection() const {
     return {impl_->Sci(SCI_GETSELECTIONSTART), impl_->Sci(SCI_GETSELECTIONEND)};
+}
+
+std::int64_t EditControl::Caret() const {
+    return Call(SCI_GETCURRENTPOS);
 }
 
 void EditControl::SetSelection(std::int64_t start, std::int64_t end) {
@@ -374,6 +435,21 @@ void EditControl::ExactLinesTo(std::int64_t line) const {
     }
 }
 
+std::int64_t EditControl::LineStart(std::int64_t line) const {
+    if (line < 0 || line >= LineCount()) return -1;
+    if (!impl_->wordWrap) return Call(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    // A display line: its text line, and which of that line's wrapped pieces it is.
+    const long textLine = Call(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(line));
+    const long piece =
+        static_cast<long>(line) - Call(SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(textLine));
+    const long start = Call(SCI_POSITIONFROMLINE, static_cast<unsigned long>(textLine));
+    if (piece <= 0) return start;
+    const long x = Call(SCI_POINTXFROMPOSITION, 0, start);
+    const long y = Call(SCI_POINTYFROMPOSITION, 0, start) +
+                   piece * Call(SCI_TEXTHEIGHT, static_cast<unsigned long>(textLine));
+    return Call(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(x), y);
+}
+
 std::int64_t EditControl::TextLimit() const {
     const Impl& d = *impl_;
     // Up to the room the document holds, the text grows in place. Past it the component
@@ -417,6 +493,58 @@ void EditControl::SetRedraw(bool on) {
 void EditControl::PageDown() {
     impl_->Sci(SCI_PAGEDOWN);
     impl_->Flush();
+}
+
+void EditControl::DeliverNotices() {
+    impl_->Flush();
+}
+
+// --- Look and printing -----------------------------------------------------------------------
+
+void EditControl::SetTextStyle(const TextStyle& look) {
+    const auto set = [this](unsigned int get, unsigned int put, unsigned long style, long value) {
+        if (Call(get, style) != value) Call(put, style, value);
+    };
+    for (unsigned long style : {static_cast<unsigned long>(STYLE_DEFAULT), 0ul}) {
+        char current[256] = {};
+        if (Call(SCI_STYLEGETFONT, style) < static_cast<long>(sizeof current))
+            Call(SCI_STYLEGETFONT, style, reinterpret_cast<long>(current));
+        if (look.face != current)
+            Call(SCI_STYLESETFONT, style, reinterpret_cast<long>(look.face.c_str()));
+        set(SCI_STYLEGETSIZEFRACTIONAL, SCI_STYLESETSIZEFRACTIONAL, style, look.sizeHundredths);
+        set(SCI_STYLEGETBOLD, SCI_STYLESETBOLD, style, look.bold);
+        set(SCI_STYLEGETITALIC, SCI_STYLESETITALIC, style, look.italic);
+        set(SCI_STYLEGETUNDERLINE, SCI_STYLESETUNDERLINE, style, look.underline);
+        set(SCI_STYLEGETFORE, SCI_STYLESETFORE, style, static_cast<long>(look.color));
+    }
+}
+
+void EditControl::SetBackground(std::uint32_t color) {
+    for (unsigned long style : {static_cast<unsigned long>(STYLE_DEFAULT), 0ul})
+        Call(SCI_STYLESETBACK, style, static_cast<long>(color));
+}
+
+int EditControl::LeftMargin() const {
+    return static_cast<int>(Call(SCI_GETMARGINLEFT));
+}
+
+int EditControl::RightMargin() const {
+    return static_cast<int>(Call(SCI_GETMARGINRIGHT));
+}
+
+void EditControl::SetRightMargin(int pixels) {
+    Call(SCI_SETMARGINRIGHT, 0, pixels);
+}
+
+void EditControl::PrepareForPrinting() {
+    Call(SCI_SETPRINTCOLOURMODE, SC_PRINT_COLOURONWHITE);
+    Call(SCI_SETPRINTWRAPMODE, SC_WRAP_WORD);
+}
+
+std::int64_t EditControl::FormatPage(QPainter& painter, const QRect& area, std::int64_t from,
+                                     std::int64_t to) {
+    return SendScintilla(SCI_FORMATRANGE, 1, &painter, area, static_cast<long>(from),
+                         static_cast<long>(to));
 }
 
 }  // namespace vemlo

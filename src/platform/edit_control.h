@@ -9,8 +9,12 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
+
+class QPainter;
+class QRect;
 
 namespace vemlo {
 
@@ -48,17 +52,58 @@ public:
     explicit EditControl(QWidget* parent = nullptr);
     ~EditControl() override;
 
-    // The one primitive: a Scintilla message.
-    long Call(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+    // Scoped guards: each puts back what it changed when it goes, on every path out.
+    // Every change made meanwhile is one undoable step (groups nest).
+    class UndoGroup {
+      public:
+        explicit UndoGroup(EditControl& edit);
+        ~UndoGroup();
+        UndoGroup(const UndoGroup&) = delete;
+        UndoGroup& operator=(const UndoGroup&) = delete;
+
+      private:
+        EditControl& edit_;
+    };
+    // No repainting meanwhile; the control repaints at once when it goes. Not nested.
+    class RedrawOff {
+      public:
+        explicit RedrawOff(EditControl& edit);
+        ~RedrawOff();
+        RedrawOff(const RedrawOff&) = delete;
+        RedrawOff& operator=(const RedrawOff&) = delete;
+
+      private:
+        EditControl& edit_;
+    };
+    // The selection is not shown meanwhile (it is still there). Not nested.
+    class SelectionHidden {
+      public:
+        explicit SelectionHidden(EditControl& edit);
+        ~SelectionHidden();
+        SelectionHidden(const SelectionHidden&) = delete;
+        SelectionHidden& operator=(const SelectionHidden&) = delete;
+
+      private:
+        EditControl& edit_;
+    };
+    // Hides the selection until the selection or caret next moves.
+    void HideSelectionUntilMoved();
 
     // Text length in bytes.
     std::int64_t Length() const;
     // The bytes of [start, end), clamped to the text.
     std::string TextRange(std::int64_t start, std::int64_t end) const;
     std::string SelectedText() const;
+    // The bytes of [start, end) where they lie in the control's memory, clamped to the text;
+    // a range across the gap of its buffer closes the gap first (least work when `start` is
+    // where the last change ended). Valid until the next change.
+    std::string_view BytesInPlace(std::int64_t start, std::int64_t end) const;
+    // The bytes that count as word characters (for whole-word matches).
+    std::string WordCharacters() const;
 
-    // The selection, start <= end.
+    // The selection, start <= end, and the caret (one of its ends).
     Range GetSelection() const;
+    std::int64_t Caret() const;
     // Selects [start, end) with the caret at end. A negative end means the end of the
     // text; start -1 (with end -1) leaves no selection and the caret after the last byte.
     void SetSelection(std::int64_t start, std::int64_t end);
@@ -99,6 +144,11 @@ public:
     // Up to `most` bytes of the text from `position`, where they lie in the control's own
     // memory (never across its gap, so nothing moves): valid until the next change.
     std::string_view TextPiece(std::int64_t position, std::int64_t most) const;
+    // Memory streams. The selection (or the whole text) copied out into the buffer, as much
+    // as fits: returns the bytes written. The buffer's bytes put in place of the selection
+    // (one undoable step) or of the whole text (no undo record), as StreamIn does.
+    std::int64_t CopyOut(std::span<std::uint8_t> buffer, bool selectionOnly);
+    void ReplaceFrom(std::span<const std::uint8_t> bytes, bool selectionOnly);
 
     // Lines as shown: display lines while words wrap, text lines otherwise. 0-based.
     // While words wrap, lines of bytes that are not text (NULs, bytes that make no UTF-8
@@ -111,6 +161,9 @@ public:
     // words do not wrap or the lines already are.
     void ExactLinesToPosition(std::int64_t position) const;
     void ExactLinesTo(std::int64_t line) const;
+    // The first byte of line `line` as shown (see LineFromPosition), or -1 past the last
+    // line. While words wrap, a line's wrapped pieces start where the component breaks it.
+    std::int64_t LineStart(std::int64_t line) const;
 
     // The limit on the text: as much as the memory available lets it grow to (the room the
     // document already holds, or the larger buffer growing past it takes, which must fit in
@@ -131,6 +184,32 @@ public:
     void SetRedraw(bool on);
     // One page down (the space bar in read-only mode).
     void PageDown();
+    // Emits the notices still pending (the event loop would deliver them a little later).
+    void DeliverNotices();
+
+    // The look of the text: one font, size in hundredths of a point, and colours as
+    // 0x00BBGGRR. Setting it changes only what differs (each change lays the text out again).
+    struct TextStyle {
+        std::string face;
+        long sizeHundredths = 1000;
+        bool bold = false;
+        bool italic = false;
+        bool underline = false;
+        std::uint32_t color = 0;
+    };
+    void SetTextStyle(const TextStyle& style);
+    void SetBackground(std::uint32_t color);
+    // Margins beside the text, in pixels.
+    int LeftMargin() const;
+    int RightMargin() const;
+    void SetRightMargin(int pixels);
+
+    // Printing: the control's own page formatter. PrepareForPrinting sets text on the paper's
+    // colour with words wrapped at the page's width; FormatPage draws [from, to) from `from` into
+    // `area` (device units) and returns where the next page starts.
+    void PrepareForPrinting();
+    std::int64_t FormatPage(QPainter& painter, const QRect& area, std::int64_t from,
+                            std::int64_t to);
 
     // Offered every key press first; returning true keeps the key from the control.
     std::function<bool(const EditKeyNotice&)> keyFilter;
@@ -144,6 +223,9 @@ signals:
     void SelectionChanged(std::int64_t start, std::int64_t end);
     // The control refused text: out of memory or beyond the text limit.
     void OutOfSpace();
+    // Before each change made by editing, undo or a replacement (not by a stream-in or by
+    // clearing the text): where it is and how many bytes it adds (or, negative, removes).
+    void AboutToChange(std::int64_t position, std::int64_t delta);
     // With word wrap on, the number of display lines may have changed without an edit (the
     // background wrap went on, lines with estimated heights were laid out).
     void DisplayLinesChanged();
@@ -161,6 +243,14 @@ protected:
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
+    // The one primitive: a Scintilla message, then the notices it caused. Only the control's
+    // own code and the tests' accessor (tests/support/edit_access.h) send raw messages.
+    long Call(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+    friend struct EditControlAccess;
+    // The component's own raw calls are not part of the control's interface.
+    using QsciScintillaBase::SendScintilla;
+    using QsciScintillaBase::SendScintillaPtrResult;
+
     struct Impl;
     Impl* impl_;
 };

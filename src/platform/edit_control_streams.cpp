@@ -1,5 +1,7 @@
-// The Edit control's streams: bytes in from a read callback and out to a write callback.
+// The Edit control's streams: bytes in from a read callback and out to a write callback, and
+// the memory streams over them.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform/edit_control.h"
@@ -13,6 +15,40 @@ namespace {
 constexpr int kReadChunk = 64 * 1024;
 // Bytes handed to a write callback at a time, straight from the control's buffer.
 constexpr std::int64_t kWritePiece = 1024 * 1024;
+
+// A memory stream's position: bytes still to hand over (in) or room left (out), and bytes
+// already taken from or put into the buffer.
+struct MemoryStreamState {
+    std::int64_t remaining = 0;
+    std::int64_t offset = 0;
+};
+
+int StreamInFromMemory(MemoryStreamState& state, const std::uint8_t* base, char* destination,
+                       int wanted, int* got) {
+    if (state.remaining == 0) {
+        *got = 0;
+    } else if (wanted < state.remaining) {
+        std::memcpy(destination, base + state.offset, static_cast<std::size_t>(wanted));
+        state.remaining -= wanted;
+        state.offset += wanted;
+        *got = wanted;
+    } else {
+        std::memcpy(destination, base + state.offset, static_cast<std::size_t>(state.remaining));
+        *got = static_cast<int>(state.remaining);
+        state.remaining = 0;
+    }
+    return 0;
+}
+
+int StreamOutToMemory(MemoryStreamState& state, std::uint8_t* base, const char* source, int count,
+                      int* written) {
+    const std::int64_t n = count < state.remaining ? count : state.remaining;
+    if (n > 0) std::memcpy(base + state.offset, source, static_cast<std::size_t>(n));
+    state.remaining -= n;
+    state.offset += n;
+    *written = static_cast<int>(n);
+    return 0;
+}
 
 }  // namespace
 
@@ -114,6 +150,25 @@ std::string_view EditControl::TextPiece(std::int64_t position, std::int64_t most
     const auto* data = reinterpret_cast<const char*>(
         d.Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(position), end - position));
     return {data, static_cast<std::size_t>(end - position)};
+}
+
+std::int64_t EditControl::CopyOut(std::span<std::uint8_t> buffer, bool selectionOnly) {
+    MemoryStreamState state{static_cast<std::int64_t>(buffer.size()), 0};
+    StreamOut(
+        [&](const char* source, int count, int* written) {
+            return StreamOutToMemory(state, buffer.data(), source, count, written);
+        },
+        selectionOnly);
+    return state.offset;
+}
+
+void EditControl::ReplaceFrom(std::span<const std::uint8_t> bytes, bool selectionOnly) {
+    MemoryStreamState state{static_cast<std::int64_t>(bytes.size()), 0};
+    StreamIn(
+        [&](char* destination, int wanted, int* got) {
+            return StreamInFromMemory(state, bytes.data(), destination, wanted, got);
+        },
+        selectionOnly, static_cast<std::int64_t>(bytes.size()));
 }
 
 }  // namespace vemlo

@@ -13,24 +13,23 @@
 namespace vemlo {
 
 namespace {
-using Base = QsciScintillaBase;
 
 // Print view's wrapping at the printer's line width; the window's own wrapping (as
 // `wordWrapOff` says) and right margin come back on every path out.
 class PrinterWidthWrap {
   public:
     PrinterWidthWrap(AppContext& context, std::int32_t lineTwips)
-        : context_(context), rightMargin_(context.edit.Call(Base::SCI_GETMARGINRIGHT)) {
+        : context_(context), rightMargin_(context.edit.RightMargin()) {
         EditControl& edit = context_.edit;
         const long line = TwipsToDevice(lineTwips, edit.logicalDpiX());
-        const long left = edit.Call(Base::SCI_GETMARGINLEFT);
+        const long left = edit.LeftMargin();
         const long room = edit.viewport()->width() - left - line;
         edit.SetWordWrap(true);
-        edit.Call(Base::SCI_SETMARGINRIGHT, 0, std::max(0L, room));
+        edit.SetRightMargin(static_cast<int>(std::max(0L, room)));
     }
     ~PrinterWidthWrap() {
         EditControl& edit = context_.edit;
-        edit.Call(Base::SCI_SETMARGINRIGHT, 0, rightMargin_);
+        edit.SetRightMargin(rightMargin_);
         edit.SetWordWrap(context_.state.settings.wordWrapOff == 0);
     }
     PrinterWidthWrap(const PrinterWidthWrap&) = delete;
@@ -38,7 +37,7 @@ class PrinterWidthWrap {
 
   private:
     AppContext& context_;
-    long rightMargin_;
+    int rightMargin_;
 };
 }  // namespace
 

@@ -18,8 +18,6 @@ namespace vemlo {
 
 namespace {
 
-using Base = QsciScintillaBase;
-
 // While a job renders, both fonts are in the automatic text colour; the chosen colour comes
 // back (and is applied again) on every path out.
 class AutoColorWhilePrinting {
@@ -119,8 +117,7 @@ bool PrintDocument(AppContext& context, PrinterSetup& setup) {
     }
     EditControl& source = copy ? *copy : edit;
     // Text on the paper's own colour, whatever background the window shows.
-    source.Call(Base::SCI_SETPRINTCOLOURMODE, Base::SC_PRINT_COLOURONWHITE);
-    source.Call(Base::SCI_SETPRINTWRAPMODE, Base::SC_WRAP_WORD);
+    source.PrepareForPrinting();
 
     PrintCancelBox box;
     ui.Open(box);
@@ -139,8 +136,7 @@ bool PrintDocument(AppContext& context, PrinterSetup& setup) {
             break;
         }
         firstPage = false;
-        const long next =
-            source.SendScintilla(Base::SCI_FORMATRANGE, 1, &painter, area, cpMin, cpMax);
+        const long next = static_cast<long>(source.FormatPage(painter, area, cpMin, cpMax));
         // The formatter places nothing on a page too small for the first line: it would
         // return the same position for ever.
         if (next <= cpMin) {

@@ -32,12 +32,7 @@ constexpr std::size_t kSliceBytes = 16 << 20;
 // together when the range spans the gap of its buffer, which costs least when `from` is where
 // the last change ended.
 std::string_view DocumentBytes(const EditControl& edit, std::int64_t from = 0) {
-    const std::int64_t length = edit.Length() - from;
-    if (length <= 0) return {};
-    const auto* data = reinterpret_cast<const char*>(edit.Call(EditControl::SCI_GETRANGEPOINTER,
-                                                               static_cast<unsigned long>(from),
-                                                               static_cast<long>(length)));
-    return {data, static_cast<std::size_t>(length)};
+    return edit.BytesInPlace(from, edit.Length());
 }
 
 // Swallows close requests while it is installed.
@@ -55,13 +50,8 @@ FindOptions OptionsFor(const EditControl& edit, std::uint32_t flags) {
     options.matchCase = (flags & kFrMatchCase) != 0;
     options.wholeWord = (flags & kFrWholeWord) != 0;
     options.caseMode = LocaleIsUtf8() ? CaseMode::kUtf8 : CaseMode::kLatin1;
-    const long count = edit.Call(EditControl::SCI_GETWORDCHARS, 0, 0);
-    if (count > 0) {
-        std::string words(static_cast<std::size_t>(count) + 1, '\0');
-        edit.Call(EditControl::SCI_GETWORDCHARS, 0, reinterpret_cast<long>(words.data()));
-        words.resize(static_cast<std::size_t>(count));
-        options.words = WordBytesOf(words);
-    }
+    const std::string words = edit.WordCharacters();
+    if (!words.empty()) options.words = WordBytesOf(words);
     return options;
 }
 
@@ -144,26 +134,26 @@ void FindReplace::SearchStep() {
 
     if (replaceAll) {
         WaitCursor wait(ui);
-        edit.Call(EditControl::SCI_HIDESELECTION, 1);
-        ++context_.state.busy;
-        for (;;) {
-            const long count = ReplaceAllFrom(start);
-            if (count > 0) {
-                // The title shows the changed document while the count is up, though the
-                // dialog is still open.
-                context_.host.RefreshTitle();
-                char text[64];
-                std::snprintf(text, sizeof text, "Replaced %ld occurrence(s)", count);
-                ui.MessageBox(text, kProgramTitle, Buttons::Ok, Icon::Information);
-                break;
+        {
+            const EditControl::SelectionHidden hidden(edit);
+            const ModeHold busy(context_.state.busy);
+            for (;;) {
+                const long count = ReplaceAllFrom(start);
+                if (count > 0) {
+                    // The title shows the changed document while the count is up, though the
+                    // dialog is still open.
+                    context_.host.RefreshTitle();
+                    char text[64];
+                    std::snprintf(text, sizeof text, "Replaced %ld occurrence(s)", count);
+                    ui.MessageBox(text, kProgramTitle, Buttons::Ok, Icon::Information);
+                    break;
+                }
+                if (ui.MessageBox(kNotFound, kProgramTitle, Buttons::OkCancel, Icon::Information) !=
+                    kIdOk)
+                    break;
+                start = 0;
             }
-            if (ui.MessageBox(kNotFound, kProgramTitle, Buttons::OkCancel, Icon::Information) !=
-                kIdOk)
-                break;
-            start = 0;
         }
-        --context_.state.busy;
-        edit.Call(EditControl::SCI_HIDESELECTION, 0);
         // The status item missed the moves made while it ran.
         context_.host.RefreshStatus();
         return;
@@ -201,7 +191,7 @@ long FindReplace::ReplaceAllFrom(std::int64_t start) {
     std::int64_t position = start;
     long count = 0;
     bool more = true;
-    edit.Call(EditControl::SCI_BEGINUNDOACTION);  // every slice in one step
+    const EditControl::UndoGroup step(edit);  // every slice in one step
     while (more) {
         more = false;
         // The slice's text starts a byte early: the whole-word rule looks at the byte before.
@@ -256,7 +246,6 @@ long FindReplace::ReplaceAllFrom(std::int64_t start) {
         position = stretch + static_cast<std::int64_t>(out.size());
         if (more) LetTheWindowPaint();
     }
-    edit.Call(EditControl::SCI_ENDUNDOACTION);
     return count;
 }
 
@@ -266,9 +255,10 @@ void FindReplace::LetTheWindowPaint() {
     QWidget* window = context_.edit.window();
     HoldCloses hold;
     window->installEventFilter(&hold);
-    ++context_.state.streaming;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    --context_.state.streaming;
+    {
+        const ModeHold streaming(context_.state.streaming);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     window->removeEventFilter(&hold);
 }
 

@@ -39,28 +39,15 @@ bool AskBothNumbers(Ui& ui, PromptRecord& record, const char* caption, const cha
 }  // namespace
 
 std::int64_t LineStart(const EditControl& edit, std::int64_t line) {
-    using E = EditControl;
     // Display line numbers counted exactly, not from estimated heights.
     if (line < 0) {
-        const long caret = edit.Call(E::SCI_GETCURRENTPOS);
+        const std::int64_t caret = edit.Caret();
         edit.ExactLinesToPosition(caret);
         line = edit.LineFromPosition(caret);
     } else {
         edit.ExactLinesTo(line);
     }
-    if (line >= edit.LineCount()) return -1;
-    if (!edit.WordWrap())
-        return edit.Call(E::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    // A display line: its text line, and which of that line's wrapped pieces it is.
-    const long textLine = edit.Call(E::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(line));
-    const long piece = static_cast<long>(line) -
-                       edit.Call(E::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(textLine));
-    const long start = edit.Call(E::SCI_POSITIONFROMLINE, static_cast<unsigned long>(textLine));
-    if (piece <= 0) return start;
-    const long x = edit.Call(E::SCI_POINTXFROMPOSITION, 0, start);
-    const long y = edit.Call(E::SCI_POINTYFROMPOSITION, 0, start) +
-                   piece * edit.Call(E::SCI_TEXTHEIGHT, static_cast<unsigned long>(textLine));
-    return edit.Call(E::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(x), y);
+    return edit.LineStart(line);
 }
 
 void GoToLine(AppContext& context) {

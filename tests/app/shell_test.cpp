@@ -14,6 +14,9 @@
 #include "platform/clipboard.h"
 #include "support/app_fixture.h"
 #include "sys/paths.h"
+#include "support/edit_access.h"
+
+using vemlo::test::SciCall;
 
 namespace vemlo::test {
 namespace {
@@ -239,8 +242,8 @@ TEST_F(ShellTest, CtrlSelectCopiesTheSelectionTheReleaseLeaves) {
     SetClipboardBytes("old");
     const auto point = [&](long pos) {
         using Sci = QsciScintillaBase;
-        return QPoint(static_cast<int>(edit().Call(Sci::SCI_POINTXFROMPOSITION, 0, pos)) + 1,
-                      static_cast<int>(edit().Call(Sci::SCI_POINTYFROMPOSITION, 0, pos)) + 3);
+        return QPoint(static_cast<int>(SciCall(edit(), Sci::SCI_POINTXFROMPOSITION, 0, pos)) + 1,
+                      static_cast<int>(SciCall(edit(), Sci::SCI_POINTYFROMPOSITION, 0, pos)) + 3);
     };
     struct Drag {
         long from, movedTo, releasedAt;

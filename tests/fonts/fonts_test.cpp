@@ -9,6 +9,9 @@
 #include "app/menus.h"
 #include "fonts/font_dialogs.h"
 #include "support/app_fixture.h"
+#include "support/edit_access.h"
+
+using vemlo::test::SciCall;
 
 namespace vemlo::test {
 namespace {
@@ -20,12 +23,12 @@ class FontsTest : public AppTest {
     // What the control shows: the face and size (hundredths of a point) of the text's style.
     std::string ShownFace() {
         char face[128] = {};
-        edit().Call(Base::SCI_STYLEGETFONT, 0, reinterpret_cast<long>(face));
+        SciCall(edit(), Base::SCI_STYLEGETFONT, 0, reinterpret_cast<long>(face));
         return face;
     }
-    long ShownSize() { return edit().Call(Base::SCI_STYLEGETSIZEFRACTIONAL, 0); }
-    long ShownBackground() { return edit().Call(Base::SCI_STYLEGETBACK, 0); }
-    long ShownBold() { return edit().Call(Base::SCI_STYLEGETBOLD, 0); }
+    long ShownSize() { return SciCall(edit(), Base::SCI_STYLEGETSIZEFRACTIONAL, 0); }
+    long ShownBackground() { return SciCall(edit(), Base::SCI_STYLEGETBACK, 0); }
+    long ShownBold() { return SciCall(edit(), Base::SCI_STYLEGETBOLD, 0); }
 
     // Font 1 or Font 2 with Ctrl held, answered by `pick`.
     void EditFont(cmd::Id id, std::function<bool(FontDialog&)> pick) {

@@ -11,6 +11,9 @@
 
 #include "platform/edit_control.h"
 #include "support/edit_window.h"
+#include "support/edit_access.h"
+
+using vemlo::test::SciCall;
 
 namespace vemlo {
 namespace {
@@ -53,7 +56,7 @@ struct Window : test::EditWindow {
 
 void Load(EditControl& edit, int codePage, const std::string& bytes) {
     edit.ClearAll();
-    edit.Call(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(codePage));
+    SciCall(edit, Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(codePage));
     edit.ReplaceSelection(bytes, false);
 }
 
@@ -88,7 +91,7 @@ TEST(EditControlAccessible, CaretSelectionAndLineReadInUtf16OffsetsOfTheShownTex
 
     // A selection from the euro sign to the stray byte, made backwards.
     const std::size_t from = text.find("\xE2\x82\xAC"), to = text.find("\xE9") + 1;
-    w.edit->Call(Sci::SCI_SETSEL, to, static_cast<long>(from));
+    SciCall(*w.edit, Sci::SCI_SETSEL, to, static_cast<long>(from));
     ASSERT_EQ(t->selectionCount(), 1);
     t->selection(0, &start, &end);
     EXPECT_EQ(start, Utf16Offset(text, from));

@@ -29,6 +29,9 @@
 #include "support/edit_window.h"
 #include "vemlo_measure.h"
 #include "vemlo_wrap.h"
+#include "support/edit_access.h"
+
+using vemlo::test::SciCall;
 
 namespace vemlo {
 namespace {
@@ -43,14 +46,14 @@ struct Window : test::EditWindow {
 
 // Shows `bytes` as UTF-8 in the family, as one line.
 void Show(EditControl& edit, const QString& family, const std::string& bytes) {
-    edit.Call(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    SciCall(edit, Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
     const QByteArray face = family.toUtf8();
     for (unsigned long style : {static_cast<unsigned long>(Sci::STYLE_DEFAULT), 0ul}) {
-        edit.Call(Sci::SCI_STYLESETFONT, style, reinterpret_cast<long>(face.constData()));
-        edit.Call(Sci::SCI_STYLESETSIZE, style, kPoints);
+        SciCall(edit, Sci::SCI_STYLESETFONT, style, reinterpret_cast<long>(face.constData()));
+        SciCall(edit, Sci::SCI_STYLESETSIZE, style, kPoints);
     }
     edit.ClearAll();
-    edit.Call(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    SciCall(edit, Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
     edit.ReplaceSelection(bytes, false);
     edit.SetSelection(0, 0);
 }
@@ -86,7 +89,7 @@ std::vector<Boundary> QtBoundaries(const std::string& bytes, const QString& fami
 }
 
 long PointX(EditControl& edit, long pos) {
-    return edit.Call(Sci::SCI_POINTXFROMPOSITION, 0, pos);
+    return SciCall(edit, Sci::SCI_POINTXFROMPOSITION, 0, pos);
 }
 
 // How a line is measured: by cached advances alone, by advances and pieces that need shaping
@@ -123,7 +126,7 @@ TEST(EditControlLayout, CaretSelectionAndClicksLandOnTheBytesQtDrawsThere) {
         w.edit->viewport()->repaint();
         const long x0 = PointX(edit, 0);
         const std::vector<Boundary> stops = QtBoundaries(c.bytes, fixed, edit.viewport());
-        const long y = edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, 0) + 4;
+        const long y = SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, 0) + 4;
         const qsci::MeasureCounts after = qsci::Counts();
         switch (c.path) {
             case kAdvances:
@@ -236,24 +239,24 @@ TEST(EditControlLayout, BlinkingCaretRepaintsOnlyItsDisplayLine) {
     } paints;
     test::EditWindow w(QSize(600, 400), true);
     EditControl& edit = *w.edit;
-    edit.Call(Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_WORD);
+    SciCall(edit, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_WORD);
     std::string line;
     while (line.size() < 20000) line += "word wrap line ";
     edit.ReplaceSelection(line + "\r\nshort\r\n", false);
-    const long lineHeight = edit.Call(Sci::SCI_TEXTHEIGHT, 0);
+    const long lineHeight = SciCall(edit, Sci::SCI_TEXTHEIGHT, 0);
     for (const long pos : {5000L, static_cast<long>(line.size() + 3)}) {
         SCOPED_TRACE(pos);
-        edit.Call(Sci::SCI_GOTOPOS, static_cast<unsigned long>(pos));
+        SciCall(edit, Sci::SCI_GOTOPOS, static_cast<unsigned long>(pos));
         QTest::qWait(100);  // the wrap settles
-        edit.Call(Sci::SCI_SCROLLCARET);
-        edit.Call(Sci::SCI_SETCARETPERIOD, 50);
+        SciCall(edit, Sci::SCI_SCROLLCARET);
+        SciCall(edit, Sci::SCI_SETCARETPERIOD, 50);
         QTest::qWait(100);
         edit.viewport()->installEventFilter(&paints);
         paints.rects.clear();
         QTest::qWait(400);  // several blinks
         edit.viewport()->removeEventFilter(&paints);
         ASSERT_FALSE(paints.rects.empty());
-        const long caretY = edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, pos);
+        const long caretY = SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, pos);
         ASSERT_GE(caretY, 0);
         ASSERT_LT(caretY, edit.viewport()->height());
         for (const QRect& r : paints.rects) {
@@ -279,12 +282,12 @@ TEST(EditControlLayout, WrappedLineCountsMatchTheLaidOutWidths) {
             edit.SetWordWrap(false);
             QCoreApplication::processEvents();  // the component unwraps when idle
             Show(edit, family, "");
-            const long wrapWidth = edit.viewport()->width() - edit.Call(Sci::SCI_GETMARGINLEFT) -
-                                   edit.Call(Sci::SCI_GETMARGINRIGHT) - 10;
+            const long wrapWidth = edit.viewport()->width() - SciCall(edit, Sci::SCI_GETMARGINLEFT) -
+                                   SciCall(edit, Sci::SCI_GETMARGINRIGHT) - 10;
             // About how many characters fit, from the width of the pattern.
             const QByteArray sample(pattern.c_str());
             const long patternWidth =
-                edit.Call(Sci::SCI_TEXTWIDTH, 0, reinterpret_cast<long>(sample.constData()));
+                SciCall(edit, Sci::SCI_TEXTWIDTH, 0, reinterpret_cast<long>(sample.constData()));
             ASSERT_GT(patternWidth, 0);
             const long fit = wrapWidth * static_cast<long>(pattern.size()) / patternWidth;
             std::string text;
@@ -293,26 +296,26 @@ TEST(EditControlLayout, WrappedLineCountsMatchTheLaidOutWidths) {
                 text += "\r\n";
             }
             Show(edit, family, text);
-            const long lines = edit.Call(Sci::SCI_GETLINECOUNT) - 1;
+            const long lines = SciCall(edit, Sci::SCI_GETLINECOUNT) - 1;
             std::vector<long> widths;
             for (long line = 0; line < lines; ++line) {
-                const long start = edit.Call(Sci::SCI_POSITIONFROMLINE, line);
-                const long end = edit.Call(Sci::SCI_GETLINEENDPOSITION, line);
+                const long start = SciCall(edit, Sci::SCI_POSITIONFROMLINE, line);
+                const long end = SciCall(edit, Sci::SCI_GETLINEENDPOSITION, line);
                 widths.push_back(PointX(edit, end) - PointX(edit, start));
             }
             edit.SetWordWrap(true);
-            edit.Call(Sci::SCI_DOCUMENTEND);  // wraps every line now
+            SciCall(edit, Sci::SCI_DOCUMENTEND);  // wraps every line now
             // The scroll bars may have changed: the width the lines wrap at is now's.
-            const long now = edit.viewport()->width() - edit.Call(Sci::SCI_GETMARGINLEFT) -
-                             edit.Call(Sci::SCI_GETMARGINRIGHT);
+            const long now = edit.viewport()->width() - SciCall(edit, Sci::SCI_GETMARGINLEFT) -
+                             SciCall(edit, Sci::SCI_GETMARGINRIGHT);
             int fitting = 0;
             for (long line = 0; line < lines; ++line) {
                 const bool fits = widths[static_cast<std::size_t>(line)] < now;
                 fitting += fits;
                 // The display lines the line was given, and what a layout of it says.
-                const long height = edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, line + 1) -
-                                    edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, line);
-                EXPECT_EQ(edit.Call(Sci::SCI_WRAPCOUNT, line), fits ? 1 : 2);
+                const long height = SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line + 1) -
+                                    SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line);
+                EXPECT_EQ(SciCall(edit, Sci::SCI_WRAPCOUNT, line), fits ? 1 : 2);
                 EXPECT_EQ(height, fits ? 1 : 2)
                     << "line " << line << ", " << widths[static_cast<std::size_t>(line)]
                     << " px wide, wrapped at " << now;
@@ -351,14 +354,14 @@ TEST(EditControlLayout, LongLinesWrapAfterTheLastSpaceThatFits) {
         std::vector<long> xs(static_cast<std::size_t>(n + 1));
         for (long i = 0; i <= n; ++i) xs[static_cast<std::size_t>(i)] = PointX(edit, i);
         edit.SetWordWrap(true);
-        edit.Call(Sci::SCI_DOCUMENTEND);
-        const long width = edit.viewport()->width() - edit.Call(Sci::SCI_GETMARGINLEFT) -
-                           edit.Call(Sci::SCI_GETMARGINRIGHT);
+        SciCall(edit, Sci::SCI_DOCUMENTEND);
+        const long width = edit.viewport()->width() - SciCall(edit, Sci::SCI_GETMARGINLEFT) -
+                           SciCall(edit, Sci::SCI_GETMARGINRIGHT);
         // The display lines' starts, from where the caret would be drawn.
         std::vector<long> starts{0};
         for (long i = 1; i < n; ++i)
-            if (edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, i) !=
-                edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, i - 1))
+            if (SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, i) !=
+                SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, i - 1))
                 starts.push_back(i);
         ASSERT_GT(starts.size(), 3u);
         starts.push_back(n);
@@ -403,19 +406,19 @@ TEST(EditControlLayout, RepresentationsOfBytesFollowWhatIsSetAndCleared) {
         Show(edit, fixed, text);
         // The width the byte takes, laid out again (a representation alone does not ask for it).
         const auto width = [&] {
-            edit.Call(Sci::SCI_STYLESETSIZE, 0, kPoints);
+            SciCall(edit, Sci::SCI_STYLESETSIZE, 0, kPoints);
             return PointX(edit, after) - PointX(edit, 2);
         };
         const long own = width(), cell = PointX(edit, 1) - PointX(edit, 0);
         const std::string key = c.byte[0] != '\0' ? c.byte : std::string();  // NUL: the empty key
         const auto set = [&] {
-            edit.Call(Sci::SCI_SETREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()),
+            SciCall(edit, Sci::SCI_SETREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()),
                       reinterpret_cast<long>("A LONG NAME"));
         };
         set();
         const long named = width();
         EXPECT_GT(named, own + 5 * cell);
-        edit.Call(Sci::SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()));
+        SciCall(edit, Sci::SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()));
         const long cleared = width();
         EXPECT_LT(cleared, named);
         if (c.byte == "m" || c.byte == "\xC3\xA9") {
@@ -423,7 +426,7 @@ TEST(EditControlLayout, RepresentationsOfBytesFollowWhatIsSetAndCleared) {
         }
         set();  // found again once set again
         EXPECT_EQ(width(), named);
-        edit.Call(Sci::SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()));
+        SciCall(edit, Sci::SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()));
     }
 }
 
@@ -475,13 +478,13 @@ TEST(EditControlLayout, EditsInALongWrappedLineLayItOutAsAFreshOne) {
     }
     // Where each byte is drawn, and how many display lines the line takes.
     const auto layout = [](EditControl& edit) {
-        edit.Call(Sci::SCI_DOCUMENTEND);  // wraps the line now
-        edit.Call(Sci::SCI_SETFIRSTVISIBLELINE, 0);
-        const long height = edit.Call(Sci::SCI_TEXTHEIGHT, 0);
-        std::vector<long> places{edit.Call(Sci::SCI_WRAPCOUNT, 0)};
+        SciCall(edit, Sci::SCI_DOCUMENTEND);  // wraps the line now
+        SciCall(edit, Sci::SCI_SETFIRSTVISIBLELINE, 0);
+        const long height = SciCall(edit, Sci::SCI_TEXTHEIGHT, 0);
+        std::vector<long> places{SciCall(edit, Sci::SCI_WRAPCOUNT, 0)};
         for (long pos = 0; pos <= static_cast<long>(edit.Length()); ++pos) {
             places.push_back(PointX(edit, pos));
-            places.push_back(edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, pos) / height);
+            places.push_back(SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, pos) / height);
         }
         return places;
     };
@@ -762,33 +765,33 @@ TEST(EditControlLayout, LinesThatAreNotTextAreLaidOutWhenShownOrAsked) {
     const auto inexact = [&edit](long from, long to) {
         long n = 0;
         for (long line = from; line < to; ++line)
-            n += edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, line + 1) -
-                     edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, line) !=
-                 edit.Call(Sci::SCI_WRAPCOUNT, line);
+            n += SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line + 1) -
+                     SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line) !=
+                 SciCall(edit, Sci::SCI_WRAPCOUNT, line);
         return n;
     };
     const auto windowLines = [&edit] {
-        const long top = edit.Call(Sci::SCI_DOCLINEFROMVISIBLE, edit.Call(Sci::SCI_GETFIRSTVISIBLELINE));
-        const long bottom = edit.Call(Sci::SCI_DOCLINEFROMVISIBLE,
-                                      edit.Call(Sci::SCI_GETFIRSTVISIBLELINE) + edit.Call(Sci::SCI_LINESONSCREEN));
+        const long top = SciCall(edit, Sci::SCI_DOCLINEFROMVISIBLE, SciCall(edit, Sci::SCI_GETFIRSTVISIBLELINE));
+        const long bottom = SciCall(edit, Sci::SCI_DOCLINEFROMVISIBLE,
+                                      SciCall(edit, Sci::SCI_GETFIRSTVISIBLELINE) + SciCall(edit, Sci::SCI_LINESONSCREEN));
         return std::make_pair(top, bottom + 1);
     };
     const auto caretInWindow = [&edit] {
-        const long y = edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, edit.Call(Sci::SCI_GETCURRENTPOS));
+        const long y = SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, SciCall(edit, Sci::SCI_GETCURRENTPOS));
         return y >= 0 && y < edit.viewport()->height();
     };
-    long lines = edit.Call(Sci::SCI_GETLINECOUNT) - 1;  // the last, empty line aside
+    long lines = SciCall(edit, Sci::SCI_GETLINECOUNT) - 1;  // the last, empty line aside
     auto [top, bottom] = windowLines();
     EXPECT_EQ(inexact(top, bottom), 0);
     // The lines below the window were estimated, not laid out: asking lays them out.
-    EXPECT_GT(edit.Call(vemlo::qsci::kWrapExactly, 1000), 900);
-    EXPECT_EQ(edit.Call(vemlo::qsci::kWrapExactly, 1000), 0);
+    EXPECT_GT(SciCall(edit, vemlo::qsci::kWrapExactly, 1000), 900);
+    EXPECT_EQ(SciCall(edit, vemlo::qsci::kWrapExactly, 1000), 0);
     EXPECT_EQ(inexact(0, 1001), 0);
 
     // The caret to the middle and to the end: the window there is laid out, the caret in it.
     for (const long line : {1500L, lines}) {
         SCOPED_TRACE(line);
-        edit.SetSelection(edit.Call(Sci::SCI_POSITIONFROMLINE, line), edit.Call(Sci::SCI_POSITIONFROMLINE, line));
+        edit.SetSelection(SciCall(edit, Sci::SCI_POSITIONFROMLINE, line), SciCall(edit, Sci::SCI_POSITIONFROMLINE, line));
         Settle(edit);
         std::tie(top, bottom) = windowLines();
         EXPECT_LE(top, line);
@@ -800,20 +803,20 @@ TEST(EditControlLayout, LinesThatAreNotTextAreLaidOutWhenShownOrAsked) {
     // Lines added at the top and removed above the laid-out middle, then every line asked for.
     edit.SetSelection(0, 0);
     edit.ReplaceSelection("one\r\ntwo\r\nthree\r\n", true);
-    edit.SetSelection(edit.Call(Sci::SCI_POSITIONFROMLINE, 500), edit.Call(Sci::SCI_POSITIONFROMLINE, 600));
+    edit.SetSelection(SciCall(edit, Sci::SCI_POSITIONFROMLINE, 500), SciCall(edit, Sci::SCI_POSITIONFROMLINE, 600));
     edit.ClearSelection();
     Settle(edit);
-    lines = edit.Call(Sci::SCI_GETLINECOUNT) - 1;
+    lines = SciCall(edit, Sci::SCI_GETLINECOUNT) - 1;
     ASSERT_EQ(lines, 3000 + 3 - 100);
     // The lines laid out above stay laid out, moved down by 3 and up by 100 (but the line
     // the deletion ends in, wrapped again); the lines after them are still estimated.
-    EXPECT_LE(edit.Call(vemlo::qsci::kWrapExactly, 1000 + 3 - 100), 1);
-    EXPECT_GT(edit.Call(vemlo::qsci::kWrapExactly, 1200), 150);
+    EXPECT_LE(SciCall(edit, vemlo::qsci::kWrapExactly, 1000 + 3 - 100), 1);
+    EXPECT_GT(SciCall(edit, vemlo::qsci::kWrapExactly, 1200), 150);
     edit.ExactLinesTo(edit.LineCount());
-    EXPECT_EQ(edit.Call(vemlo::qsci::kWrapExactly, lines), 0);
+    EXPECT_EQ(SciCall(edit, vemlo::qsci::kWrapExactly, lines), 0);
     EXPECT_EQ(inexact(0, lines), 0);
     long total = 1;  // the empty last line
-    for (long line = 0; line < lines; ++line) total += edit.Call(Sci::SCI_WRAPCOUNT, line);
+    for (long line = 0; line < lines; ++line) total += SciCall(edit, Sci::SCI_WRAPCOUNT, line);
     EXPECT_EQ(edit.LineCount(), total);
 }
 

@@ -19,6 +19,9 @@
 #include "sys/memory.h"
 #include "platform/text.h"
 #include "support/edit_window.h"
+#include "support/edit_access.h"
+
+using vemlo::test::SciCall;
 
 namespace vemlo {
 namespace {
@@ -172,10 +175,10 @@ TEST(EditControlStreams, LineStartsAreRightWhateverTheFirstPieceSuggests) {
         for (std::size_t i = 0; i < text.size(); ++i)
             if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
                 starts.push_back(static_cast<std::int64_t>(i) + 1);
-        ASSERT_EQ(edit.Call(Sci::SCI_GETLINECOUNT), static_cast<long>(starts.size()));
+        ASSERT_EQ(SciCall(edit, Sci::SCI_GETLINECOUNT), static_cast<long>(starts.size()));
         for (std::size_t line = 0; line < starts.size(); line += 997)
-            EXPECT_EQ(edit.Call(Sci::SCI_POSITIONFROMLINE, line), starts[line]) << line;
-        EXPECT_EQ(edit.Call(Sci::SCI_POSITIONFROMLINE, starts.size() - 1), starts.back());
+            EXPECT_EQ(SciCall(edit, Sci::SCI_POSITIONFROMLINE, line), starts[line]) << line;
+        EXPECT_EQ(SciCall(edit, Sci::SCI_POSITIONFROMLINE, starts.size() - 1), starts.back());
         EXPECT_EQ(StreamOut(edit, false), text);
     }
 }
@@ -316,7 +319,7 @@ TEST(EditControlStreams, StreamsWorkInReadOnlyModeAndKeepIt) {
     ASSERT_EQ(StreamIn(edit, "loaded", false), 0);
     EXPECT_EQ(edit.TextRange(0, -1), "loaded");
     EXPECT_TRUE(edit.IsReadOnly());
-    EXPECT_NE(edit.Call(Sci::SCI_GETREADONLY), 0);
+    EXPECT_NE(SciCall(edit, Sci::SCI_GETREADONLY), 0);
 }
 
 // --- Set-up ---------------------------------------------------------------------------------
@@ -326,16 +329,16 @@ TEST(EditControlSetup, DocumentSettingsHoldAfterEveryDocumentReplacement) {
     const auto check = [&](const char* when) {
         SCOPED_TRACE(when);
         // Unstyled, with 64-bit positions and line starts (texts past 2 GB).
-        EXPECT_EQ(edit.Call(Sci::SCI_GETDOCUMENTOPTIONS),
+        EXPECT_EQ(SciCall(edit, Sci::SCI_GETDOCUMENTOPTIONS),
                   Sci::SC_DOCUMENTOPTION_STYLES_NONE | Sci::SC_DOCUMENTOPTION_TEXT_LARGE);
-        EXPECT_EQ(edit.Call(Sci::SCI_GETEOLMODE), Sci::SC_EOL_CRLF);
-        EXPECT_EQ(edit.Call(Sci::SCI_GETCODEPAGE), LocaleIsUtf8() ? Sci::SC_CP_UTF8 : 0);
-        EXPECT_EQ(edit.Call(Sci::SCI_GETMODEVENTMASK),
+        EXPECT_EQ(SciCall(edit, Sci::SCI_GETEOLMODE), Sci::SC_EOL_CRLF);
+        EXPECT_EQ(SciCall(edit, Sci::SCI_GETCODEPAGE), LocaleIsUtf8() ? Sci::SC_CP_UTF8 : 0);
+        EXPECT_EQ(SciCall(edit, Sci::SCI_GETMODEVENTMASK),
                   Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_CONTAINER);
-        for (long m = 0; m < edit.Call(Sci::SCI_GETMARGINS); ++m)
-            EXPECT_EQ(edit.Call(Sci::SCI_GETMARGINWIDTHN, static_cast<unsigned long>(m)), 0);
-        EXPECT_GE(edit.Call(Sci::SCI_GETMARGINLEFT), 2);
-        EXPECT_LE(edit.Call(Sci::SCI_GETMARGINLEFT), 5);
+        for (long m = 0; m < SciCall(edit, Sci::SCI_GETMARGINS); ++m)
+            EXPECT_EQ(SciCall(edit, Sci::SCI_GETMARGINWIDTHN, static_cast<unsigned long>(m)), 0);
+        EXPECT_GE(SciCall(edit, Sci::SCI_GETMARGINLEFT), 2);
+        EXPECT_LE(SciCall(edit, Sci::SCI_GETMARGINLEFT), 5);
     };
     check("new");
     ASSERT_EQ(StreamIn(edit, "text", false), 0);
@@ -411,15 +414,15 @@ TEST(EditControlNotices, ApiCallsReportBeforeTheyReturn) {
     EXPECT_EQ(edit.TextRange(0, -1), "abcdef");
 
     n.Reset();
-    edit.Call(Sci::SCI_SETSEL, 0, 2);
+    SciCall(edit, Sci::SCI_SETSEL, 0, 2);
     EXPECT_EQ(n.selections, 1);
     EXPECT_EQ(n.end, 2);
 
     // A change that bypasses every call and event of ours still gets its notices, a moment
     // later.
     n.Reset();
-    edit.SendScintilla(Sci::SCI_APPENDTEXT, 2UL, "xy");
-    edit.SendScintilla(Sci::SCI_GOTOPOS, 8L);
+    test::Component(edit).SendScintilla(Sci::SCI_APPENDTEXT, 2UL, "xy");
+    test::Component(edit).SendScintilla(Sci::SCI_GOTOPOS, 8L);
     QCoreApplication::processEvents();
     EXPECT_EQ(n.changed, 1);
     EXPECT_EQ(n.start, 8);
@@ -438,8 +441,8 @@ TEST(EditControlNotices, DroppedTextGoesInByteForByteAndReports) {
     EditControl& edit = *w.edit;
     edit.ReplaceSelection("ab", true);
     Notices n(edit);
-    const QPoint end(static_cast<int>(edit.Call(Sci::SCI_POINTXFROMPOSITION, 0, 2)) + 1,
-                     static_cast<int>(edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, 2)) + 2);
+    const QPoint end(static_cast<int>(SciCall(edit, Sci::SCI_POINTXFROMPOSITION, 0, 2)) + 1,
+                     static_cast<int>(SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, 2)) + 2);
 
     const std::string ours("x\0\ny\r", 5);
     std::unique_ptr<QMimeData> mime(MimeDataForBytes(ours));
@@ -799,8 +802,8 @@ TEST(EditControlMouse, CtrlDragSelectsAStreamNotARectangle) {
     EditControl& edit = *w.edit;
     edit.ReplaceSelection("first line\r\nsecond line\r\nthird", true);
     const auto point = [&](long pos) {
-        return QPoint(static_cast<int>(edit.Call(Sci::SCI_POINTXFROMPOSITION, 0, pos)) + 1,
-                      static_cast<int>(edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, pos)) + 3);
+        return QPoint(static_cast<int>(SciCall(edit, Sci::SCI_POINTXFROMPOSITION, 0, pos)) + 1,
+                      static_cast<int>(SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, pos)) + 3);
     };
     Notices n(edit);
     QTest::mousePress(edit.viewport(), Qt::LeftButton, Qt::ControlModifier, point(2));
@@ -810,8 +813,8 @@ TEST(EditControlMouse, CtrlDragSelectsAStreamNotARectangle) {
                      Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
     QCoreApplication::sendEvent(edit.viewport(), &move);
     QTest::mouseRelease(edit.viewport(), Qt::LeftButton, Qt::ControlModifier, point(16));
-    EXPECT_EQ(edit.Call(Sci::SCI_GETSELECTIONS), 1);
-    EXPECT_EQ(edit.Call(Sci::SCI_SELECTIONISRECTANGLE), 0);
+    EXPECT_EQ(SciCall(edit, Sci::SCI_GETSELECTIONS), 1);
+    EXPECT_EQ(SciCall(edit, Sci::SCI_SELECTIONISRECTANGLE), 0);
     EXPECT_EQ(edit.GetSelection().start, 2);
     EXPECT_EQ(edit.GetSelection().end, 16);
     EXPECT_EQ(n.start, 2);
@@ -872,16 +875,16 @@ TEST(EditControlWrap, CtrlEndLaysOutTheLinesAroundTheEndOnly) {
     const std::string line = std::string(300, 'w') + " words that wrap\r\n";
     for (int i = 0; i < 6000; ++i) text += line;
     ASSERT_EQ(StreamIn(edit, text, false), 0);
-    const long lines = edit.Call(Sci::SCI_GETLINECOUNT);
+    const long lines = SciCall(edit, Sci::SCI_GETLINECOUNT);
     // The display lines a text line has now (what is laid out so far).
     const auto height = [&](long l) {
-        return edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(l + 1)) -
-               edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(l));
+        return SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(l + 1)) -
+               SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(l));
     };
     const auto caretShown = [&] {
-        const long first = edit.Call(Sci::SCI_GETFIRSTVISIBLELINE);
+        const long first = SciCall(edit, Sci::SCI_GETFIRSTVISIBLELINE);
         const long caret = edit.LineFromPosition(edit.GetSelection().start);
-        return caret >= first && caret < first + edit.Call(Sci::SCI_LINESONSCREEN);
+        return caret >= first && caret < first + SciCall(edit, Sci::SCI_LINESONSCREEN);
     };
     ASSERT_EQ(height(lines / 2), 1) << "not laid out yet";
     QTest::keyClick(&edit, Qt::Key_End, Qt::ControlModifier);
@@ -967,7 +970,7 @@ TEST(EditControlSelection, SetSelectionFollowsExSetSel) {
         edit.SetSelection(c.start, c.end);
         EXPECT_EQ(edit.GetSelection().start, c.wantStart);
         EXPECT_EQ(edit.GetSelection().end, c.wantEnd);
-        EXPECT_EQ(edit.Call(Sci::SCI_GETCURRENTPOS), c.wantCaret);
+        EXPECT_EQ(SciCall(edit, Sci::SCI_GETCURRENTPOS), c.wantCaret);
     }
 }
 
@@ -1016,9 +1019,9 @@ TEST(EditControlLines, LineStartsFollowEveryInsertion) {
     };
     const auto check = [&](const EditControl& edit, const std::string& t) {
         const std::vector<std::int64_t> want = starts(t);
-        ASSERT_EQ(edit.Call(Sci::SCI_GETLINECOUNT), static_cast<long>(want.size()));
+        ASSERT_EQ(SciCall(edit, Sci::SCI_GETLINECOUNT), static_cast<long>(want.size()));
         for (std::size_t line = 0; line < want.size(); ++line)
-            ASSERT_EQ(edit.Call(Sci::SCI_POSITIONFROMLINE, line), want[line]) << "line " << line;
+            ASSERT_EQ(SciCall(edit, Sci::SCI_POSITIONFROMLINE, line), want[line]) << "line " << line;
     };
     const std::string whole = text(20000);
     for (std::size_t chunk : {1u, 3u, 8u, 9u, 4096u}) {

@@ -13,6 +13,9 @@
 #include "print/print_dialogs.h"
 #include "support/app_fixture.h"
 #include "vemlo_measure.h"
+#include "support/edit_access.h"
+
+using vemlo::test::SciCall;
 
 namespace vemlo::test {
 namespace {
@@ -216,7 +219,7 @@ TEST_F(PrintingTest, PageWithoutRoomStopsTheJobWithAReport) {
         // The chosen colour is back on the screen.
         EXPECT_EQ(state().settings.font1.effects & kCfeAutoColor, 0u);
         EXPECT_EQ(state().settings.font2.effects & kCfeAutoColor, 0u);
-        EXPECT_EQ(edit().Call(Base::SCI_STYLEGETFORE, 0), 0x0000FF);
+        EXPECT_EQ(SciCall(edit(), Base::SCI_STYLEGETFORE, 0), 0x0000FF);
     }
 }
 
@@ -240,7 +243,7 @@ TEST_F(PrintingTest, CancelledJobIsAbortedWithoutAMessage) {
     EXPECT_TRUE(ui.openDialogs.empty());  // the box is gone
     EXPECT_TRUE(ui.BoxTexts().empty());
     EXPECT_FALSE(std::filesystem::exists(Pdf()));
-    EXPECT_EQ(edit().Call(Base::SCI_STYLEGETFORE, 0), 0x00FF00);
+    EXPECT_EQ(SciCall(edit(), Base::SCI_STYLEGETFORE, 0), 0x00FF00);
 }
 
 TEST_F(PrintingTest, ScreenColourDuringTheJobIsAutomatic) {
@@ -250,11 +253,11 @@ TEST_F(PrintingTest, ScreenColourDuringTheJobIsAutomatic) {
     ApplyFont(w().context());
     long during = -1;
     ui.onShow = [&](const ScriptedUi::Shown& s) {
-        if (s.text == "Cancel box") during = edit().Call(Base::SCI_STYLEGETFORE, 0);
+        if (s.text == "Cancel box") during = SciCall(edit(), Base::SCI_STYLEGETFORE, 0);
     };
     Print();
     EXPECT_EQ(during, 0);
-    EXPECT_EQ(edit().Call(Base::SCI_STYLEGETFORE, 0), 0x0000FF);
+    EXPECT_EQ(SciCall(edit(), Base::SCI_STYLEGETFORE, 0), 0x0000FF);
     EXPECT_TRUE(std::filesystem::exists(Pdf()));
 }
 
@@ -338,25 +341,25 @@ TEST_F(PrintingTest, PrintViewWrapsAtThePrinterLineAndRestores) {
         w().ApplyWordWrap();
         SetText(std::string(400, 'x') + "\r\n");
         state().modified = false;
-        const long rightMargin = edit().Call(Base::SCI_GETMARGINRIGHT);
+        const long rightMargin = SciCall(edit(), Base::SCI_GETMARGINRIGHT);
         AnswerPrintDialog(Pdf());
         long wrap = -1, width = -1;
         ui.onShow = [&](const ScriptedUi::Shown& s) {
             if (s.kind != ScriptedUi::Shown::Box) return;
             EXPECT_EQ(s.text, "");
             EXPECT_EQ(s.caption, "VEMLO");
-            wrap = edit().Call(Base::SCI_GETWRAPMODE);
-            width = edit().viewport()->width() - edit().Call(Base::SCI_GETMARGINLEFT) -
-                    edit().Call(Base::SCI_GETMARGINRIGHT);
+            wrap = SciCall(edit(), Base::SCI_GETWRAPMODE);
+            width = edit().viewport()->width() - SciCall(edit(), Base::SCI_GETMARGINLEFT) -
+                    SciCall(edit(), Base::SCI_GETMARGINRIGHT);
         };
         w().Dispatch(cmd::kPrintView);
         // A4 less two margins of 576 twips, in the screen's pixels.
         const long line = (11905 - 2 * 576) * edit().logicalDpiX() / 1440;
         EXPECT_EQ(wrap, Base::SC_WRAP_WORD);
         EXPECT_NEAR(width, line, 2);
-        EXPECT_EQ(edit().Call(Base::SCI_GETWRAPMODE),
+        EXPECT_EQ(SciCall(edit(), Base::SCI_GETWRAPMODE),
                   wordWrapOff ? Base::SC_WRAP_NONE : Base::SC_WRAP_WORD);
-        EXPECT_EQ(edit().Call(Base::SCI_GETMARGINRIGHT), rightMargin);
+        EXPECT_EQ(SciCall(edit(), Base::SCI_GETMARGINRIGHT), rightMargin);
         ui.onShow = nullptr;
         ASSERT_TRUE(Exit());
     }

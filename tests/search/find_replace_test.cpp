@@ -10,6 +10,9 @@
 #include "app/menus.h"
 #include "platform/edit_control.h"
 #include "support/app_fixture.h"
+#include "support/edit_access.h"
+
+using vemlo::test::SciCall;
 
 namespace vemlo::test {
 namespace {
@@ -440,7 +443,7 @@ TEST_F(FindReplaceTest, WholeWordGoesByTheEditControlsWordCharacters) {
     d.FindNext();
     EXPECT_EQ(Selection(), std::make_pair(3L, 5L));
     edit().SetSelection(0, 0);
-    edit().Call(EditControl::SCI_SETWORDCHARS, 0,
+    SciCall(edit(), EditControl::SCI_SETWORDCHARS, 0,
                 reinterpret_cast<long>("-abcdefghijklmnopqrstuvwxyz"));
     d.FindNext();
     EXPECT_EQ(Selection(), std::make_pair(6L, 8L)) << "'-' is a word character now";

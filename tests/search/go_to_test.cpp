@@ -8,6 +8,9 @@
 #include "support/app_fixture.h"
 #include "support/binary_lines.h"
 #include "sys/errors.h"
+#include "support/edit_access.h"
+
+using vemlo::test::SciCall;
 
 namespace vemlo::test {
 namespace {
@@ -158,19 +161,19 @@ TEST_F(GoToTest, GoToLineCountsExactlyInLinesThatAreNotText) {
     QCoreApplication::processEvents();
     const long target = 1500;
     std::int64_t display = 0;  // display line of the target's start, from the lines' layouts
-    for (long line = 0; line < target; ++line) display += edit().Call(E::SCI_WRAPCOUNT, line);
-    ASSERT_NE(edit().Call(E::SCI_VISIBLEFROMDOCLINE, target), display) << "the heights were estimated";
+    for (long line = 0; line < target; ++line) display += SciCall(edit(), E::SCI_WRAPCOUNT, line);
+    ASSERT_NE(SciCall(edit(), E::SCI_VISIBLEFROMDOCLINE, target), display) << "the heights were estimated";
     AnswerSmall(std::to_string(display + 1));
     w().Dispatch(cmd::kGoToLine);
-    const std::int64_t start = edit().Call(E::SCI_POSITIONFROMLINE, target);
+    const std::int64_t start = SciCall(edit(), E::SCI_POSITIONFROMLINE, target);
     EXPECT_EQ(Selection(), std::make_pair(start, start));
     EXPECT_EQ(edit().LineFromPosition(start), display);
 
     Document(test::BinaryLines(2000), 0, 0);
     QTest::qWait(50);
     QCoreApplication::processEvents();
-    edit().Call(E::SCI_SETCURRENTPOS, static_cast<unsigned long>(start));  // no scrolling
-    edit().Call(E::SCI_SETANCHOR, static_cast<unsigned long>(start));
+    SciCall(edit(), E::SCI_SETCURRENTPOS, static_cast<unsigned long>(start));  // no scrolling
+    SciCall(edit(), E::SCI_SETANCHOR, static_cast<unsigned long>(start));
     AnswerSmall("0");
     w().Dispatch(cmd::kGoToLine);
     EXPECT_EQ(Selection(), std::make_pair(start, start));
