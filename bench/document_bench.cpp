@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
             w->Dispatch(vemlo::cmd::kDn);
             p.app.processEvents();
             if (duringCopy) {
-                QTest::keyClick(&w->edit(), Qt::Key_Z);
+                QTest::keyClick(w->edit().Widget(), Qt::Key_Z);
                 RunUntil(p.app, [&] { return keeper.copying(); });
             }
             constexpr int kKeys = 100;
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
             const auto t0 = Clock::now();
             for (int i = 0; i < kKeys; ++i) {
                 const auto k0 = Clock::now();
-                QTest::keyClick(&w->edit(), static_cast<Qt::Key>(Qt::Key_A + i % 26));
+                QTest::keyClick(w->edit().Widget(), static_cast<Qt::Key>(Qt::Key_A + i % 26));
                 p.app.processEvents();
                 worst = std::max(worst, Since(k0));
                 copyingAfter += keeper.copying() ? 1 : 0;
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         w->Dispatch(vemlo::cmd::kDn);
         p.app.processEvents();
         const auto t0 = Clock::now();
-        QTest::keyClick(&w->edit(), Qt::Key_A);
+        QTest::keyClick(w->edit().Widget(), Qt::Key_A);
         double copyStarted = 0;
         RunUntil(p.app, [&] {
             if (copyStarted == 0 && keeper.copying()) copyStarted = Since(t0);
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
         // A change right after a copy reached the disk waits for the copies' rest as well.
         stored = false;
         const auto t1 = Clock::now();
-        QTest::keyClick(&w->edit(), Qt::Key_B);
+        QTest::keyClick(w->edit().Widget(), Qt::Key_B);
         RunUntil(p.app, [&] { return stored; });
         if (!stored) std::fprintf(stderr, "the store was never up to date\n");
         return Result{first, 0, copyStarted, 0, Since(t1)};

@@ -91,7 +91,7 @@ void Record(const std::string& name, Clock::duration total, benchmark::State& st
 struct Shown {
     Shown() {
         edit = new EditControl(&main);
-        main.setCentralWidget(edit);
+        main.setCentralWidget(edit->Widget());
         main.resize(800, 600);
         main.show();
         QCoreApplication::processEvents();
@@ -105,9 +105,9 @@ void TypeKey(EditControl& edit, char c) {
     const QString text(QChar::fromLatin1(c));
     const auto key = static_cast<Qt::Key>(Qt::Key_A + (c - 'a'));
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(&edit, &press);
+    QCoreApplication::sendEvent(edit.Widget(), &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(&edit, &release);
+    QCoreApplication::sendEvent(edit.Widget(), &release);
     QCoreApplication::processEvents();  // the repaint and idle work belong to the key
 }
 
@@ -127,7 +127,7 @@ void TypeAtEnd(benchmark::State& state, bool everyEditNotice, const char* name, 
     int i = 0;
     QAccessibleTextInterface* text = nullptr;
     if (reader) {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&edit);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit.Widget());
         text = a ? a->textInterface() : nullptr;
         if (!text) {
             state.SkipWithError("the control offers no accessible text");

@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
             double engine = 0;
             const std::string result = RunEngine(c, text, &engine);
             vemlo::EditControl edit;
-            edit.resize(800, 600);
-            edit.show();
+            edit.Widget()->resize(800, 600);
+            edit.Widget()->show();
             SciCall(edit, QsciScintillaBase::SCI_APPENDTEXT, text.size(),
                       reinterpret_cast<long>(text.data()));
             a.app.processEvents();
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
             SciCall(edit, QsciScintillaBase::SCI_REPLACETARGET, result.size(),
                       reinterpret_cast<long>(result.data()));
             SciCall(edit, QsciScintillaBase::SCI_SETSEL, 0, static_cast<long>(result.size()));
-            edit.repaint();
+            edit.Widget()->repaint();
             a.app.processEvents();
             return Result{Since(t0), engine, (StatusKilobytes("VmHWM:") - before) * 1024.0 / L, 0};
         });
@@ -157,13 +157,13 @@ int main(int argc, char** argv) {
             ResetPeak();
             const auto t0 = Clock::now();
             w.Dispatch(c.id);
-            w.edit().repaint();
+            w.edit().Widget()->repaint();
             p.app.processEvents();
             const double s = Since(t0);
             const double extra = (StatusKilobytes("VmHWM:") - before) * 1024.0 / L;
             const auto u0 = Clock::now();
             w.edit().Undo();
-            w.edit().repaint();
+            w.edit().Widget()->repaint();
             p.app.processEvents();
             const double undo = Since(u0);
             if (w.edit().Length() != static_cast<std::int64_t>(L)) std::fprintf(stderr, "undo?\n");

@@ -146,17 +146,17 @@ Figures Run(const std::string& path, const std::string& copy, std::int64_t size,
                                static_cast<long long>(edit.Length()), static_cast<long long>(size));
 
     t0 = Clock::now();
-    QTest::keyClick(&edit, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_End, Qt::ControlModifier);
     p.app.processEvents();
     f.ctrlEndSeconds = Since(t0);
     f.ctrlEndAtEnd = edit.GetSelection().start == size;
 
     t0 = Clock::now();
-    QTest::keyClick(&edit, Qt::Key_K);
+    QTest::keyClick(edit.Widget(), Qt::Key_K);
     p.app.processEvents();
     f.keySeconds = Since(t0);
     f.keyAtEnd = edit.Length() == size + 1 && edit.TextRange(size, size + 1) == "k";
-    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClick(edit.Widget(), Qt::Key_Backspace);
     p.app.processEvents();
     f.keyAtEnd = f.keyAtEnd && edit.Length() == size;
 
@@ -200,7 +200,7 @@ Figures Run(const std::string& path, const std::string& copy, std::int64_t size,
         f.upperDone = sel.start == start && sel.end == size && Uppercased(edit, start) &&
                       (binary || Uppercased(edit, size - 4096));
         t0 = Clock::now();
-        QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(edit.Widget(), Qt::Key_Z, Qt::ControlModifier);
         p.app.processEvents();
         f.undoSeconds = Since(t0);
         // The bytes themselves are compared with the file after the Save below.
@@ -219,8 +219,8 @@ Figures Run(const std::string& path, const std::string& copy, std::int64_t size,
         // Narrower: every line is wrapped again at the new width, to the last one.
         w.resize(500, 600);
         p.app.processEvents();
-        QTest::keyClick(&edit, Qt::Key_Home, Qt::ControlModifier);
-        QTest::keyClick(&edit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(edit.Widget(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(edit.Widget(), Qt::Key_End, Qt::ControlModifier);
         p.app.processEvents();
         f.linesNarrowed = static_cast<double>(edit.LineCount());
     }

@@ -42,7 +42,7 @@ MainWindow::MainWindow(Services& services, AppState state)
       context_{state_, services_, *edit_, *this} {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAcceptDrops(true);
-    setCentralWidget(edit_);
+    setCentralWidget(edit_->Widget());
     menus_ = std::make_unique<MenuSet>(menuBar(), this, [this](cmd::Id id) { Dispatch(id); });
     parts_ = std::make_unique<Parts>(context_);
     AddOwnCommands();
@@ -194,7 +194,7 @@ bool MainWindow::OnKey(const EditKeyNotice& n) {
     switch (n.key) {
         case EditKeyNotice::Space:
             if (!state_.readOnly) return false;
-            QTimer::singleShot(0, edit_, [e = edit_] { e->PageDown(); });
+            QTimer::singleShot(0, edit_->Widget(), [e = edit_] { e->PageDown(); });
             return true;
         case EditKeyNotice::Insert:
             state_.insertMode = !state_.insertMode;

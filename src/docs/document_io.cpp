@@ -165,7 +165,7 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
         WaitCursor wait(ui);
         // Nothing typed or clicked reaches the document before the load is done; Escape
         // pressed meanwhile, wherever the focus is, stops it.
-        InputHold hold(&context.edit);
+        InputHold hold(context.edit.Widget());
         // The progress window runs events; the component's idle work and paints wait.
         BackgroundHold background(context.edit);
         std::unique_ptr<Progress> progress = ui.StartProgress("Loading " + path);

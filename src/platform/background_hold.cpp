@@ -41,7 +41,7 @@ bool BackgroundHold::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     // A timer event held back is not lost: the timer stays on and fires again afterwards.
     if (type == QEvent::Timer) return IsComponentTimer(watched);
-    if (IsPaint(type) && (watched == &edit_ || watched == edit_.viewport())) {
+    if (IsPaint(type) && (watched == edit_.Widget() || watched == edit_.viewport())) {
         heldPaint_ = true;
         return true;
     }

@@ -207,6 +207,11 @@ long EditControl::Call(unsigned int message, unsigned long wParam, long lParam) 
     return result;
 }
 
+QWidget* EditControl::FindIn(const QWidget& window) {
+    EditControl* edit = window.findChild<EditControl*>();
+    return edit ? edit->Widget() : nullptr;
+}
+
 // --- Guards --------------------------------------------------------------------------------
 
 EditControl::UndoGroup::UndoGroup(EditControl& edit) : edit_(edit) {

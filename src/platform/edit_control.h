@@ -34,10 +34,26 @@ struct EditMouseNotice {
     QPoint position;  // in the control's coordinates
 };
 
-class EditControl : public QsciScintillaBase {
+// The component is a protected base: the program reaches it only through the calls below.
+// QObject is a friend so that signal connections and events reach the control as an object.
+class EditControl : protected QsciScintillaBase {
     Q_OBJECT
+    friend class QObject;
 
 public:
+    // The control as the widget it is, for the window that holds it (layouts, parents, event
+    // filters, focus checks), and the few widget calls the window and the parts make.
+    QWidget* Widget() { return this; }
+    const QWidget* Widget() const { return this; }
+    using QAbstractScrollArea::viewport;
+    using QWidget::hasFocus;
+    using QWidget::logicalDpiX;
+    using QWidget::mapToGlobal;
+    using QWidget::setFocus;
+    using QWidget::window;
+    // The Edit control among a window's children, as a widget; null when it has none.
+    static QWidget* FindIn(const QWidget& window);
+
     // The most text the control's positions can count, in bytes; the memory available
     // limits the text long before.
     static constexpr std::int64_t kTextLimit = std::numeric_limits<std::int64_t>::max() / 4;
@@ -247,9 +263,6 @@ private:
     // own code and the tests' accessor (tests/support/edit_access.h) send raw messages.
     long Call(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
     friend struct EditControlAccess;
-    // The component's own raw calls are not part of the control's interface.
-    using QsciScintillaBase::SendScintilla;
-    using QsciScintillaBase::SendScintillaPtrResult;
 
     struct Impl;
     Impl* impl_;

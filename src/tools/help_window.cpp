@@ -175,7 +175,7 @@ std::unique_ptr<QDialog> HelpWindow::MakeView(QWidget* owner) const {
     text->setFocus();
     // At the top-left corner of the Main window's client area.
     if (owner) {
-        QWidget* client = owner->findChild<EditControl*>();
+        QWidget* client = EditControl::FindIn(*owner);
         dialog->move(client ? client->mapToGlobal(QPoint(0, 0)) : owner->geometry().topLeft());
     }
     return dialog;

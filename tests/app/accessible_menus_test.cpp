@@ -150,9 +150,9 @@ TEST_F(AccessibleMenusTest, TheStatusItemIsThreeValuesThatFollowTheDocument) {
     // The other items right of the menus.
     EXPECT_EQ(Name(cmd::kInsIndicator), "Insert mode");
     EXPECT_EQ(Of(Item(cmd::kInsIndicator))->text(QAccessible::Description), "On");
-    QTest::keyClick(&edit(), Qt::Key_Insert);
+    QTest::keyClick(edit().Widget(), Qt::Key_Insert);
     EXPECT_EQ(Of(Item(cmd::kInsIndicator))->text(QAccessible::Description), "Off");
-    QTest::keyClick(&edit(), Qt::Key_Insert);
+    QTest::keyClick(edit().Widget(), Qt::Key_Insert);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class QtBoxTest : public AppTest {
     void StartActive() {
         ASSERT_TRUE(Start());
         w().activateWindow();
-        ASSERT_TRUE(WaitFor([this] { return QApplication::focusWidget() == &edit(); }));
+        ASSERT_TRUE(WaitFor([this] { return QApplication::focusWidget() == edit().Widget(); }));
     }
     QtUi qtUi;
 };
@@ -69,19 +69,19 @@ TEST_F(QtBoxTest, EveryKindOfBoxGivesTheKeyboardBackToTheEditControl) {
     RejectSoon();
     w().Dispatch(cmd::kSha1);
     Pump();
-    EXPECT_EQ(QApplication::focusWidget(), &edit()) << "after the digest box";
+    EXPECT_EQ(QApplication::focusWidget(), edit().Widget()) << "after the digest box";
     EXPECT_TRUE(QApplication::activeWindow() == &w());
 
     RejectSoon();
     qtUi.MessageBox("Search string not found.", kProgramTitle, Buttons::Ok, Icon::None);
     Pump();
-    EXPECT_EQ(QApplication::focusWidget(), &edit()) << "after an information box";
+    EXPECT_EQ(QApplication::focusWidget(), edit().Widget()) << "after an information box";
 
     FieldDialog dialog;
     RejectSoon();
     qtUi.Run(dialog);
     Pump();
-    EXPECT_EQ(QApplication::focusWidget(), &edit()) << "after a dialog of the program's";
+    EXPECT_EQ(QApplication::focusWidget(), edit().Widget()) << "after a dialog of the program's";
 
     FileDialogRequest request;
     request.title = "Open";
@@ -89,7 +89,7 @@ TEST_F(QtBoxTest, EveryKindOfBoxGivesTheKeyboardBackToTheEditControl) {
     RejectSoon();
     qtUi.ChooseFile(request);
     Pump();
-    EXPECT_EQ(QApplication::focusWidget(), &edit()) << "after a file dialog";
+    EXPECT_EQ(QApplication::focusWidget(), edit().Widget()) << "after a file dialog";
 }
 
 TEST_F(QtBoxTest, TheFindDialogGivesTheKeyboardBackAsItCloses) {
@@ -104,7 +104,7 @@ TEST_F(QtBoxTest, TheFindDialogGivesTheKeyboardBackAsItCloses) {
     find->reject();
     Pump();
     EXPECT_FALSE(state().findDialogOpen);
-    EXPECT_EQ(QApplication::focusWidget(), &edit());
+    EXPECT_EQ(QApplication::focusWidget(), edit().Widget());
 }
 
 // The same on a real X server without a window manager, where nothing else gives the
@@ -116,7 +116,7 @@ TEST_F(QtBoxTest, OnXWithoutAWindowManagerTheKeysReachTheDocumentAfterABox) {
     edit().SetSelection(0, 3);
     RejectSoon();
     w().Dispatch(cmd::kSha1);
-    ASSERT_TRUE(WaitFor([this] { return QApplication::focusWidget() == &edit(); }))
+    ASSERT_TRUE(WaitFor([this] { return QApplication::focusWidget() == edit().Widget(); }))
         << "the focus is on " << (QApplication::focusWidget() ? "another widget" : "no window");
     edit().SetSelection(3, 3);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z);

@@ -535,29 +535,29 @@ TEST_F(ShellTest, KeysOfTheAcceleratorTableDispatchAsAccelerators) {
     w().activateWindow();
     edit().setFocus();
     Pump();
-    QTest::keyClick(&edit(), Qt::Key_Z);  // typed into the document
+    QTest::keyClick(edit().Widget(), Qt::Key_Z);  // typed into the document
     EXPECT_EQ(edit().TextRange(0, edit().Length()), "zalpha");
     ui.Answer(kIdOk);
-    QTest::keyClick(&edit(), Qt::Key_D,
+    QTest::keyClick(edit().Widget(), Qt::Key_D,
                     Qt::ControlModifier);  // Reload, after "Changes will be lost"
     EXPECT_EQ(edit().TextRange(0, edit().Length()), "alpha");
     EXPECT_EQ(w().lastCommand(), cmd::kReload);
     // Ctrl+Shift+D types the same character as Ctrl+D.
-    QTest::keyClick(&edit(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(edit().Widget(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(w().lastCommand(), cmd::kReload);
     ui.AnswerFile(std::nullopt);
-    QTest::keyClick(&edit(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(edit().Widget(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(ui.Idle());
     EXPECT_EQ(w().lastCommand(), cmd::kInsertFile) << "the key row wins over the character row";
     // In capture mode a key does nothing at all.
     ui.Answer(kIdYes);
     w().Dispatch(cmd::kAssignF4);
-    QTest::keyClick(&edit(), Qt::Key_F9);
+    QTest::keyClick(edit().Widget(), Qt::Key_F9);
     EXPECT_TRUE(w().f4Capture());
     EXPECT_EQ(state().currentFileName, a);
     w().Dispatch(cmd::kFileSurf);
     EXPECT_EQ(state().settings.f4Command, cmd::kFileSurf);
-    QTest::keyClick(&edit(), Qt::Key_Escape);  // Exit
+    QTest::keyClick(edit().Widget(), Qt::Key_Escape);  // Exit
     Pump();
     EXPECT_TRUE(w().destroyed());
 }
@@ -582,7 +582,7 @@ TEST_F(ShellTest, AKeyWhoseMenuItemIsGrayedDoesNothing) {
                   {Qt::Key_D, Qt::ControlModifier},
                   {Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier}};
     for (const auto& k : grayed) {
-        QTest::keyClick(&edit(), k.key, k.modifiers);
+        QTest::keyClick(edit().Widget(), k.key, k.modifiers);
         Pump();
         EXPECT_EQ(ui.log.size(), shown)
             << "key " << QKeySequence(k.key | k.modifiers).toString().toStdString();
@@ -591,11 +591,11 @@ TEST_F(ShellTest, AKeyWhoseMenuItemIsGrayedDoesNothing) {
     EXPECT_EQ(w().lastCommand(), cmd::kReadOnly);
     // The Format keys act though the menu is switched off.
     edit().SetSelection(0, -1);
-    QTest::keyClick(&edit(), Qt::Key_U, Qt::ControlModifier);
+    QTest::keyClick(edit().Widget(), Qt::Key_U, Qt::ControlModifier);
     EXPECT_EQ(edit().TextRange(0, edit().Length()), "TEXT");
     // Writable again, Ctrl+R opens Replace.
     w().Dispatch(cmd::kReadOnly);
-    QTest::keyClick(&edit(), Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(edit().Widget(), Qt::Key_R, Qt::ControlModifier);
     Pump();
     ASSERT_EQ(ui.openDialogs.size(), 1u);
     EXPECT_EQ(w().lastCommand(), cmd::kReplace);

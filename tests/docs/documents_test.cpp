@@ -20,6 +20,7 @@
 #include "docs/document_io.h"
 #include "docs/file_commands.h"
 #include "support/app_fixture.h"
+#include "support/edit_access.h"
 #include "sys/paths.h"
 
 namespace vemlo::test {
@@ -37,7 +38,8 @@ class ComponentWork : public QObject {
   public:
     explicit ComponentWork(EditControl& edit) {
         qApp->installEventFilter(this);
-        connect(&edit, &QsciScintillaBase::SCN_PAINTED, this, [this] { paints += armed; });
+        connect(&test::Component(edit), &QsciScintillaBase::SCN_PAINTED, this,
+                [this] { paints += armed; });
     }
     ~ComponentWork() override { qApp->removeEventFilter(this); }
     bool armed = false;
@@ -269,7 +271,7 @@ TEST_F(DocumentsTest, TheComponentWaitsWhileAFileStreamsIn) {
         work.armed = true;
         if (ui.progressSteps == 5)
             QCoreApplication::postEvent(
-                &edit(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                edit().Widget(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         QCoreApplication::processEvents();
     };
     EXPECT_FALSE(LoadDocument(w().context(), line, false));

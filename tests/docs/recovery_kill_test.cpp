@@ -47,7 +47,7 @@ std::string Expected() {
 }
 
 void Click(EditControl& edit, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(&edit, key, modifiers);
+    QTest::keyClick(edit.Widget(), key, modifiers);
     QCoreApplication::processEvents();
 }
 
@@ -69,11 +69,11 @@ TEST(RecoveryKillChild, DISABLED_TypesThenWaitsToBeKilled) {
     QCoreApplication::processEvents();
     edit.setFocus();
     Click(edit, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(&edit, QString::fromStdString(kTyped));
+    QTest::keyClicks(edit.Widget(), QString::fromStdString(kTyped));
     Click(edit, Qt::Key_Return);  // CR LF
     SetClipboardBytes(std::string("\0\xFF", 2));
     w.Dispatch(cmd::kPaste);
-    QTest::keyClicks(&edit, "!");
+    QTest::keyClicks(edit.Widget(), "!");
     SetClipboardBytes(Paste());
     w.Dispatch(cmd::kPaste);
     ASSERT_TRUE(w.state().modified);

@@ -329,7 +329,7 @@ TEST_F(SafeIoTest, NoInputReachesALoadingDocumentAndEscapeCancelsTheLoad) {
     Start();
     edit().setFocus();
     ui.onProgressStep = [&] {
-        if (ui.progressSteps == 1) QTest::keyClicks(&edit(), "typed");
+        if (ui.progressSteps == 1) QTest::keyClicks(edit().Widget(), "typed");
     };
     ui.AnswerFile(big);
     w().Dispatch(cmd::kOpen);

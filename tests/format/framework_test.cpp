@@ -99,12 +99,12 @@ TEST_F(FormatTest, RedoKeysBringTheResultBackSelected) {
             Select(4, c.id == cmd::kLineEnds ? 8 : 7);
             Run(c.id, c.ctrl);
             ASSERT_EQ(Text(), c.result);
-            QTest::keyClick(&edit(), Qt::Key_Z, Qt::ControlModifier);
+            QTest::keyClick(edit().Widget(), Qt::Key_Z, Qt::ControlModifier);
             ASSERT_EQ(Text(), before);
             // Undo leaves the caret after the bytes it put back, nothing selected.
             const std::int64_t restoredEnd = c.id == cmd::kLineEnds ? 8 : 7;
             EXPECT_EQ(Selection(), (std::pair{restoredEnd, restoredEnd}));
-            QTest::keyClick(&edit(), redo.key(), redo.keyboardModifiers());
+            QTest::keyClick(edit().Widget(), redo.key(), redo.keyboardModifiers());
             EXPECT_EQ(Text(), c.result);
             EXPECT_EQ(Selection(), (std::pair{c.selStart, c.selEnd}));
             EXPECT_EQ(Selected(), c.result.substr(static_cast<std::size_t>(c.selStart),
@@ -112,7 +112,7 @@ TEST_F(FormatTest, RedoKeysBringTheResultBackSelected) {
             EXPECT_EQ(state().selectionStart, c.selStart) << "the window heard of it";
             EXPECT_EQ(state().selectionEnd, c.selEnd);
             // Still one step: one Undo takes it all back again, and nothing older is left.
-            QTest::keyClick(&edit(), Qt::Key_Z, Qt::ControlModifier);
+            QTest::keyClick(edit().Widget(), Qt::Key_Z, Qt::ControlModifier);
             EXPECT_EQ(Text(), before);
             EXPECT_FALSE(edit().CanUndo());
         }
@@ -211,13 +211,13 @@ TEST_F(FormatTest, TheKeysReachTheFrameworkAsAccelerators) {
     edit().setFocus();
     Pump();
     Select(0, 5);
-    QTest::keyClick(&edit(), Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(edit().Widget(), Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(Text(), "mixed key value");
-    QTest::keyClick(&edit(), Qt::Key_U, Qt::ControlModifier);
+    QTest::keyClick(edit().Widget(), Qt::Key_U, Qt::ControlModifier);
     EXPECT_EQ(Text(), "MIXED key value");
     Select(6, -1);
     ui.CancelDialog<ArgumentBox>();  // the function code's box
-    QTest::keyClick(&edit(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(edit().Widget(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(ui.Idle());
     EXPECT_EQ(w().lastCommand(), cmd::kFunctionCode);
 }

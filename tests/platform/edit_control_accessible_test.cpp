@@ -47,7 +47,7 @@ int Utf16Offset(const std::string& bytes, std::size_t byte) {
 struct Window : test::EditWindow {
     Window() : EditWindow(QSize(700, 300)) {}
     QAccessibleTextInterface* Text() {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit->Widget());
         EXPECT_NE(a, nullptr);
         EXPECT_EQ(a->role(), QAccessible::EditableText);
         return a ? a->textInterface() : nullptr;

@@ -474,7 +474,7 @@ TEST(EditControlLayout, EditsInALongWrappedLineLayItOutAsAFreshOne) {
     for (Window* w : {&edited, &fresh}) {
         w->edit->SetWordWrap(true);
         // The same width for both, whatever the scroll bar would do.
-        w->edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        test::Component(*w->edit).setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
     // Where each byte is drawn, and how many display lines the line takes.
     const auto layout = [](EditControl& edit) {
@@ -666,7 +666,7 @@ TEST(EditControlLayout, BackgroundWrapBelowTheWindowLeavesTheWindowAlone) {
     Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), text);
     edit.SetWordWrap(true);
     edit.viewport()->installEventFilter(&counter);
-    QScrollBar* bar = edit.verticalScrollBar();
+    QScrollBar* bar = test::Component(edit).verticalScrollBar();
     int steps = 0, lastMaximum = bar->maximum();
     for (int quiet = 0; quiet < 5;) {
         QCoreApplication::processEvents();
@@ -687,7 +687,7 @@ TEST(EditControlLayout, BackgroundWrapBelowTheWindowLeavesTheWindowAlone) {
 
 // Lets the component do what it does when idle until the scroll bar settles.
 void Settle(EditControl& edit) {
-    QScrollBar* bar = edit.verticalScrollBar();
+    QScrollBar* bar = test::Component(edit).verticalScrollBar();
     int lastMaximum = bar->maximum();
     for (int quiet = 0; quiet < 5;) {
         QCoreApplication::processEvents();

@@ -354,20 +354,20 @@ TEST(EditControlNotices, KeysReportChangesAndSelectionBeforeTheyReturn) {
     EditControl& edit = *w.edit;
     Notices n(edit);
 
-    QTest::keyClick(&edit, Qt::Key_A);
+    QTest::keyClick(edit.Widget(), Qt::Key_A);
     EXPECT_EQ(n.changed, 1);
     EXPECT_EQ(n.start, 1);
     EXPECT_EQ(n.end, 1);
-    QTest::keyClicks(&edit, "bc");
+    QTest::keyClicks(edit.Widget(), "bc");
     EXPECT_EQ(edit.TextRange(0, -1), "abc");
 
     n.Reset();
-    QTest::keyClick(&edit, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_EQ(n.changed, 0);
     EXPECT_EQ(n.selections, 1);
     EXPECT_EQ(n.start, 2);
     EXPECT_EQ(n.end, 3);
-    QTest::keyClick(&edit, Qt::Key_Home);
+    QTest::keyClick(edit.Widget(), Qt::Key_Home);
     EXPECT_EQ(n.start, 0);
     EXPECT_EQ(n.end, 0);
 
@@ -380,7 +380,7 @@ TEST(EditControlNotices, KeysReportChangesAndSelectionBeforeTheyReturn) {
     for (std::size_t i = 0; i < std::size(edits); ++i) {
         SCOPED_TRACE(edits[i].name);
         n.Reset();
-        QTest::keyClick(&edit, edits[i].key, edits[i].modifiers);
+        QTest::keyClick(edit.Widget(), edits[i].key, edits[i].modifiers);
         EXPECT_EQ(n.changed, expectChange[i]);
     }
 }
@@ -523,7 +523,7 @@ TEST(EditControlKeys, EveryOtherKeyReachesTheWindowShortcuts) {
     Notices n(edit);
     for (std::size_t i = 0; i < std::size(keys); ++i) {
         SCOPED_TRACE(keys[i].name);
-        QTest::keyClick(&edit, keys[i].key, keys[i].modifiers);
+        QTest::keyClick(edit.Widget(), keys[i].key, keys[i].modifiers);
         EXPECT_EQ(hits[i], 1);
     }
     EXPECT_EQ(edit.TextRange(0, -1), "line one\r\nline two");
@@ -551,32 +551,32 @@ TEST(EditControlKeys, TheControlKeepsItsOwnKeysEvenAgainstWindowShortcuts) {
     for (const Key& k : own)
         w.AddShortcut(QKeySequence(QKeyCombination(k.modifiers, k.key)), &stolen);
 
-    QTest::keyClicks(&edit, "abc");
+    QTest::keyClicks(edit.Widget(), "abc");
     EXPECT_EQ(edit.TextRange(0, -1), "abc") << "typing a letter inserts it";
     edit.SetSelection(0, 3);
-    QTest::keyClick(&edit, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(ClipboardBytes(), "abc");
     edit.SetSelection(1, 2);
-    QTest::keyClick(&edit, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(edit.TextRange(0, -1), "ac");
     EXPECT_EQ(ClipboardBytes(), "b");
-    QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(edit.TextRange(0, -1), "abc");
-    QTest::keyClick(&edit, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(edit.TextRange(0, -1), "ac") << "Ctrl+Y redoes the cut";
-    QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(&edit, Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(edit.TextRange(0, -1), "ac") << "so does Shift+Ctrl+Z";
-    QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(edit.TextRange(0, -1), "abc");
-    QTest::keyClick(&edit, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(edit.GetSelection().end, 0);
-    QTest::keyClick(&edit, Qt::Key_Delete);
+    QTest::keyClick(edit.Widget(), Qt::Key_Delete);
     EXPECT_EQ(edit.TextRange(0, -1), "bc");
-    QTest::keyClick(&edit, Qt::Key_Q);
-    QTest::keyClick(&edit, Qt::Key_Left);
+    QTest::keyClick(edit.Widget(), Qt::Key_Q);
+    QTest::keyClick(edit.Widget(), Qt::Key_Left);
     EXPECT_EQ(edit.GetSelection().end, 0);
-    QTest::keyClick(&edit, Qt::Key_Tab);
+    QTest::keyClick(edit.Widget(), Qt::Key_Tab);
     EXPECT_EQ(edit.TextRange(0, -1), "\tqbc");
     EXPECT_EQ(stolen, 0);
 }
@@ -584,62 +584,62 @@ TEST(EditControlKeys, TheControlKeepsItsOwnKeysEvenAgainstWindowShortcuts) {
 TEST(EditControlKeys, RedoKeysBringTypingBackUntilSomethingNewIsTyped) {
     Window w;
     EditControl& edit = *w.edit;
-    QTest::keyClicks(&edit, "abc");
-    QTest::keyClick(&edit, Qt::Key_Return);
-    QTest::keyClicks(&edit, "de");
+    QTest::keyClicks(edit.Widget(), "abc");
+    QTest::keyClick(edit.Widget(), Qt::Key_Return);
+    QTest::keyClicks(edit.Widget(), "de");
     const std::string typed = edit.TextRange(0, -1);
     ASSERT_EQ(typed, "abc\r\nde");
-    while (edit.CanUndo()) QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+    while (edit.CanUndo()) QTest::keyClick(edit.Widget(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(edit.TextRange(0, -1), "");
     for (int i = 0; i < 10 && edit.TextRange(0, -1) != typed; ++i)
-        QTest::keyClick(&edit, i % 2 ? Qt::Key_Y : Qt::Key_Z,
+        QTest::keyClick(edit.Widget(), i % 2 ? Qt::Key_Y : Qt::Key_Z,
                         i % 2 ? Qt::ControlModifier : Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(edit.TextRange(0, -1), typed) << "both redo keys, step by step";
     EXPECT_EQ(edit.GetSelection().end, 7) << "the caret after the text, as typed";
-    QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_Z, Qt::ControlModifier);
     const std::string undone = edit.TextRange(0, -1);
     EXPECT_NE(undone, typed);
-    QTest::keyClick(&edit, Qt::Key_X);
-    QTest::keyClick(&edit, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_X);
+    QTest::keyClick(edit.Widget(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(edit.TextRange(0, -1), undone + "x") << "new typing leaves nothing to redo";
 }
 
 TEST(EditControlKeys, KeysTypeWhatRichEditTypes) {
     Window w;
     EditControl& edit = *w.edit;
-    QTest::keyClick(&edit, Qt::Key_A);
-    QTest::keyClick(&edit, Qt::Key_Return);
-    QTest::keyClick(&edit, Qt::Key_Tab);
-    QTest::keyClick(&edit, 'B', Qt::ShiftModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_A);
+    QTest::keyClick(edit.Widget(), Qt::Key_Return);
+    QTest::keyClick(edit.Widget(), Qt::Key_Tab);
+    QTest::keyClick(edit.Widget(), 'B', Qt::ShiftModifier);
     EXPECT_EQ(edit.TextRange(0, -1), "a\r\n\tB");
 
     // Tab over a selection of several lines types one TAB in its place (no indenting).
     edit.SetSelection(0, 5);
-    QTest::keyClick(&edit, Qt::Key_Tab);
+    QTest::keyClick(edit.Widget(), Qt::Key_Tab);
     EXPECT_EQ(edit.TextRange(0, -1), "\t");
-    QTest::keyClick(&edit, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(edit.TextRange(0, -1), "\t\t");
 
     // Keys QScintilla binds and RichEdit does not: nothing happens to the text.
     edit.ReplaceSelection("one\r\ntwo", true);
     const std::string before = edit.TextRange(0, -1);
     for (Qt::Key k : {Qt::Key_L, Qt::Key_T, Qt::Key_D, Qt::Key_U})
-        QTest::keyClick(&edit, k, Qt::ControlModifier);
-    QTest::keyClick(&edit, Qt::Key_Delete, Qt::ShiftModifier);
+        QTest::keyClick(edit.Widget(), k, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(edit.TextRange(0, -1), before);
 
     // Enter after a load still types CR LF (the new document keeps the line-end mode).
     ASSERT_EQ(StreamIn(edit, "x", false), 0);
     edit.SetSelection(-1, -1);
-    QTest::keyClick(&edit, Qt::Key_Enter);
+    QTest::keyClick(edit.Widget(), Qt::Key_Enter);
     EXPECT_EQ(edit.TextRange(0, -1), "x\r\n");
 
     // Ctrl+Right moves by words; Ctrl+Shift+Left selects a word back.
     ASSERT_EQ(StreamIn(edit, "alpha beta gamma", false), 0);
-    QTest::keyClick(&edit, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(edit.GetSelection().end, 6);
-    QTest::keyClick(&edit, Qt::Key_End);
-    QTest::keyClick(&edit, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_End);
+    QTest::keyClick(edit.Widget(), Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(edit.SelectedText(), "gamma");
 }
 
@@ -654,13 +654,13 @@ TEST(EditControlKeys, InsertTogglesOverwriteAndTheFilterIsTold) {
     edit.ReplaceSelection("abc", true);
     edit.SetSelection(0, 0);
     ASSERT_FALSE(edit.Overwrite());
-    QTest::keyClick(&edit, Qt::Key_Insert);
+    QTest::keyClick(edit.Widget(), Qt::Key_Insert);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].key, EditKeyNotice::Insert);
     EXPECT_TRUE(edit.Overwrite());
-    QTest::keyClick(&edit, Qt::Key_X);
+    QTest::keyClick(edit.Widget(), Qt::Key_X);
     EXPECT_EQ(edit.TextRange(0, -1), "xbc");
-    QTest::keyClick(&edit, Qt::Key_Insert);
+    QTest::keyClick(edit.Widget(), Qt::Key_Insert);
     EXPECT_FALSE(edit.Overwrite());
 }
 
@@ -706,7 +706,7 @@ TEST(EditControlKeys, KeyFilterSeesEveryKeyTranslatedAndCanKeepIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key.name);
         seen.clear();
-        QTest::keyClick(&edit, c.key.key, c.key.modifiers);
+        QTest::keyClick(edit.Widget(), c.key.key, c.key.modifiers);
         // The modifier keys' own presses come first, as Other.
         ASSERT_FALSE(seen.empty());
         for (std::size_t i = 0; i + 1 < seen.size(); ++i)
@@ -742,18 +742,18 @@ TEST(EditControlKeys, ReadOnlyRefusesEveryEditingKey) {
                         {Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier, "Shift+Ctrl+Z"}};
     for (const Key& k : keys) {
         SCOPED_TRACE(k.name);
-        QTest::keyClick(&edit, k.key, k.modifiers);
+        QTest::keyClick(edit.Widget(), k.key, k.modifiers);
         EXPECT_EQ(edit.TextRange(0, -1), "keep me");
     }
     EXPECT_EQ(n.changed, 0);
     EXPECT_EQ(ClipboardBytes(), "clip") << "Cut does not even copy";
-    QTest::keyClick(&edit, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(ClipboardBytes(), std::string(edit.SelectedText()));
 
     // The program's own replacement still works and read-only stays on.
     edit.ReplaceSelection("ee", true);
     EXPECT_EQ(edit.TextRange(0, -1), "keee me");
-    QTest::keyClick(&edit, Qt::Key_Y);
+    QTest::keyClick(edit.Widget(), Qt::Key_Y);
     EXPECT_EQ(edit.TextRange(0, -1), "keee me");
 }
 
@@ -887,7 +887,7 @@ TEST(EditControlWrap, CtrlEndLaysOutTheLinesAroundTheEndOnly) {
         return caret >= first && caret < first + SciCall(edit, Sci::SCI_LINESONSCREEN);
     };
     ASSERT_EQ(height(lines / 2), 1) << "not laid out yet";
-    QTest::keyClick(&edit, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(edit.Widget(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(edit.GetSelection().start, edit.Length());
     // The lines before the end are laid out (each wraps in this window); the middle is not.
     EXPECT_GT(height(lines - 3), 1);
@@ -929,7 +929,7 @@ TEST(EditControlText, TheTextLimitKeepsWhatFitsAndReports) {
     EXPECT_EQ(n.outOfSpace, 1);
 
     n.Reset();
-    QTest::keyClick(&edit, Qt::Key_Z);
+    QTest::keyClick(edit.Widget(), Qt::Key_Z);
     EXPECT_EQ(edit.Length(), 10);
     EXPECT_EQ(n.outOfSpace, 1);
     EXPECT_EQ(n.changed, 0);
@@ -942,9 +942,9 @@ TEST(EditControlText, TheTextLimitKeepsWhatFitsAndReports) {
     EXPECT_EQ(n.outOfSpace, 1);
 
     edit.SetSelection(0, 1);
-    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClick(edit.Widget(), Qt::Key_Return);
     EXPECT_EQ(edit.TextRange(0, -1), "ABCD456789") << "CR LF needs two bytes";
-    QTest::keyClick(&edit, Qt::Key_Q);
+    QTest::keyClick(edit.Widget(), Qt::Key_Q);
     EXPECT_EQ(edit.TextRange(0, -1), "qBCD456789") << "one byte for one byte fits";
 
     edit.SetSelection(9, 10);
@@ -1071,7 +1071,7 @@ TEST(EditControlLines, WrappingCountsDisplayLines) {
     EXPECT_EQ(previous, lines - 1);
     // The first wrapped line holds whole words: the caret's own display line agrees.
     edit.SetSelection(0, 0);
-    QTest::keyClick(&edit, Qt::Key_End);
+    QTest::keyClick(edit.Widget(), Qt::Key_End);
     EXPECT_EQ(edit.LineFromPosition(edit.GetSelection().end - 1), 0);
     EXPECT_EQ(edit.LineFromPosition(edit.GetSelection().end + 1), 1);
 

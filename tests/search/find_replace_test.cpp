@@ -161,7 +161,7 @@ TEST_F(FindReplaceTest, ReplaceAllCountsEndsAndIsOneUndoableStep) {
         const auto after = Selection();
         edit().Undo();
         EXPECT_EQ(Text(), c.text) << "one Undo gives the whole text back";
-        QTest::keyClick(&edit(), Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(edit().Widget(), Qt::Key_Y, Qt::ControlModifier);
         EXPECT_EQ(Text(), c.result) << "Ctrl+Y redoes every replacement";
         EXPECT_EQ(Selection(), after) << "the caret where Replace All left it";
         edit().Undo();
@@ -443,7 +443,7 @@ TEST_F(FindReplaceTest, WholeWordGoesByTheEditControlsWordCharacters) {
     d.FindNext();
     EXPECT_EQ(Selection(), std::make_pair(3L, 5L));
     edit().SetSelection(0, 0);
-    SciCall(edit(), EditControl::SCI_SETWORDCHARS, 0,
+    SciCall(edit(), QsciScintillaBase::SCI_SETWORDCHARS, 0,
                 reinterpret_cast<long>("-abcdefghijklmnopqrstuvwxyz"));
     d.FindNext();
     EXPECT_EQ(Selection(), std::make_pair(6L, 8L)) << "'-' is a word character now";

@@ -155,25 +155,24 @@ TEST_F(GoToTest, GoToLineCountsTheLinesAsShownWhileWordsWrap) {
 TEST_F(GoToTest, GoToLineCountsExactlyInLinesThatAreNotText) {
     // Lines of a binary file far below the window have estimated heights until needed: the
     // line typed is still the one shown with that number, and so is the caret's own line.
-    using E = EditControl;
     Document(test::BinaryLines(2000), 0, 0);
     QTest::qWait(50);
     QCoreApplication::processEvents();
     const long target = 1500;
     std::int64_t display = 0;  // display line of the target's start, from the lines' layouts
-    for (long line = 0; line < target; ++line) display += SciCall(edit(), E::SCI_WRAPCOUNT, line);
-    ASSERT_NE(SciCall(edit(), E::SCI_VISIBLEFROMDOCLINE, target), display) << "the heights were estimated";
+    for (long line = 0; line < target; ++line) display += SciCall(edit(), QsciScintillaBase::SCI_WRAPCOUNT, line);
+    ASSERT_NE(SciCall(edit(), QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, target), display) << "the heights were estimated";
     AnswerSmall(std::to_string(display + 1));
     w().Dispatch(cmd::kGoToLine);
-    const std::int64_t start = SciCall(edit(), E::SCI_POSITIONFROMLINE, target);
+    const std::int64_t start = SciCall(edit(), QsciScintillaBase::SCI_POSITIONFROMLINE, target);
     EXPECT_EQ(Selection(), std::make_pair(start, start));
     EXPECT_EQ(edit().LineFromPosition(start), display);
 
     Document(test::BinaryLines(2000), 0, 0);
     QTest::qWait(50);
     QCoreApplication::processEvents();
-    SciCall(edit(), E::SCI_SETCURRENTPOS, static_cast<unsigned long>(start));  // no scrolling
-    SciCall(edit(), E::SCI_SETANCHOR, static_cast<unsigned long>(start));
+    SciCall(edit(), QsciScintillaBase::SCI_SETCURRENTPOS, static_cast<unsigned long>(start));  // no scrolling
+    SciCall(edit(), QsciScintillaBase::SCI_SETANCHOR, static_cast<unsigned long>(start));
     AnswerSmall("0");
     w().Dispatch(cmd::kGoToLine);
     EXPECT_EQ(Selection(), std::make_pair(start, start));
@@ -258,7 +257,7 @@ TEST_F(GoToTest, InsertByteReplacesTheSelectionWithARunOfOneByte) {
         const auto after = Selection();
         edit().Undo();
         EXPECT_EQ(Text(), "abXYcd") << "one undoable step";
-        QTest::keyClick(&edit(), Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
+        QTest::keyClick(edit().Widget(), Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
         EXPECT_EQ(Text(), c.result) << "Shift+Ctrl+Z redoes it";
         EXPECT_EQ(Selection(), after) << "the caret after the run, as it was";
         edit().Undo();

@@ -32,7 +32,7 @@ AppTest::~AppTest() {
 
 MainWindow* AppTest::Start(const std::string& tail) {
     window = StartMainWindow(*services, tail, &exitCode);
-    if (window) ui.focusHome = &window->edit();
+    if (window) ui.focusHome = window->edit().Widget();
     Pump();
     return window.get();
 }

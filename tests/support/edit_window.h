@@ -15,7 +15,7 @@ namespace vemlo::test {
 struct EditWindow {
     explicit EditWindow(QSize size, bool active = false) {
         edit = new EditControl(&main);
-        main.setCentralWidget(edit);
+        main.setCentralWidget(edit->Widget());
         main.resize(size);
         main.show();
         if (active) {
