@@ -32,7 +32,7 @@ BackgroundHold::BackgroundHold(EditControl& edit) : edit_(edit) {
 BackgroundHold::~BackgroundHold() {
     qApp->removeEventFilter(this);
     if (heldPaint_) {
-        edit_.update();
+        edit_.Widget()->update();
         edit_.viewport()->update();
     }
 }
