@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         const long before = CurrentKilobytes();
         const auto t0 = Clock::now();
         SciCall(edit, QsciScintillaBase::SCI_APPENDTEXT, bytes.size(),
-                  reinterpret_cast<long>(bytes.data()));
+                reinterpret_cast<long>(bytes.data()));
         a.app.processEvents();
         return Result{Since(t0), PeakKilobytes() - before - static_cast<long>(bytes.size() >> 10)};
     });

@@ -280,7 +280,8 @@ void BM_CharacterPointer100MB(benchmark::State& state) {
         edit.ReplaceSelection("x", false);
         state.ResumeTiming();
         const auto start = Clock::now();
-        const auto* text = reinterpret_cast<const char*>(SciCall(edit, Sci::SCI_GETCHARACTERPOINTER));
+        const auto* text =
+            reinterpret_cast<const char*>(SciCall(edit, Sci::SCI_GETCHARACTERPOINTER));
         std::memcpy(out.get(), text, static_cast<std::size_t>(edit.Length()));
         total += Clock::now() - start;
     }

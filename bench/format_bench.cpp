@@ -121,14 +121,14 @@ int main(int argc, char** argv) {
             edit.Widget()->resize(800, 600);
             edit.Widget()->show();
             SciCall(edit, QsciScintillaBase::SCI_APPENDTEXT, text.size(),
-                      reinterpret_cast<long>(text.data()));
+                    reinterpret_cast<long>(text.data()));
             a.app.processEvents();
             const long before = StatusKilobytes("VmRSS:");
             ResetPeak();
             const auto t0 = Clock::now();
             SciCall(edit, QsciScintillaBase::SCI_SETTARGETRANGE, 0, static_cast<long>(text.size()));
             SciCall(edit, QsciScintillaBase::SCI_REPLACETARGET, result.size(),
-                      reinterpret_cast<long>(result.data()));
+                    reinterpret_cast<long>(result.data()));
             SciCall(edit, QsciScintillaBase::SCI_SETSEL, 0, static_cast<long>(result.size()));
             edit.Widget()->repaint();
             a.app.processEvents();

@@ -61,9 +61,9 @@ struct AppState {
     bool fileNameCapture = false;
     bool clipboardCapture = false;
     int insertMode = 1;  // toggled by every Insert key press
-    Mode fontApply;  // on while a font is applied: changes are not edits
-    Mode busy;       // on while a replace-all runs: no status refreshes
-    Mode streaming;  // on while a file streams in or Replace All paints between slices
+    Mode fontApply;      // on while a font is applied: changes are not edits
+    Mode busy;           // on while a replace-all runs: no status refreshes
+    Mode streaming;      // on while a file streams in or Replace All paints between slices
     bool findDialogOpen = false;
     std::string findText;  // the last searched text (at most 79 bytes), Find's and Find Clipboard's
     bool topmost = false;

@@ -136,7 +136,8 @@ void WriteBack(AppContext& context, EditControl::Range sel, std::span<const std:
     WaitCursor wait(context.services.ui);
     {
         const EditControl::RedrawOff still(edit);
-        edit.ReplaceSelectionAndSelect({reinterpret_cast<const char*>(result.data()), result.size()});
+        edit.ReplaceSelectionAndSelect(
+            {reinterpret_cast<const char*>(result.data()), result.size()});
     }
     if (resultLength == 0) context.host.RefreshTitle();
 }

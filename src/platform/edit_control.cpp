@@ -256,8 +256,8 @@ std::string_view EditControl::BytesInPlace(std::int64_t start, std::int64_t end)
     start = std::clamp<std::int64_t>(start, 0, length);
     end = std::clamp<std::int64_t>(end, start, length);
     if (end == start) return {};
-    const auto* data = reinterpret_cast<const char*>(
-        Call(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
+    const auto* data = reinterpret_cast<const char*>(Call(
+        SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
     return {data, static_cast<std::size_t>(end - start)};
 }
 
@@ -445,8 +445,8 @@ std::int64_t EditControl::LineStart(std::int64_t line) const {
     if (!impl_->wordWrap) return Call(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     // A display line: its text line, and which of that line's wrapped pieces it is.
     const long textLine = Call(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(line));
-    const long piece =
-        static_cast<long>(line) - Call(SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(textLine));
+    const long piece = static_cast<long>(line) -
+                       Call(SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(textLine));
     const long start = Call(SCI_POSITIONFROMLINE, static_cast<unsigned long>(textLine));
     if (piece <= 0) return start;
     const long x = Call(SCI_POINTXFROMPOSITION, 0, start);

@@ -1,10 +1,10 @@
 // The application shell driven through the real Main window: start-up, title and status,
 // dispatch, menu states and settings round trips.
+#include <Qsci/qsciscintillabase.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QMenuBar>
-#include <Qsci/qsciscintillabase.h>
 #include <QTest>
 #include <fstream>
 
@@ -13,8 +13,8 @@
 #include "docs/file_commands.h"
 #include "platform/clipboard.h"
 #include "support/app_fixture.h"
-#include "sys/paths.h"
 #include "support/edit_access.h"
+#include "sys/paths.h"
 
 using vemlo::test::SciCall;
 

@@ -10,9 +10,9 @@
 
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTest>
-#include <QRegion>
 #include <QPaintEvent>
+#include <QRegion>
+#include <QTest>
 #include <cstring>
 #include <filesystem>
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/edit_control.h"
-#include "support/edit_window.h"
 #include "support/edit_access.h"
+#include "support/edit_window.h"
 
 using vemlo::test::SciCall;
 

@@ -26,10 +26,10 @@
 
 #include "platform/edit_control.h"
 #include "support/binary_lines.h"
+#include "support/edit_access.h"
 #include "support/edit_window.h"
 #include "vemlo_measure.h"
 #include "vemlo_wrap.h"
-#include "support/edit_access.h"
 
 using vemlo::test::SciCall;
 
@@ -282,7 +282,8 @@ TEST(EditControlLayout, WrappedLineCountsMatchTheLaidOutWidths) {
             edit.SetWordWrap(false);
             QCoreApplication::processEvents();  // the component unwraps when idle
             Show(edit, family, "");
-            const long wrapWidth = edit.viewport()->width() - SciCall(edit, Sci::SCI_GETMARGINLEFT) -
+            const long wrapWidth = edit.viewport()->width() -
+                                   SciCall(edit, Sci::SCI_GETMARGINLEFT) -
                                    SciCall(edit, Sci::SCI_GETMARGINRIGHT) - 10;
             // About how many characters fit, from the width of the pattern.
             const QByteArray sample(pattern.c_str());
@@ -413,7 +414,7 @@ TEST(EditControlLayout, RepresentationsOfBytesFollowWhatIsSetAndCleared) {
         const std::string key = c.byte[0] != '\0' ? c.byte : std::string();  // NUL: the empty key
         const auto set = [&] {
             SciCall(edit, Sci::SCI_SETREPRESENTATION, reinterpret_cast<unsigned long>(key.c_str()),
-                      reinterpret_cast<long>("A LONG NAME"));
+                    reinterpret_cast<long>("A LONG NAME"));
         };
         set();
         const long named = width();
@@ -771,13 +772,16 @@ TEST(EditControlLayout, LinesThatAreNotTextAreLaidOutWhenShownOrAsked) {
         return n;
     };
     const auto windowLines = [&edit] {
-        const long top = SciCall(edit, Sci::SCI_DOCLINEFROMVISIBLE, SciCall(edit, Sci::SCI_GETFIRSTVISIBLELINE));
-        const long bottom = SciCall(edit, Sci::SCI_DOCLINEFROMVISIBLE,
-                                      SciCall(edit, Sci::SCI_GETFIRSTVISIBLELINE) + SciCall(edit, Sci::SCI_LINESONSCREEN));
+        const long top =
+            SciCall(edit, Sci::SCI_DOCLINEFROMVISIBLE, SciCall(edit, Sci::SCI_GETFIRSTVISIBLELINE));
+        const long bottom = SciCall(
+            edit, Sci::SCI_DOCLINEFROMVISIBLE,
+            SciCall(edit, Sci::SCI_GETFIRSTVISIBLELINE) + SciCall(edit, Sci::SCI_LINESONSCREEN));
         return std::make_pair(top, bottom + 1);
     };
     const auto caretInWindow = [&edit] {
-        const long y = SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, SciCall(edit, Sci::SCI_GETCURRENTPOS));
+        const long y =
+            SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, SciCall(edit, Sci::SCI_GETCURRENTPOS));
         return y >= 0 && y < edit.viewport()->height();
     };
     long lines = SciCall(edit, Sci::SCI_GETLINECOUNT) - 1;  // the last, empty line aside
@@ -791,7 +795,8 @@ TEST(EditControlLayout, LinesThatAreNotTextAreLaidOutWhenShownOrAsked) {
     // The caret to the middle and to the end: the window there is laid out, the caret in it.
     for (const long line : {1500L, lines}) {
         SCOPED_TRACE(line);
-        edit.SetSelection(SciCall(edit, Sci::SCI_POSITIONFROMLINE, line), SciCall(edit, Sci::SCI_POSITIONFROMLINE, line));
+        edit.SetSelection(SciCall(edit, Sci::SCI_POSITIONFROMLINE, line),
+                          SciCall(edit, Sci::SCI_POSITIONFROMLINE, line));
         Settle(edit);
         std::tie(top, bottom) = windowLines();
         EXPECT_LE(top, line);
@@ -803,7 +808,8 @@ TEST(EditControlLayout, LinesThatAreNotTextAreLaidOutWhenShownOrAsked) {
     // Lines added at the top and removed above the laid-out middle, then every line asked for.
     edit.SetSelection(0, 0);
     edit.ReplaceSelection("one\r\ntwo\r\nthree\r\n", true);
-    edit.SetSelection(SciCall(edit, Sci::SCI_POSITIONFROMLINE, 500), SciCall(edit, Sci::SCI_POSITIONFROMLINE, 600));
+    edit.SetSelection(SciCall(edit, Sci::SCI_POSITIONFROMLINE, 500),
+                      SciCall(edit, Sci::SCI_POSITIONFROMLINE, 600));
     edit.ClearSelection();
     Settle(edit);
     lines = SciCall(edit, Sci::SCI_GETLINECOUNT) - 1;

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "platform/clipboard.h"
-#include "sys/memory.h"
 #include "platform/text.h"
-#include "support/edit_window.h"
 #include "support/edit_access.h"
+#include "support/edit_window.h"
+#include "sys/memory.h"
 
 using vemlo::test::SciCall;
 
@@ -1021,7 +1021,8 @@ TEST(EditControlLines, LineStartsFollowEveryInsertion) {
         const std::vector<std::int64_t> want = starts(t);
         ASSERT_EQ(SciCall(edit, Sci::SCI_GETLINECOUNT), static_cast<long>(want.size()));
         for (std::size_t line = 0; line < want.size(); ++line)
-            ASSERT_EQ(SciCall(edit, Sci::SCI_POSITIONFROMLINE, line), want[line]) << "line " << line;
+            ASSERT_EQ(SciCall(edit, Sci::SCI_POSITIONFROMLINE, line), want[line])
+                << "line " << line;
     };
     const std::string whole = text(20000);
     for (std::size_t chunk : {1u, 3u, 8u, 9u, 4096u}) {

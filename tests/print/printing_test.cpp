@@ -12,8 +12,8 @@
 #include "print/print_commands.h"
 #include "print/print_dialogs.h"
 #include "support/app_fixture.h"
-#include "vemlo_measure.h"
 #include "support/edit_access.h"
+#include "vemlo_measure.h"
 
 using vemlo::test::SciCall;
 

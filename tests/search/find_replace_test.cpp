@@ -444,7 +444,7 @@ TEST_F(FindReplaceTest, WholeWordGoesByTheEditControlsWordCharacters) {
     EXPECT_EQ(Selection(), std::make_pair(3L, 5L));
     edit().SetSelection(0, 0);
     SciCall(edit(), QsciScintillaBase::SCI_SETWORDCHARS, 0,
-                reinterpret_cast<long>("-abcdefghijklmnopqrstuvwxyz"));
+            reinterpret_cast<long>("-abcdefghijklmnopqrstuvwxyz"));
     d.FindNext();
     EXPECT_EQ(Selection(), std::make_pair(6L, 8L)) << "'-' is a word character now";
     d.Cancel();

@@ -7,8 +7,8 @@
 #include "platform/edit_control.h"
 #include "support/app_fixture.h"
 #include "support/binary_lines.h"
-#include "sys/errors.h"
 #include "support/edit_access.h"
+#include "sys/errors.h"
 
 using vemlo::test::SciCall;
 
@@ -160,8 +160,10 @@ TEST_F(GoToTest, GoToLineCountsExactlyInLinesThatAreNotText) {
     QCoreApplication::processEvents();
     const long target = 1500;
     std::int64_t display = 0;  // display line of the target's start, from the lines' layouts
-    for (long line = 0; line < target; ++line) display += SciCall(edit(), QsciScintillaBase::SCI_WRAPCOUNT, line);
-    ASSERT_NE(SciCall(edit(), QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, target), display) << "the heights were estimated";
+    for (long line = 0; line < target; ++line)
+        display += SciCall(edit(), QsciScintillaBase::SCI_WRAPCOUNT, line);
+    ASSERT_NE(SciCall(edit(), QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, target), display)
+        << "the heights were estimated";
     AnswerSmall(std::to_string(display + 1));
     w().Dispatch(cmd::kGoToLine);
     const std::int64_t start = SciCall(edit(), QsciScintillaBase::SCI_POSITIONFROMLINE, target);
@@ -171,7 +173,8 @@ TEST_F(GoToTest, GoToLineCountsExactlyInLinesThatAreNotText) {
     Document(test::BinaryLines(2000), 0, 0);
     QTest::qWait(50);
     QCoreApplication::processEvents();
-    SciCall(edit(), QsciScintillaBase::SCI_SETCURRENTPOS, static_cast<unsigned long>(start));  // no scrolling
+    SciCall(edit(), QsciScintillaBase::SCI_SETCURRENTPOS,
+            static_cast<unsigned long>(start));  // no scrolling
     SciCall(edit(), QsciScintillaBase::SCI_SETANCHOR, static_cast<unsigned long>(start));
     AnswerSmall("0");
     w().Dispatch(cmd::kGoToLine);
