@@ -43,13 +43,13 @@ TEST_F(MenuRulesTest, AKeyAsksTheRuleOfItsItemInTheBar) {
     w().activateWindow();
     edit().setFocus();
     Pump();
-    QTest::keyClick(&edit(), Qt::Key_F12, Qt::ControlModifier);
+    QTest::keyClick(edit().Widget(), Qt::Key_F12, Qt::ControlModifier);
     ASSERT_FALSE(shell.calls.empty());
     EXPECT_EQ(shell.calls.back().program, "open");
     EXPECT_EQ(shell.calls.back().args, std::vector<std::string>{""});
     EXPECT_EQ(w().lastCommand(), cmd::kOpenUrl);
     state().findDialogOpen = true;
-    QTest::keyClick(&edit(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(edit().Widget(), Qt::Key_F, Qt::ControlModifier);
     Pump();
     EXPECT_TRUE(ui.openDialogs.empty());
     EXPECT_EQ(w().lastCommand(), cmd::kOpenUrl);
