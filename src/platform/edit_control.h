@@ -196,8 +196,6 @@ public:
     bool WordWrap() const;
     // Overwrite (true) or insert mode.
     bool Overwrite() const;
-    // Stops and restarts repainting around bulk work; restarting repaints at once.
-    void SetRedraw(bool on);
     // One page down (the space bar in read-only mode).
     void PageDown();
     // Emits the notices still pending (the event loop would deliver them a little later).
@@ -263,6 +261,8 @@ private:
     // own code and the tests' accessor (tests/support/edit_access.h) send raw messages.
     long Call(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
     friend struct EditControlAccess;
+    // Stops and restarts repainting (RedrawOff); restarting repaints at once.
+    void SetRedraw(bool on);
 
     struct Impl;
     Impl* impl_;
