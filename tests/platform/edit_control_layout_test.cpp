@@ -554,12 +554,12 @@ TEST(EditControlLayout, KeysInLinesOfHundredsOfThousandsOfBytesLayThemOutAsFresh
     while (base64.size() < 300000) base64 += kAlphabet[next() % 64];
     while (words.size() < 300000) words += std::string(1 + next() % 12, static_cast<char>('a' + next() % 26)) + " ";
     const auto layout = [](EditControl& edit) {
-        edit.Call(Sci::SCI_DOCUMENTEND);  // wraps the line now
-        const long height = edit.Call(Sci::SCI_TEXTHEIGHT, 0);
-        std::vector<long> places{edit.Call(Sci::SCI_WRAPCOUNT, 0), edit.Call(Sci::SCI_GETLINECOUNT) +
-                                                                      edit.Call(Sci::SCI_VISIBLEFROMDOCLINE, 1)};
+        SciCall(edit, Sci::SCI_DOCUMENTEND);  // wraps the line now
+        const long height = SciCall(edit, Sci::SCI_TEXTHEIGHT, 0);
+        std::vector<long> places{SciCall(edit, Sci::SCI_WRAPCOUNT, 0), SciCall(edit, Sci::SCI_GETLINECOUNT) +
+                                                                      SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, 1)};
         for (long pos = 0; pos <= static_cast<long>(edit.Length()); ++pos) {
-            places.push_back(edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, pos) / height);
+            places.push_back(SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, pos) / height);
             if (pos % 7 == 0) places.push_back(PointX(edit, pos));
         }
         return places;
@@ -591,17 +591,17 @@ TEST(EditControlLayout, KeysInLinesOfHundredsOfThousandsOfBytesLayThemOutAsFresh
         Show(*edited.edit, fixed, *text + "\r\nshort");
         for (Window* w : {&edited, &fresh}) {
             w->edit->SetWordWrap(true);
-            w->edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            test::Component(*w->edit).setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         }
         EditControl& edit = *edited.edit;
         (void)layout(edit);
         for (const Edit& e : edits) {
             SCOPED_TRACE(e.what);
-            const long lineEnd = edit.Call(Sci::SCI_GETLINEENDPOSITION, 0);
+            const long lineEnd = SciCall(edit, Sci::SCI_GETLINEENDPOSITION, 0);
             const long at = e.at == -1 ? lineEnd : e.at == -2 ? lineEnd - 3 : e.at;
             edit.SetSelection(at, at + e.remove);
             if (e.key != Qt::Key_unknown) {
-                QTest::keyClick(&edit, e.key);
+                QTest::keyClick(edit.Widget(), e.key);
             } else {
                 edit.ReplaceSelection(e.type, true);
             }
@@ -622,8 +622,8 @@ TEST(EditControlLayout, ABraceHighlightInALineWithoutStylesIsDrawnOnlyWhereSet) 
     EditControl& edit = *w.edit;
     Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), std::string(300, 'x'));
     const QColor brace(255, 0, 0);
-    edit.Call(Sci::SCI_STYLESETBACK, Sci::STYLE_BRACELIGHT, 0x0000FF);  // BGR: red
-    const long height = edit.Call(Sci::SCI_TEXTHEIGHT, 0);
+    SciCall(edit, Sci::SCI_STYLESETBACK, Sci::STYLE_BRACELIGHT, 0x0000FF);  // BGR: red
+    const long height = SciCall(edit, Sci::SCI_TEXTHEIGHT, 0);
     // Whether the top of the cell of each byte is the brace colour.
     const auto marked = [&] {
         QCoreApplication::processEvents();
@@ -631,17 +631,17 @@ TEST(EditControlLayout, ABraceHighlightInALineWithoutStylesIsDrawnOnlyWhereSet) 
         std::vector<long> at;
         for (long pos = 0; pos < 60; ++pos) {
             const int x = static_cast<int>(PointX(edit, pos)) + 1;
-            const int y = static_cast<int>(edit.Call(Sci::SCI_POINTYFROMPOSITION, 0, pos)) + 1;
+            const int y = static_cast<int>(SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, pos)) + 1;
             if (y + height / 2 < shown.height() && QColor(shown.pixel(x, y)) == brace) at.push_back(pos);
         }
         return at;
     };
     EXPECT_EQ(marked(), std::vector<long>{});
-    edit.Call(Sci::SCI_BRACEHIGHLIGHT, 3, 40);
+    SciCall(edit, Sci::SCI_BRACEHIGHLIGHT, 3, 40);
     EXPECT_EQ(marked(), (std::vector<long>{3, 40}));
-    edit.Call(Sci::SCI_BRACEHIGHLIGHT, 7, -1);
+    SciCall(edit, Sci::SCI_BRACEHIGHLIGHT, 7, -1);
     EXPECT_EQ(marked(), std::vector<long>{7});
-    edit.Call(Sci::SCI_BRACEHIGHLIGHT, -1, -1);
+    SciCall(edit, Sci::SCI_BRACEHIGHLIGHT, -1, -1);
     EXPECT_EQ(marked(), std::vector<long>{});
 }
 
