@@ -556,8 +556,9 @@ TEST(EditControlLayout, KeysInLinesOfHundredsOfThousandsOfBytesLayThemOutAsFresh
     const auto layout = [](EditControl& edit) {
         SciCall(edit, Sci::SCI_DOCUMENTEND);  // wraps the line now
         const long height = SciCall(edit, Sci::SCI_TEXTHEIGHT, 0);
-        std::vector<long> places{SciCall(edit, Sci::SCI_WRAPCOUNT, 0), SciCall(edit, Sci::SCI_GETLINECOUNT) +
-                                                                      SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, 1)};
+        std::vector<long> places{
+            SciCall(edit, Sci::SCI_WRAPCOUNT, 0),
+            SciCall(edit, Sci::SCI_GETLINECOUNT) + SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, 1)};
         for (long pos = 0; pos <= static_cast<long>(edit.Length()); ++pos) {
             places.push_back(SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, pos) / height);
             if (pos % 7 == 0) places.push_back(PointX(edit, pos));
