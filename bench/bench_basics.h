@@ -3,12 +3,11 @@
 // child processes, other programs run for comparison, and a main for Google Benchmark.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <chrono>
@@ -24,7 +23,6 @@
 #include "support/temp_env.h"
 
 namespace vemlo::bench {
-
 
 using Clock = std::chrono::steady_clock;
 

@@ -1,7 +1,7 @@
 // The editing component alone, set up as the Edit control sets it up (no styles, no
-// margins, UTF-8 display, the system's fixed font, a shown 800x600 window), on the cases where drawing and
-// wrapping cost the most: 100 MB of 40 to 120-character lines with word wrap on, a 20 MB
-// single line with wrap on and off, and 22 MB of shared-library-like bytes.
+// margins, UTF-8 display, the system's fixed font, a shown 800x600 window), on the cases where
+// drawing and wrapping cost the most: 100 MB of 40 to 120-character lines with word wrap on, a 20
+// MB single line with wrap on and off, and 22 MB of shared-library-like bytes.
 //
 // Built twice: component_bench against our QScintilla and component_bench_debian against
 // the same source without our patches; bench/compare_component.sh runs both and prints the
@@ -10,9 +10,8 @@
 // VEMLO_BENCH_FACE=<family> measures with that face instead of the system's fixed font.
 // VEMLO_BENCH_SHOTS=<folder> saves what the window shows after each case, to compare the
 // drawing of the two builds.
-#include <benchmark/benchmark.h>
-
 #include <Qsci/qsciscintillabase.h>
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -115,7 +114,8 @@ std::string LibraryBytes(std::size_t size) {
             for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(r.Next() & 0xFF);
         } else {
             for (std::size_t i = 0; i < n; ++i)
-                s += i % 24 == 23 ? '\0' : static_cast<char>(r.Next() % 3 ? 'a' + r.Next() % 26 : '_');
+                s += i % 24 == 23 ? '\0'
+                                  : static_cast<char>(r.Next() % 3 ? 'a' + r.Next() % 26 : '_');
         }
     }
     s.resize(size);
@@ -148,13 +148,16 @@ struct Shown {
         const QByteArray face = chosen && *chosen ? QByteArray(chosen) : font.family().toUtf8();
         for (unsigned long style : {static_cast<unsigned long>(Sci::STYLE_DEFAULT), 0ul}) {
             Call(Sci::SCI_STYLESETFONT, style, reinterpret_cast<long>(face.constData()));
-            Call(Sci::SCI_STYLESETSIZEFRACTIONAL, style, static_cast<long>(font.pointSizeF() * 100));
+            Call(Sci::SCI_STYLESETSIZEFRACTIONAL, style,
+                 static_cast<long>(font.pointSizeF() * 100));
         }
         main.show();
         QCoreApplication::processEvents();
         sci->setFocus();
     }
-    long Call(unsigned int m, unsigned long w = 0, long l = 0) { return sci->SendScintilla(m, w, l); }
+    long Call(unsigned int m, unsigned long w = 0, long l = 0) {
+        return sci->SendScintilla(m, w, l);
+    }
     void Load(const std::string& bytes) {
         Call(Sci::SCI_ALLOCATE, bytes.size() + bytes.size() / 32 + 4096);
         Call(Sci::SCI_APPENDTEXT, bytes.size(), reinterpret_cast<long>(bytes.data()));
@@ -167,9 +170,10 @@ struct Shown {
         const char* folder = std::getenv("VEMLO_BENCH_SHOTS");
         if (!folder) return;
         sci->viewport()->repaint();
-        const QString file = QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) +
-                             QStringLiteral(".png");
-        if (!sci->viewport()->grab().save(file)) std::fprintf(stderr, "could not save %s\n", qPrintable(file));
+        const QString file = QString::fromLocal8Bit(folder) + QLatin1Char('/') +
+                             QLatin1String(name) + QStringLiteral(".png");
+        if (!sci->viewport()->grab().save(file))
+            std::fprintf(stderr, "could not save %s\n", qPrintable(file));
     }
     QMainWindow main;
     Sci* sci;
@@ -235,7 +239,8 @@ void BM_WrappedLines(benchmark::State& state) {
         Figure(state, "wrap: load and background wrap, s", Seconds(Clock::now() - start));
         Figure(state, "wrap: longest hold of the window, ms", 1000 * longest);
         Figure(state, "wrap: Ctrl+End and a key after it, ms", 1000 * CtrlEndAndType(*shown.sci));
-        Figure(state, "wrap: PgDn, ms", 1000 * Key(*shown.sci, Qt::Key_PageDown, Qt::NoModifier, {}));
+        Figure(state, "wrap: PgDn, ms",
+               1000 * Key(*shown.sci, Qt::Key_PageDown, Qt::NoModifier, {}));
         shown.Shot("lines-wrapped-end");
     }
 }
@@ -260,9 +265,13 @@ void SingleLine(benchmark::State& state, bool wrap) {
         shown.Shot(wrap ? "line-wrapped-end" : "line-end");
     }
 }
-void BM_SingleLineWrapped(benchmark::State& state) { SingleLine(state, true); }
+void BM_SingleLineWrapped(benchmark::State& state) {
+    SingleLine(state, true);
+}
 BENCHMARK(BM_SingleLineWrapped)->Iterations(1)->Unit(benchmark::kSecond);
-void BM_SingleLine(benchmark::State& state) { SingleLine(state, false); }
+void BM_SingleLine(benchmark::State& state) {
+    SingleLine(state, false);
+}
 BENCHMARK(BM_SingleLine)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_SharedLibrary(benchmark::State& state) {
@@ -278,7 +287,8 @@ void BM_SharedLibrary(benchmark::State& state) {
         Figure(state, "library: key, ms", 1000 * Type(*shown.sci));
         shown.Shot("library-start");
         if (std::getenv("VEMLO_BENCH_SHOTS")) {
-            for (int page = 0; page < 40; ++page) Key(*shown.sci, Qt::Key_PageDown, Qt::NoModifier, {});
+            for (int page = 0; page < 40; ++page)
+                Key(*shown.sci, Qt::Key_PageDown, Qt::NoModifier, {});
             shown.Shot("library-pages-on");
         }
     }

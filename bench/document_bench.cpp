@@ -31,7 +31,7 @@ long CurrentKilobytes() {
 
 struct Result {
     double seconds;
-    long extraKilobytes;  // peak above the empty editor
+    long extraKilobytes;      // peak above the empty editor
     double worstSeconds = 0;  // the slowest key; for the store, when its copy began
     int keysDuringCopy = 0;
     double secondSeconds = 0;  // for the store: a change right after a copy
@@ -209,15 +209,18 @@ int main(int argc, char** argv) {
         "load peak memory      %7.1f MB above the empty editor  ratio %.2f of the file (goal <= "
         "1.3)\n",
         load.extraKilobytes / 1024.0, load.extraKilobytes / 1024.0 / mb);
-    std::printf("load until idle, word wrap on / off  %7.3f s / %.3f s   ratio %.2f (goal <= 1.3)\n",
-                idleWrapped, idleUnwrapped, idleWrapped / idleUnwrapped);
+    std::printf(
+        "load until idle, word wrap on / off  %7.3f s / %.3f s   ratio %.2f (goal <= 1.3)\n",
+        idleWrapped, idleUnwrapped, idleWrapped / idleUnwrapped);
     std::printf("typing at its end     %7.3f ms a key, through the window (goal < 20)\n",
                 typing.seconds * 1000);
     std::printf("  ... with word wrap  %7.3f ms a key, while the text is still being wrapped\n",
                 typingWrapped.seconds * 1000);
-    std::printf("  ... without the recovery store  %7.3f ms a key, worst %.3f ms (with it: worst %.3f ms)\n",
-                typingNoStore.seconds * 1000, typingNoStore.worstSeconds * 1000,
-                typing.worstSeconds * 1000);
+    std::printf(
+        "  ... without the recovery store  %7.3f ms a key, worst %.3f ms (with it: worst %.3f "
+        "ms)\n",
+        typingNoStore.seconds * 1000, typingNoStore.worstSeconds * 1000,
+        typing.worstSeconds * 1000);
     std::printf(
         "  ... while the store's copy is written  %7.3f ms a key, worst %.3f ms (goal < 2; %d "
         "keys with the copy under way)\n",

@@ -114,7 +114,8 @@ void TypeKey(EditControl& edit, char c) {
 // Real key events through the widget, caret at the end of a 200 MB document. With a
 // reader, each key is followed by what a screen reader asks: the caret offset and the line
 // at it, through QAccessible (the first question builds the document's character index).
-void TypeAtEnd(benchmark::State& state, bool everyEditNotice, const char* name, bool reader = false) {
+void TypeAtEnd(benchmark::State& state, bool everyEditNotice, const char* name,
+               bool reader = false) {
     Shown shown;
     EditControl& edit = *shown.edit;
     StreamFromMemory(edit, Document(200 * kMiB), false);
@@ -141,7 +142,9 @@ void TypeAtEnd(benchmark::State& state, bool everyEditNotice, const char* name, 
         TypeKey(edit, static_cast<char>('a' + i++ % 26));
         if (text) {
             int from = 0, to = 0;
-            read += text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &from, &to).size();
+            read +=
+                text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &from, &to)
+                    .size();
         }
         total += Clock::now() - start;
     }
@@ -193,11 +196,15 @@ void BulkTake(benchmark::State& state, bool ours, const char* name) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
-void BM_StreamIn100MB(benchmark::State& state) { BulkTake(state, true, "stream in"); }
+void BM_StreamIn100MB(benchmark::State& state) {
+    BulkTake(state, true, "stream in");
+}
 BENCHMARK(BM_StreamIn100MB)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Scintilla's own bulk take: the whole buffer in one SCI_APPENDTEXT.
-void BM_AppendText100MB(benchmark::State& state) { BulkTake(state, false, "append text"); }
+void BM_AppendText100MB(benchmark::State& state) {
+    BulkTake(state, false, "append text");
+}
 BENCHMARK(BM_AppendText100MB)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Resident memory the text adds above the empty control, as a multiple of its size.

@@ -172,12 +172,14 @@ int main(int argc, char** argv) {
         });
 
         const double goal = engineSeconds + bulk.seconds;
-        std::printf("%-16s engine %6.3f s + bulk replace %6.3f s = %6.3f s; command %6.3f s  "
-                    "ratio %.2f (goal <= 1.5)\n",
-                    c.name, engineSeconds, bulk.seconds, goal, ours.seconds, ours.seconds / goal);
-        std::printf("%-16s peak %.2f x the selection above the loaded document (the component's "
-                    "own replace: %.2f x); undo %.3f s (goal < 2)\n",
-                    "", ours.extra, bulk.extra, ours.undo);
+        std::printf(
+            "%-16s engine %6.3f s + bulk replace %6.3f s = %6.3f s; command %6.3f s  "
+            "ratio %.2f (goal <= 1.5)\n",
+            c.name, engineSeconds, bulk.seconds, goal, ours.seconds, ours.seconds / goal);
+        std::printf(
+            "%-16s peak %.2f x the selection above the loaded document (the component's "
+            "own replace: %.2f x); undo %.3f s (goal < 2)\n",
+            "", ours.extra, bulk.extra, ours.undo);
     }
     return 0;
 }

@@ -57,7 +57,8 @@ void WriteLargeFile(const std::string& path, std::int64_t size, bool binary, int
     std::uint64_t lineNumber = 0;
     for (std::int64_t written = 0; written < body;) {
         piece.clear();
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(body - written, 64 << 20));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(body - written, 64 << 20));
         if (binary) {
             piece.resize(want);
             for (std::size_t i = 0; i + 8 <= want; i += 8) {
@@ -65,16 +66,18 @@ void WriteLargeFile(const std::string& path, std::int64_t size, bool binary, int
                 std::memcpy(&piece[i], &x, 8);
             }
         } else if (lineBytes > 0) {
-            const std::string line = std::string(static_cast<std::size_t>(lineBytes - 2), 'x') + "\r\n";
+            const std::string line =
+                std::string(static_cast<std::size_t>(lineBytes - 2), 'x') + "\r\n";
             while (piece.size() < want) piece += line;
             piece.resize(want);
         } else {
             while (piece.size() < want) {
                 piece += "line ";
                 piece += std::to_string(++lineNumber);
-                piece += (lineNumber % 7 == 0) ? " the quick brown fox jumps over the lazy dog, twice over: "
-                                                 "the quick brown fox jumps over the lazy dog\r\n"
-                                               : " the quick brown fox jumps over the lazy dog\r\n";
+                piece += (lineNumber % 7 == 0)
+                             ? " the quick brown fox jumps over the lazy dog, twice over: "
+                               "the quick brown fox jumps over the lazy dog\r\n"
+                             : " the quick brown fox jumps over the lazy dog\r\n";
             }
             piece.resize(want);
         }
@@ -142,8 +145,9 @@ Figures Run(const std::string& path, const std::string& copy, std::int64_t size,
     f.openSeconds = Since(t0);
     f.openPeakMb = (StatusKilobytes("VmHWM:") - before) / 1024.0;
     f.whole = edit.Length() == size;
-    if (!f.whole) std::fprintf(stderr, "opened %lld of %lld bytes\n",
-                               static_cast<long long>(edit.Length()), static_cast<long long>(size));
+    if (!f.whole)
+        std::fprintf(stderr, "opened %lld of %lld bytes\n", static_cast<long long>(edit.Length()),
+                     static_cast<long long>(size));
 
     t0 = Clock::now();
     QTest::keyClick(edit.Widget(), Qt::Key_End, Qt::ControlModifier);
@@ -251,11 +255,16 @@ int main(int argc, char** argv) {
     int lineBytes = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--binary") binary = true;
-        else if (a == "--upper" && i + 1 < argc) upperGigabytes = std::atof(argv[++i]);
-        else if (a == "--wrap" && i + 1 < argc) wrapModes = argv[++i];
-        else if (a == "--line-bytes" && i + 1 < argc) lineBytes = std::max(3, std::atoi(argv[++i]));
-        else gigabytes = std::atof(a.c_str());
+        if (a == "--binary")
+            binary = true;
+        else if (a == "--upper" && i + 1 < argc)
+            upperGigabytes = std::atof(argv[++i]);
+        else if (a == "--wrap" && i + 1 < argc)
+            wrapModes = argv[++i];
+        else if (a == "--line-bytes" && i + 1 < argc)
+            lineBytes = std::max(3, std::atoi(argv[++i]));
+        else
+            gigabytes = std::atof(a.c_str());
     }
     const auto size = static_cast<std::int64_t>(gigabytes * static_cast<double>(kGiB));
     const std::int64_t upper =
@@ -277,8 +286,9 @@ int main(int argc, char** argv) {
         const Figures f = InChild([&] { return Run(path, copy, size, binary, wrap, upper); });
         std::printf("\nword wrap %s\n", wrap ? "on" : "off");
         std::printf("  cat > /dev/null (warm)  %8.2f s\n", cat);
-        std::printf("  open until idle         %8.2f s   ratio %.2f of cat (goal <= 1.5)   whole: %s\n",
-                    f.openSeconds, f.openSeconds / cat, Yes(f.whole));
+        std::printf(
+            "  open until idle         %8.2f s   ratio %.2f of cat (goal <= 1.5)   whole: %s\n",
+            f.openSeconds, f.openSeconds / cat, Yes(f.whole));
         std::printf("  memory above empty      %8.0f MB  ratio %.3f of the file (goal <= 1.2)\n",
                     f.openPeakMb, f.openPeakMb / fileMb);
         std::printf("  Ctrl+End                %8.3f s   at the end: %s\n", f.ctrlEndSeconds,
@@ -290,16 +300,17 @@ int main(int argc, char** argv) {
         std::printf("  Ctrl+T to %-13lld %8.3f s   there: %s\n",
                     static_cast<long long>(f.goToTarget), f.goToSeconds, Yes(f.goToThere));
         if (!wrap && upper > 0) {
-            std::printf("  Upper Case of %6.2f GiB %7.2f s   done: %s   peak %.0f MB above the document\n",
-                        static_cast<double>(upper) / kGiB, f.upperSeconds, Yes(f.upperDone),
-                        f.upperPeakMb);
+            std::printf(
+                "  Upper Case of %6.2f GiB %7.2f s   done: %s   peak %.0f MB above the document\n",
+                static_cast<double>(upper) / kGiB, f.upperSeconds, Yes(f.upperDone), f.upperPeakMb);
             std::printf("  its Undo                %8.2f s   undone: %s\n", f.undoSeconds,
                         Yes(f.undoDone));
         }
         if (!wrap)
             std::printf("  Save                    %8.2f s   cmp identical: %s\n", f.saveSeconds,
                         Yes(f.saveIdentical));
-        std::printf("  lines shown             %8.0f   (text lines %.0f)\n", f.linesShown, f.textLines);
+        std::printf("  lines shown             %8.0f   (text lines %.0f)\n", f.linesShown,
+                    f.textLines);
         if (wrap) std::printf("  ... in a narrower window %7.0f\n", f.linesNarrowed);
         std::fflush(stdout);
     }

@@ -52,18 +52,19 @@ Recovery ChooseRecovery(DirectOperation op, const std::string& file, const Modif
     *status = kExitRefused;
     if (run.op != op) {
         Say(file, head + "It was " + CommandOf(run.op) + ": run vemlo-tool " + CommandOf(run.op) +
-            " on it with --resume or --undo.");
+                      " on it with --resume or --undo.");
         return Recovery::kLeave;
     }
     switch (modifiers.interrupted) {
         case Modifiers::Interrupted::kRefuse:
             Say(file, head + "Run the same command with --resume to complete it" +
-                (run.canUndo ? " or --undo to undo the part done." : "."));
+                          (run.canUndo ? " or --undo to undo the part done." : "."));
             return Recovery::kLeave;
         case Modifiers::Interrupted::kUndo:
             if (!run.canUndo) {
-                Say(file, head + (run.undoing ? "It was an undo" : "It replaced too many occurrences") +
-                    " and cannot be undone; --resume completes it.");
+                Say(file,
+                    head + (run.undoing ? "It was an undo" : "It replaced too many occurrences") +
+                        " and cannot be undone; --resume completes it.");
                 return Recovery::kLeave;
             }
             *status = kExitOk;

@@ -55,8 +55,7 @@ int RunWhole(const ops::Operation& op, Buffer& input, const std::vector<std::str
         case ops::Argument::kPatch:
             in.first = args[0];
             if (args.size() > 1) in.second = args[1];
-            if (!ops::AnswersValid(op, in.first, in.second))
-                return Refuse(kErrorInvalidParameter);
+            if (!ops::AnswersValid(op, in.first, in.second)) return Refuse(kErrorInvalidParameter);
             break;
         case ops::Argument::kPassphrase:
             if (const int status = GetPassphrase(modifiers.passphraseFd, passphrase)) return status;

@@ -127,14 +127,15 @@ int main(int argc, char** argv) {
     if (!ParseArguments(argc, argv, &mods, &operands)) return Usage();
     const std::size_t n = operands.size();
 
-    const bool changes = command == "flip" || command == "rc4" || command == "halvane" ||
-                         command == "patch";
+    const bool changes =
+        command == "flip" || command == "rc4" || command == "halvane" || command == "patch";
     if (mods.interrupted != Modifiers::Interrupted::kRefuse && !changes) return Usage();
     if (command == "sha1" && n >= 1) return RunSha1Files(operands);
     if (command == "flip" && n == 1) return RunFlipFile(operands[0], mods);
     if (command == "rc4" && n == 1) return RunRc4File(operands[0], mods);
     if (command == "halvane" && n == 1) return RunHalvaneFile(operands[0], mods);
-    if (command == "patch" && n == 3) return RunPatchFile(operands[0], operands[1], operands[2], mods);
+    if (command == "patch" && n == 3)
+        return RunPatchFile(operands[0], operands[1], operands[2], mods);
     if (command == "format" && n >= 1) {
         if (mods.passphraseFd == STDIN_FILENO) return Usage();  // standard input is the data
         const std::vector<std::string> args(operands.begin() + 1, operands.end());

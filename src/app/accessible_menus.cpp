@@ -41,8 +41,10 @@ QString WithoutMnemonics(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size()) ++i;
-        else if (text[i] == u'&') continue;
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == u'&')
+            continue;
         out += text[i];
     }
     return out;
@@ -143,9 +145,11 @@ class MenuItemAccessible : public QAccessibleInterface, public QAccessibleAction
         if (!owner_->testAttribute(Qt::WA_WState_Visible) || !action_->isVisible() ||
             IsEmptySlot(Id(), action_->text()))
             s.invisible = true;
-        if (auto* menu = qobject_cast<QMenu*>(owner_.data()); menu && menu->activeAction() == action_)
+        if (auto* menu = qobject_cast<QMenu*>(owner_.data());
+            menu && menu->activeAction() == action_)
             s.focused = true;
-        if (auto* bar = qobject_cast<QMenuBar*>(owner_.data()); bar && bar->activeAction() == action_)
+        if (auto* bar = qobject_cast<QMenuBar*>(owner_.data());
+            bar && bar->activeAction() == action_)
             s.focused = true;
         if (!action_->isEnabled()) s.disabled = true;
         if (action_->isCheckable()) s.checkable = true;
@@ -153,7 +157,8 @@ class MenuItemAccessible : public QAccessibleInterface, public QAccessibleAction
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        if (t == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
         return nullptr;
     }
 
@@ -166,9 +171,12 @@ class MenuItemAccessible : public QAccessibleInterface, public QAccessibleAction
         if (name == pressAction()) {
             action_->trigger();
         } else if (name == showMenuAction() && action_->menu()) {
-            if (action_->menu()->isVisible()) action_->menu()->hide();
-            else if (auto* bar = qobject_cast<QMenuBar*>(owner_.data())) bar->setActiveAction(action_);
-            else if (auto* menu = qobject_cast<QMenu*>(owner_.data())) menu->setActiveAction(action_);
+            if (action_->menu()->isVisible())
+                action_->menu()->hide();
+            else if (auto* bar = qobject_cast<QMenuBar*>(owner_.data()))
+                bar->setActiveAction(action_);
+            else if (auto* menu = qobject_cast<QMenu*>(owner_.data()))
+                menu->setActiveAction(action_);
         }
     }
     QStringList keyBindingsForAction(const QString&) const override {
@@ -214,8 +222,10 @@ class StatusItemAccessible : public MenuItemAccessible {
     QAccessible::Role role() const override { return QAccessible::StatusBar; }
     QAccessible::State state() const override {
         QAccessible::State s;
-        if (!isValid()) s.invalid = true;
-        else if (!owner_->testAttribute(Qt::WA_WState_Visible)) s.invisible = true;
+        if (!isValid())
+            s.invalid = true;
+        else if (!owner_->testAttribute(Qt::WA_WState_Visible))
+            s.invisible = true;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType) override { return nullptr; }
@@ -318,12 +328,14 @@ class BarAccessible : public QAccessibleWidget {
         const QList<QAction*> actions = Bar()->actions();
         if (index >= 0 && index < actions.size())
             return QAccessible::queryAccessibleInterface(actions[index]);
-        if (index == actions.size() && Corner()) return QAccessible::queryAccessibleInterface(Corner());
+        if (index == actions.size() && Corner())
+            return QAccessible::queryAccessibleInterface(Corner());
         return nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (!child) return -1;
-        if (Corner() && child->object() == Corner()) return static_cast<int>(Bar()->actions().size());
+        if (Corner() && child->object() == Corner())
+            return static_cast<int>(Bar()->actions().size());
         return static_cast<int>(Bar()->actions().indexOf(qobject_cast<QAction*>(child->object())));
     }
     QString text(QAccessible::Text t) const override {
@@ -354,7 +366,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("QMenuBar")) {
         auto* bar = static_cast<QMenuBar*>(object);
         const QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
-        if (bar->objectName() == kStatusBarName || (corner && corner->objectName() == kStatusBarName))
+        if (bar->objectName() == kStatusBarName ||
+            (corner && corner->objectName() == kStatusBarName))
             return new BarAccessible(bar);
     }
     return nullptr;
@@ -448,7 +461,9 @@ QString AccessibleItemDescription(std::uint16_t id, const QString& caption) {
 QString AccessibleKeyBinding(std::uint16_t id) {
     static const std::map<std::uint16_t, QString> keys = [] {
         std::map<std::uint16_t, QString> m;
-        const auto text = [](const QKeySequence& k) { return k.toString(QKeySequence::PortableText); };
+        const auto text = [](const QKeySequence& k) {
+            return k.toString(QKeySequence::PortableText);
+        };
         // The keys the Edit control and the window take before the table.
         m[cmd::kUndo] = text(QKeySequence(Qt::CTRL | Qt::Key_Z));
         m[cmd::kCut] = text(QKeySequence(Qt::CTRL | Qt::Key_X));

@@ -58,8 +58,10 @@ QAction* MenuSet::AddItem(QWidget* target, const MenuEntry& e) {
     action->setData(static_cast<int>(e.id));
     if (e.flags & kMenuGrayed) action->setEnabled(false);
     const cmd::Id id = e.id;
-    if (id == cmd::kStatusItem) MarkStatusItem(action, target);
-    else MarkMenuItem(action, target);
+    if (id == cmd::kStatusItem)
+        MarkStatusItem(action, target);
+    else
+        MarkMenuItem(action, target);
     if (id != cmd::kInert)
         QObject::connect(action, &QAction::triggered, action, [this, id] { onCommand_(id); });
     target->addAction(action);

@@ -73,9 +73,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     for (; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--") break;
-        if (a == "--help" || a == "-h") line.help = true;
-        else if (a == "--version") line.version = true;
-        else line.toolkitArgs.push_back(argv[i]);
+        if (a == "--help" || a == "-h")
+            line.help = true;
+        else if (a == "--version")
+            line.version = true;
+        else
+            line.toolkitArgs.push_back(argv[i]);
     }
     for (++i; i < argc; ++i) line.after.emplace_back(argv[i]);
     line.toolkitArgs.push_back(nullptr);  // argv[argc] is a null pointer

@@ -1,13 +1,13 @@
 // The Qt views of the Argument box and the Small box: sizes in dialog units of the fixed
 // font at 10 points, the fields cut at their limits, the box placed at the pointer.
 #include <QCursor>
-#include <algorithm>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/dialog_units.h"
 #include "core/prompts.h"

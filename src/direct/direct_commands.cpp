@@ -84,7 +84,7 @@ Recovery AskAboutInterruptedRun(Ui& ui, const std::string& name, const Interrupt
     }
     text += "\n\nYes completes it, No undoes the part done, Cancel leaves the file as it is.";
     const int answer = ui.MessageBox(text, kProgramTitle, Buttons::YesNoCancel, Icon::Question);
-    return answer == kIdYes ? Recovery::kComplete
+    return answer == kIdYes  ? Recovery::kComplete
            : answer == kIdNo ? Recovery::kUndo
                              : Recovery::kLeave;
 }
@@ -133,10 +133,10 @@ int RunDirectOperation(AppContext& context, FileDialogRecord& dialogs, cmd::Id i
     if (map) outcome = RunMappedOperation(op, name, true, ui, hooks);
     progress.reset();
     wait.reset();
-    const bool changed = outcome.status == DirectOutcome::kFlushFailed ||
-                         (outcome.status == DirectOutcome::kDone &&
-                          (op != DirectOperation::kPatch || outcome.patched > 0 ||
-                           outcome.foundInterrupted));
+    const bool changed =
+        outcome.status == DirectOutcome::kFlushFailed ||
+        (outcome.status == DirectOutcome::kDone &&
+         (op != DirectOperation::kPatch || outcome.patched > 0 || outcome.foundInterrupted));
     // Forgotten even where the file's time did not move on: Save asks before writing it.
     if (documentsFile && changed) s.fileIdentity = {};
 

@@ -143,8 +143,8 @@ std::span<std::uint8_t> Bytes(std::string& s) {
 
 }  // namespace
 
-NewName NewFileName(cmd::Id id, std::string name, std::string_view entered,
-                    std::size_t pathSize, CaseMode caseMode) {
+NewName NewFileName(cmd::Id id, std::string name, std::string_view entered, std::size_t pathSize,
+                    CaseMode caseMode) {
     NewName next;
     switch (id) {
         case cmd::kNameLower:

@@ -51,8 +51,8 @@ struct NewName {
     std::uint32_t error = 0;    // non-zero: the file is reported and skipped
     bool reportAnswer = false;  // the report names the answer, not the file
 };
-NewName NewFileName(cmd::Id id, std::string name, std::string_view entered,
-                    std::size_t pathSize, CaseMode mode);
+NewName NewFileName(cmd::Id id, std::string name, std::string_view entered, std::size_t pathSize,
+                    CaseMode mode);
 
 // Clone, Current, Reset, Lower Case, Upper Case, Prefix, Cut Prefix and Rot13 over the
 // selected files. A file that fails is reported with its name and skipped; no rename ever

@@ -5,8 +5,8 @@
 #include "core/app_state.h"
 #include "core/command_table.h"
 #include "docs/file_commands.h"
-#include "docs/recovery.h"
 #include "docs/recent_lists.h"
+#include "docs/recovery.h"
 
 namespace vemlo {
 

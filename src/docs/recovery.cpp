@@ -55,8 +55,9 @@ std::string TimeText(std::int64_t seconds) {
 }  // namespace
 
 std::string RecoveryQuestion(const std::string& fileName, std::int64_t savedAt) {
-    return "Unsaved changes to " + (fileName.empty() ? std::string(kUnnamedDocumentText) : fileName) +
-           " from " + TimeText(savedAt) + " were found. Recover them?";
+    return "Unsaved changes to " +
+           (fileName.empty() ? std::string(kUnnamedDocumentText) : fileName) + " from " +
+           TimeText(savedAt) + " were found. Recover them?";
 }
 
 RecoveryKeeper::RecoveryKeeper(AppContext& context) : context_(context) {
@@ -94,7 +95,8 @@ void RecoveryKeeper::OnChanged() {
     if (writer_) return;  // the copy under way takes the change in
     const std::int64_t now = NowMs();
     if (firstPendingMs_ < 0) firstPendingMs_ = now;
-    const std::int64_t longest = std::max(kLongestWaitMs, length * 1000 / kBytesPerSecondWhileTyping);
+    const std::int64_t longest =
+        std::max(kLongestWaitMs, length * 1000 / kBytesPerSecondWhileTyping);
     const std::int64_t left = longest - (now - firstPendingMs_);
     const std::int64_t rested = lastCopyEndMs_ + kRestPerCopyTime * lastCopyMs_ - now;
     pause_.start(static_cast<int>(std::max(std::clamp<std::int64_t>(left, 0, kPauseMs), rested)));
@@ -185,7 +187,8 @@ void RecoveryKeeper::CopySlice() {
     committer_ = std::thread([this, writer = writer_.release()] {
         const bool ok = writer->Commit();
         delete writer;
-        QMetaObject::invokeMethod(this, [this, ok] { OnCommitted(ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok] { OnCommitted(ok); }, Qt::QueuedConnection);
     });
 }
 

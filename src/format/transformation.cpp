@@ -10,8 +10,8 @@
 #include "operations/operations.h"
 #include "platform/edit_control.h"
 #include "platform/keys.h"
-#include "sys/memory.h"
 #include "platform/text.h"
+#include "sys/memory.h"
 #include "sys/page_buffer.h"
 
 namespace vemlo {
@@ -69,9 +69,8 @@ Asked AskArgument(FormatContext& format, const ops::Operation& op, ops::Input& i
             // Cancelled or left empty: the selection goes back unchanged.
             if (!AskFunctionCode(ui, record) || record.First().empty())
                 return Asked::kBackUnchanged;
-            if (!ops::FunctionCodeMatches(record.First(),
-                                          StoredFunctionCode(context.services.registry),
-                                          in.caseMode)) {
+            if (!ops::FunctionCodeMatches(
+                    record.First(), StoredFunctionCode(context.services.registry), in.caseMode)) {
                 Report(ui, kErrorInvalidParameter);
                 return Asked::kCancelled;
             }

@@ -159,7 +159,7 @@ bool DirectJournal::ReadPiece(std::vector<std::uint8_t>& record) const {
 bool DirectJournal::ReadPatchOffsets(std::vector<std::uint64_t>& offsets) const {
     offsets.assign(static_cast<std::size_t>(state_.patchCount), 0);
     return ReadFullyAt(fd_.get(), offsets.data(), offsets.size() * sizeof(std::uint64_t),
-                  kPieceStart + pieceCapacity_);
+                       kPieceStart + pieceCapacity_);
 }
 
 bool DirectJournal::BeginPiece(std::uint64_t offset, std::uint64_t length,
@@ -184,8 +184,9 @@ bool DirectJournal::EndPiece(std::uint64_t done, std::span<const std::uint64_t> 
         if (state_.patchCount + patchOffsets.size() > kPatchOffsetLimit) {
             state_.patchListFull = 1;
         } else {
-            if (!WriteFullyAt(fd_.get(), patchOffsets.data(), patchOffsets.size_bytes(),
-                         kPieceStart + pieceCapacity_ + state_.patchCount * sizeof(std::uint64_t)))
+            if (!WriteFullyAt(
+                    fd_.get(), patchOffsets.data(), patchOffsets.size_bytes(),
+                    kPieceStart + pieceCapacity_ + state_.patchCount * sizeof(std::uint64_t)))
                 return false;
             state_.patchCount += patchOffsets.size();
         }

@@ -77,10 +77,11 @@ class DirectJournal {
     // Keeps the record of the piece [offset, offset + length) about to change, flushed.
     // False with the last error set.
     [[nodiscard]] bool BeginPiece(std::uint64_t offset, std::uint64_t length,
-                    std::span<const std::uint8_t> record);
+                                  std::span<const std::uint8_t> record);
     // Records that every byte before done is changed and on the disk (and the Patch
     // offsets of the piece just done), flushed.
-    [[nodiscard]] bool EndPiece(std::uint64_t done, std::span<const std::uint64_t> patchOffsets = {});
+    [[nodiscard]] bool EndPiece(std::uint64_t done,
+                                std::span<const std::uint64_t> patchOffsets = {});
     // Starts the state over for another run in the same journal (an undo), flushed.
     [[nodiscard]] bool Restart(const JournalState& state);
     // Removes the journal (and flushes its folder): the run is over.

@@ -85,10 +85,10 @@ struct DirectHooks {
 struct DirectOutcome {
     enum Status {
         kDone,
-        kNotMapped,    // MapWholeFile failed and reported it
-        kCancelled,    // the arguments or the progress were cancelled; the file is unchanged
-        kFlushFailed,  // the changes may not all be on the disk; the last error says why
-        kRefused,      // nothing changed (no room, no journal); the last error says why
+        kNotMapped,        // MapWholeFile failed and reported it
+        kCancelled,        // the arguments or the progress were cancelled; the file is unchanged
+        kFlushFailed,      // the changes may not all be on the disk; the last error says why
+        kRefused,          // nothing changed (no room, no journal); the last error says why
         kWrongPassphrase,  // an interrupted run's passphrase did not match; nothing changed
     } status = kNotMapped;
     // An interrupted earlier run was found; what was done about it (with kDone: completed

@@ -61,10 +61,10 @@ struct Input {
     std::size_t length = 0;
     Keys keys;
     CaseMode caseMode = CaseMode::kLatin1;
-    std::string_view first;                // Fill, Xor: the answer; Patch: the bytes to find
-    std::string_view second;               // Patch: the bytes to put in their place
-    std::span<std::uint8_t> passphrase;    // Rc4, Halvane (may be overwritten with zeros)
-    std::span<const std::uint8_t> file;    // Mask, Compare: the second file's bytes
+    std::string_view first;              // Fill, Xor: the answer; Patch: the bytes to find
+    std::string_view second;             // Patch: the bytes to put in their place
+    std::span<std::uint8_t> passphrase;  // Rc4, Halvane (may be overwritten with zeros)
+    std::span<const std::uint8_t> file;  // Mask, Compare: the second file's bytes
     std::span<std::uint8_t> output;
 };
 

@@ -132,9 +132,7 @@ class Rc4Runner final : public PieceRunner {
 
 class HalvaneRunner final : public PieceRunner {
   public:
-    explicit HalvaneRunner(std::span<std::uint8_t> passphrase) {
-        HalvaneKey(state_, passphrase);
-    }
+    explicit HalvaneRunner(std::span<std::uint8_t> passphrase) { HalvaneKey(state_, passphrase); }
     ~HalvaneRunner() override { WipeBytes(&state_, sizeof state_); }
     std::span<const std::uint8_t> Run(std::span<std::uint8_t> piece,
                                       std::span<std::uint8_t>) override {
@@ -256,8 +254,7 @@ bool HexApplies(bool ctrl, bool, std::optional<std::uint64_t> total) {
 }
 PieceStart StartHex(const PieceInput& in) {
     if (!in.ctrl) return Started<GroupRunner>(kHexGroups, in.readOnly);
-    if (!in.total || *in.total < 2 || *in.total % 2 != 0)
-        return Refused(kRefusalInvalidParameter);
+    if (!in.total || *in.total < 2 || *in.total % 2 != 0) return Refused(kRefusalInvalidParameter);
     return Started<GroupRunner>(kPairGroups, in.readOnly);
 }
 

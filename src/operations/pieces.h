@@ -42,10 +42,10 @@ class PieceRunner {
 struct PieceInput {
     bool ctrl = false;
     bool shift = false;
-    std::string_view first;                 // Fill, Xor: the answer
-    std::span<std::uint8_t> passphrase;     // Rc4, Halvane (may be overwritten with zeros)
-    std::span<const std::uint8_t> file;     // Mask: the second file's bytes
-    std::optional<std::uint64_t> total;     // the whole input's length, when known
+    std::string_view first;              // Fill, Xor: the answer
+    std::span<std::uint8_t> passphrase;  // Rc4, Halvane (may be overwritten with zeros)
+    std::span<const std::uint8_t> file;  // Mask: the second file's bytes
+    std::optional<std::uint64_t> total;  // the whole input's length, when known
     // The pieces are not to be written: a conversion into the Output buffer is made there
     // even where it could be made in the piece.
     bool readOnly = false;

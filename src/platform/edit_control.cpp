@@ -11,8 +11,8 @@
 
 #include "platform/clipboard.h"
 #include "platform/edit_control_impl.h"
-#include "sys/memory.h"
 #include "platform/text.h"
+#include "sys/memory.h"
 #include "vemlo_line_ends.h"
 #include "vemlo_wrap.h"
 
@@ -32,8 +32,9 @@ constexpr int kLeftIndentTwips = 50;
 void EditControl::Impl::ResetDocument(std::int64_t reserve) {
     Sci(Base::SCI_SETDOCPOINTER, 0, 0);
     // Large: positions and line starts of 64 bits, for texts past 2 GB.
-    const long document = Sci(Base::SCI_CREATEDOCUMENT, 0,
-                              Base::SC_DOCUMENTOPTION_STYLES_NONE | Base::SC_DOCUMENTOPTION_TEXT_LARGE);
+    const long document =
+        Sci(Base::SCI_CREATEDOCUMENT, 0,
+            Base::SC_DOCUMENTOPTION_STYLES_NONE | Base::SC_DOCUMENTOPTION_TEXT_LARGE);
     Sci(Base::SCI_SETDOCPOINTER, 0, document);
     Sci(Base::SCI_RELEASEDOCUMENT, 0, document);  // the control holds the one reference
     reserved = 0;
@@ -58,7 +59,7 @@ void EditControl::Impl::ResetDocument(std::int64_t reserve) {
     Sci(Base::SCI_SETUSETABS, 1);
     Sci(Base::SCI_SETTABWIDTH, 8);
     Sci(Base::SCI_SETSCROLLWIDTH, 1);  // tracking starts again from the new text
-    redoSelections.clear();  // the new document has no undo history
+    redoSelections.clear();            // the new document has no undo history
     redoSelectionPending = false;
 }
 
@@ -425,8 +426,9 @@ void EditControl::ExactLinesToPosition(std::int64_t position) const {
     const Impl& d = *impl_;
     if (!d.wordWrap) return;
     position = std::clamp<std::int64_t>(position, 0, Length());
-    d.Sci(vemlo::qsci::kWrapExactly, static_cast<std::uintptr_t>(
-                                           d.Sci(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(position))));
+    d.Sci(vemlo::qsci::kWrapExactly,
+          static_cast<std::uintptr_t>(
+              d.Sci(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(position))));
 }
 
 void EditControl::ExactLinesTo(std::int64_t line) const {
@@ -436,7 +438,8 @@ void EditControl::ExactLinesTo(std::int64_t line) const {
     // Laying lines out moves the display lines below them: until the text line holding
     // `line` needs nothing more.
     while (d.Sci(vemlo::qsci::kWrapExactly,
-                 static_cast<std::uintptr_t>(d.Sci(SCI_DOCLINEFROMVISIBLE, static_cast<std::uintptr_t>(line)))) > 0) {
+                 static_cast<std::uintptr_t>(
+                     d.Sci(SCI_DOCLINEFROMVISIBLE, static_cast<std::uintptr_t>(line)))) > 0) {
     }
 }
 

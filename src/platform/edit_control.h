@@ -40,7 +40,7 @@ class EditControl : protected QsciScintillaBase {
     Q_OBJECT
     friend class QObject;
 
-public:
+  public:
     // The control as the widget it is, for the window that holds it (layouts, parents, event
     // filters, focus checks), and the few widget calls the window and the parts make.
     QWidget* Widget() { return this; }
@@ -230,7 +230,7 @@ public:
     // Offered every left and right button release; returning true keeps it from the control.
     std::function<bool(const EditMouseNotice&)> mouseFilter;
 
-signals:
+  signals:
     // The text changed (typing, editing, undo, streams, replacements).
     void Changed();
     // The selection or caret moved.
@@ -244,7 +244,7 @@ signals:
     // background wrap went on, lines with estimated heights were laid out).
     void DisplayLinesChanged();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -256,7 +256,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
-private:
+  private:
     // The one primitive: a Scintilla message, then the notices it caused. Only the control's
     // own code and the tests' accessor (tests/support/edit_access.h) send raw messages.
     long Call(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;

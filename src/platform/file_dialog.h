@@ -3,8 +3,8 @@
 // back every name the user chose.
 #pragma once
 
-#include <QFileIconProvider>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QMimeDatabase>
 #include <QStringList>
 

@@ -241,8 +241,7 @@ int ListenAt(const std::string& path) {
     const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     umask(mask);
     // link() never replaces: a name taken meanwhile gives EEXIST.
-    const bool ready =
-        bound && listen(fd, 16) == 0 && link(binding.c_str(), path.c_str()) == 0;
+    const bool ready = bound && listen(fd, 16) == 0 && link(binding.c_str(), path.c_str()) == 0;
     if (!ready) {
         const int err = errno == EEXIST ? EADDRINUSE : errno;
         if (bound) unlink(binding.c_str());

@@ -8,8 +8,8 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSpacerItem>
 
 #include "platform/file_dialog.h"

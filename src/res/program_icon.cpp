@@ -6,7 +6,7 @@
 
 namespace vemlo {
 
-#define VEMLO_ICON(N)                        \
+#define VEMLO_ICON(N)                             \
     extern const unsigned char kIcon##N##Bytes[]; \
     extern const std::size_t kIcon##N##Size;
 VEMLO_ICON(16)

@@ -61,8 +61,7 @@ void GoToLine(AppContext& context) {
 
 void GoToOffset(AppContext& context) {
     std::string text;
-    if (!AskSmall(context.services.ui, &text, {"Go To Offset", "Offset Hex/Dec (0xA/10)"}))
-        return;
+    if (!AskSmall(context.services.ui, &text, {"Go To Offset", "Offset Hex/Dec (0xA/10)"})) return;
     const auto n = static_cast<std::int64_t>(
         std::min<std::uint64_t>(ParseNumber64(text, nullptr, 0), kLastPosition));
     context.edit.SetSelection(n, n);

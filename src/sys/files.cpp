@@ -313,8 +313,8 @@ class NewFile {
     // there is none (EEXIST). False with errno set; the file keeps no name of ours then.
     bool Name(const std::string& to, bool replace) {
         if (!name_.empty()) {
-            const bool ok = replace ? ::rename(name_.c_str(), to.c_str()) == 0
-                                    : RenameNoReplace(name_, to);
+            const bool ok =
+                replace ? ::rename(name_.c_str(), to.c_str()) == 0 : RenameNoReplace(name_, to);
             if (ok) name_.clear();
             return ok;
         }

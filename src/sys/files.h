@@ -128,7 +128,8 @@ struct ReplaceOptions {
 // temporary files left in that folder by a process that no longer runs are removed.
 // The last error is set on failure.
 [[nodiscard]] ReplaceResult ReplaceFileContents(const std::string& path, std::uint64_t size,
-                                  const ContentWriter& write, const ReplaceOptions& options = {});
+                                                const ContentWriter& write,
+                                                const ReplaceOptions& options = {});
 
 // The program's temporary files start with this (followed by the process id).
 inline constexpr const char* kTemporaryPrefix = ".vemlo-";

@@ -28,7 +28,8 @@ bool PageBuffer::Allocate(std::size_t n) {
         return false;
     }
     const std::size_t mapped = (n + page - 1) / page * page;
-    void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) {
         SetLastError(kErrorNotEnoughMemory);
         return false;

@@ -31,8 +31,8 @@ struct RecoveryHeader {
     std::uint64_t processStart = 0;  // the process's start time, in clock ticks after boot
     std::int64_t savedAt = 0;        // seconds since the epoch
     std::uint64_t textLength = 0;
-    std::string fileName;            // empty for an unnamed document
-    FileIdentity identity;           // the file as it was when the document was loaded
+    std::string fileName;   // empty for an unnamed document
+    FileIdentity identity;  // the file as it was when the document was loaded
 };
 
 // A 64-bit checksum of bytes (not cryptographic: it finds damage, not forgery).

@@ -104,9 +104,10 @@ TEST_F(AccessibleMenusTest, EmptyRecentAndBookmarkSlotsAreHidden) {
     StoreString("40003", file);
     for (QMenu* menu : {w().menus().recentMenu(), w().menus().bookmarkMenu()}) {
         Open(menu);
-        const cmd::Id first = menu == w().menus().recentMenu() ? cmd::kRecentFirst : cmd::kBookmarkFirst;
-        const cmd::Id filled = menu == w().menus().recentMenu() ? cmd::kRecentFirst + 1
-                                                                : cmd::kBookmarkFirst + 2;
+        const cmd::Id first =
+            menu == w().menus().recentMenu() ? cmd::kRecentFirst : cmd::kBookmarkFirst;
+        const cmd::Id filled =
+            menu == w().menus().recentMenu() ? cmd::kRecentFirst + 1 : cmd::kBookmarkFirst + 2;
         for (cmd::Id id = first; id < first + 8; ++id) {
             SCOPED_TRACE(id);
             QAction* a = MenuSet::Find(menu, id);

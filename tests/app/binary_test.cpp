@@ -16,7 +16,7 @@ namespace vemlo::test {
 namespace {
 
 class BinaryTest : public ::testing::Test {
-protected:
+  protected:
     void StartProgram(QProcess& process, const QStringList& args = {}) {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("QT_QPA_PLATFORM", "offscreen");

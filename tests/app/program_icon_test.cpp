@@ -1,5 +1,7 @@
 // The program's own icon: built in at every size the desktop asks for, and used by the Main
 // window and the About window.
+#include "res/program_icon.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
@@ -7,7 +9,6 @@
 
 #include "app/startup.h"
 #include "platform/qt_ui.h"
-#include "res/program_icon.h"
 #include "support/app_fixture.h"
 #include "tools/about_window.h"
 

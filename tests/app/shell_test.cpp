@@ -249,9 +249,9 @@ TEST_F(ShellTest, CtrlSelectCopiesTheSelectionTheReleaseLeaves) {
         long from, movedTo, releasedAt;
         std::string copied;
     } cases[] = {
-        {2, 2, 9, "rst lin"},            // no move at all before the release
-        {4, 6, 16, "t line\r\nseco"},    // the release is past the last move, on another line
-        {19, 19, 19, "old"},             // a click: nothing selected, the clipboard stays
+        {2, 2, 9, "rst lin"},          // no move at all before the release
+        {4, 6, 16, "t line\r\nseco"},  // the release is past the last move, on another line
+        {19, 19, 19, "old"},           // a click: nothing selected, the clipboard stays
     };
     for (const Drag& d : cases) {
         SetClipboardBytes("old");

@@ -192,7 +192,8 @@ TEST(VemloToolInterrupted, TheOffsetReachedIsSaidAndOnlyTheSameCommandRecovers) 
     for (const char* option : {"--resume", "--undo"}) {
         r = RunOp(kFlip, file, {option});
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "vemlo-tool: " + file + ": There is no interrupted operation on this file.\n");
+        EXPECT_EQ(r.err,
+                  "vemlo-tool: " + file + ": There is no interrupted operation on this file.\n");
     }
     EXPECT_TRUE(TempEnv::ReadFile(file) == Applied(kRc4, old));
     EXPECT_EQ(RunTool({"sha1", file, "--resume"}).status, 2) << "only for the changing commands";

@@ -58,8 +58,8 @@ TEST(VemloToolSafety, AFileCutShortUnderTheMappingIsReportedNotACrash) {
     const std::string file = dir.WriteFile("big", std::string(8 << 20, 'b'));
     const ToolResult r = Rc4InPlace(file, [&] { ASSERT_EQ(::truncate(file.c_str(), 4096), 0); });
     EXPECT_EQ(r.status, 1) << "exit 135 is the SIGBUS";
-    EXPECT_EQ(r.err,
-              "vemlo-tool: " + file + ": The file was changed by another program during the operation.\n");
+    EXPECT_EQ(r.err, "vemlo-tool: " + file +
+                         ": The file was changed by another program during the operation.\n");
 }
 
 TEST(VemloToolSafety, ASaveAndAnInPlaceCommandNeverMix) {

@@ -304,7 +304,8 @@ TEST(VemloTool, AFileInUseIsNotChanged) {
          {std::vector<std::string>{"flip", file}, {"sha1", file}, {"patch", "63", "43", file}}) {
         const ToolResult r = RunTool(args);
         EXPECT_EQ(r.status, 1) << args[0];
-        EXPECT_EQ(r.err, "vemlo-tool: " + file + ": The file is in use by another program.\n") << args[0];
+        EXPECT_EQ(r.err, "vemlo-tool: " + file + ": The file is in use by another program.\n")
+            << args[0];
     }
     ::close(fd);
     EXPECT_EQ(TempEnv::ReadFile(file), "contents");

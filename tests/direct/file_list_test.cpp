@@ -102,8 +102,17 @@ TEST(FileListNames, EachNameCommandGivesItsNewNameOrItsRefusal) {
         {cmd::kNameCutPrefix, "abcd", "4", 10, CaseMode::kLatin1, "", kErrorInvalidParameter, true},
         {cmd::kNameCutPrefix, "abcd", "0", 10, CaseMode::kLatin1, "", kErrorInvalidParameter, true},
         {cmd::kNameCutPrefix, "abcd", "x", 10, CaseMode::kLatin1, "", kErrorInvalidParameter, true},
-        {cmd::kNameCutPrefix, "\xC3\xA9" "a", "1", 10, CaseMode::kUtf8, "a", 0, false},
-        {cmd::kNameCutPrefix, "\xC3\xA9" "a", "1", 10, CaseMode::kLatin1, "\xA9" "a", 0, false},
+        {cmd::kNameCutPrefix,
+         "\xC3\xA9"
+         "a",
+         "1", 10, CaseMode::kUtf8, "a", 0, false},
+        {cmd::kNameCutPrefix,
+         "\xC3\xA9"
+         "a",
+         "1", 10, CaseMode::kLatin1,
+         "\xA9"
+         "a",
+         0, false},
         {cmd::kNameRot13, "Hello-1.txt", "", 10, CaseMode::kLatin1, "Uryyb-1.gkg", 0, false},
     };
     for (const Case& c : cases) {
@@ -322,7 +331,8 @@ TEST_F(FileListTest, TheOpenDocumentFollowsItsFilesNewName) {
             if (!c.answer.empty()) AnswerArgument(c.answer);
         };
         // Chosen as another spelling of the same folder.
-        EXPECT_EQ(Run(c.id, {env.work() + "/./" + c.before}, first), std::vector<std::string>{kSuccess});
+        EXPECT_EQ(Run(c.id, {env.work() + "/./" + c.before}, first),
+                  std::vector<std::string>{kSuccess});
         EXPECT_EQ(state().currentFileName, after);
         EXPECT_NE(w().windowTitle().toStdString().find(c.after), std::string::npos)
             << w().windowTitle().toStdString();
@@ -358,12 +368,14 @@ TEST_F(FileListUtf8Test, CutPrefixCountsCharactersNotBytes) {
     const struct {
         std::string name, count, result;
     } cases[] = {
-        {"\xC3\xA9-x.txt", "1", "-x.txt"},                // é: two bytes, one character
-        {"\xE2\x82\xACuro.txt", "1", "uro.txt"},          // €: three bytes
-        {"\xF0\x9F\x98\x80!.txt", "1", "!.txt"},          // an emoji: four bytes
-        {"\xC3\xA9\xC3\xA8z", "2", "z"},                  // éè
-        {"\xFF\xC3\xA9" "b.txt", "2", "b.txt"},          // a stray byte, then é
-        {"\xC3(.txt", "1", "(.txt"},                       // a cut-short sequence is a byte
+        {"\xC3\xA9-x.txt", "1", "-x.txt"},        // é: two bytes, one character
+        {"\xE2\x82\xACuro.txt", "1", "uro.txt"},  // €: three bytes
+        {"\xF0\x9F\x98\x80!.txt", "1", "!.txt"},  // an emoji: four bytes
+        {"\xC3\xA9\xC3\xA8z", "2", "z"},          // éè
+        {"\xFF\xC3\xA9"
+         "b.txt",
+         "2", "b.txt"},               // a stray byte, then é
+        {"\xC3(.txt", "1", "(.txt"},  // a cut-short sequence is a byte
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -514,7 +514,8 @@ TEST_F(DocumentsTest, RenameNeverReplacesAndSaysWhy) {
     EXPECT_EQ(ui.log[0].text, "Rename");
     EXPECT_TRUE(ui.log[0].request.save);
     EXPECT_FALSE(ui.log[0].request.overwritePrompt);
-    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{SystemErrorText(kErrorFileExists) + "\n" + b});
+    EXPECT_EQ(ui.BoxTexts(),
+              std::vector<std::string>{SystemErrorText(kErrorFileExists) + "\n" + b});
     EXPECT_EQ(state().currentFileName, a);
     EXPECT_EQ(TempEnv::ReadFile(b), "B");
     EXPECT_EQ(TempEnv::ReadFile(a), "A");

@@ -114,8 +114,8 @@ TEST_F(RecoveryTest, ChangesWhileACopyIsWrittenEndUpInTheStore) {
         const char* what;
         std::int64_t at;  // -1: the end
     };
-    for (const Change& c : {Change{"at the end", -1}, Change{"at the start", 0},
-                            Change{"in the middle", 12 << 20}}) {
+    for (const Change& c :
+         {Change{"at the end", -1}, Change{"at the start", 0}, Change{"in the middle", 12 << 20}}) {
         SCOPED_TRACE(c.what);
         // The component's gap goes to the middle, so the copy's pieces meet it.
         edit().SetSelection(6 << 20, 6 << 20);
@@ -154,7 +154,8 @@ TEST_F(RecoveryTest, TheStoreGoesWhenTheDocumentIsDiscarded) {
              w().Dispatch(cmd::kOpen);
              EXPECT_EQ(Text(), "other");
          }},
-        {"Reload", [&] {
+        {"Reload",
+         [&] {
              ui.Answer(kIdOk);
              EXPECT_EQ(w().Dispatch(cmd::kReload), 0);
          }},
@@ -230,8 +231,7 @@ TEST_F(RecoveryTest, ARecoveredDocumentReplacesTheOldStoreWithItsOwn) {
     const std::string store = LeaveStore("", "unnamed text");
     ui.Answer(kIdYes);
     Start();
-    EXPECT_EQ(ui.BoxTexts().at(0),
-              RecoveryQuestion("", 1766620800));
+    EXPECT_EQ(ui.BoxTexts().at(0), RecoveryQuestion("", 1766620800));
     EXPECT_EQ(ui.BoxTexts().at(0).rfind("Unsaved changes to an unnamed document from ", 0), 0u);
     EXPECT_EQ(Text(), "unnamed text");
     EXPECT_TRUE(state().currentFileName.empty());

@@ -1,12 +1,11 @@
 // The transformation framework through the real window: what is selected afterwards, undo,
 // the modified flag and title, refusals, empty selections from F2 and F4, and the keys that
 // reach the framework while the Format menu is closed.
-#include "format/transformation.h"
-
 #include <QProcess>
 #include <QTest>
 #include <cstdlib>
 
+#include "format/transformation.h"
 #include "format_fixture.h"
 #include "platform/text.h"
 
@@ -16,13 +15,18 @@ namespace {
 const std::string kInvalidParameter = SystemErrorText(kErrorInvalidParameter);
 
 TEST_F(FormatTest, BinHexSelectsTheNewCharactersAndCtrlBringsTheBytesBack) {
-    SetText(std::string("x\x00\xFF" "ay", 5));
+    SetText(
+        std::string("x\x00\xFF"
+                    "ay",
+                    5));
     Select(1, 4);
     Run(cmd::kBinHex);
     EXPECT_EQ(Text(), "x00FF61y");
     EXPECT_EQ(Selection(), (std::pair<std::int64_t, std::int64_t>{1, 7}));
     Run(cmd::kBinHex, true);
-    EXPECT_EQ(Text(), std::string("x\x00\xFF" "ay", 5));
+    EXPECT_EQ(Text(), std::string("x\x00\xFF"
+                                  "ay",
+                                  5));
     EXPECT_EQ(Selection(), (std::pair<std::int64_t, std::int64_t>{1, 4}));
 }
 
@@ -153,7 +157,7 @@ TEST_F(FormatTest, AnEmptySelectionFromRepeatStreamsBackNothingOrIsRefusedItsOut
         cmd::Id id;
         std::vector<std::string> boxes;
     } cases[] = {
-        {cmd::kLowerCase, {}},  {cmd::kReverse, {}},           {cmd::kTrimSpaces, {}},
+        {cmd::kLowerCase, {}},      {cmd::kReverse, {}},        {cmd::kTrimSpaces, {}},
         {cmd::kBinHex, {noMemory}}, {cmd::kBase64, {noMemory}}, {cmd::kLineEnds, {noMemory}},
     };
     for (const Case& c : cases) {

@@ -31,7 +31,8 @@ using Bytes = std::vector<std::uint8_t>;
 std::string Sample() {
     // Letters outside ASCII too, before the NUL that ends the case conversions: UTF-8 and
     // Latin-1 ones (which of them are letters depends on the locale).
-    std::string s = "Hello wORLD\ttab  x  \r\n  b line\r\n\r\na\r\nkey value\r\nCaf\xC3\xA9 \xE9t\xE9\r\n";
+    std::string s =
+        "Hello wORLD\ttab  x  \r\n  b line\r\n\r\na\r\nkey value\r\nCaf\xC3\xA9 \xE9t\xE9\r\n";
     for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
     s += std::string("\r\n\n\r\r\n\0tail  \r\n", 14);
     if (s.size() % 2) s += 'z';  // Ctrl+Bin/Hex takes pairs
@@ -57,8 +58,9 @@ std::string Same(const std::string& in, F f) {
     });
 }
 // The engine writing into a separate buffer of `room` bytes.
-std::string Into(const std::string& in, std::size_t room,
-                 const std::function<std::size_t(std::span<const std::uint8_t>, std::uint8_t*)>& f) {
+std::string Into(
+    const std::string& in, std::size_t room,
+    const std::function<std::size_t(std::span<const std::uint8_t>, std::uint8_t*)>& f) {
     const Bytes b(in.begin(), in.end());
     Bytes out(room);
     return std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(f(b, out.data())));
@@ -86,7 +88,8 @@ std::string RunTool(const std::vector<std::string>& args, const std::string& inp
             return {};
         ::close(fds[1]);
         tool.setChildProcessModifier([fd = fds[0]] { ::dup2(fd, 3); });
-        list << "--passphrase-fd" << "3";
+        list << "--passphrase-fd"
+             << "3";
     }
     tool.start(VEMLO_TOOL, list);
     tool.waitForStarted();
@@ -112,7 +115,8 @@ TEST_F(OperationsTest, EveryOperationInTheWindowGivesTheEnginesResultAndVemloToo
     Bytes maskBytes(L + 5);
     for (std::size_t i = 0; i < maskBytes.size(); ++i)
         maskBytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    const std::string mask = env.WriteFile("mask.bin", std::string(maskBytes.begin(), maskBytes.end()));
+    const std::string mask =
+        env.WriteFile("mask.bin", std::string(maskBytes.begin(), maskBytes.end()));
     const std::string key = "Secret pass";
 
     struct Case {
@@ -126,7 +130,8 @@ TEST_F(OperationsTest, EveryOperationInTheWindowGivesTheEnginesResultAndVemloToo
     };
     const auto trim = [&](TrimMode m) {
         return [m](const std::string& in) {
-            return InPlace(in, [m](Bytes& b) { return TrimSpaces(std::span(b).first(b.size() - 3), m); });
+            return InPlace(
+                in, [m](Bytes& b) { return TrimSpaces(std::span(b).first(b.size() - 3), m); });
         };
     };
     const auto sort = [&](bool descending) {
@@ -144,66 +149,235 @@ TEST_F(OperationsTest, EveryOperationInTheWindowGivesTheEnginesResultAndVemloToo
         };
     };
     const std::vector<Case> cases = {
-        {"lower", cmd::kLowerCase, false, false, {}, {}, false,
+        {"lower",
+         cmd::kLowerCase,
+         false,
+         false,
+         {},
+         {},
+         false,
          [&](auto& in) { return Same(in, [&](auto d) { LowerCase(d, mode); }); }},
-        {"upper", cmd::kUpperCase, false, false, {}, {}, false,
+        {"upper",
+         cmd::kUpperCase,
+         false,
+         false,
+         {},
+         {},
+         false,
          [&](auto& in) { return Same(in, [&](auto d) { UpperCase(d, mode); }); }},
-        {"capitalise", cmd::kUpperCase, false, true, {}, {}, false,
+        {"capitalise",
+         cmd::kUpperCase,
+         false,
+         true,
+         {},
+         {},
+         false,
          [](auto& in) { return Same(in, CapitaliseWords); }},
-        {"fill", cmd::kFill, false, false, {"0x41"}, {}, false,
+        {"fill",
+         cmd::kFill,
+         false,
+         false,
+         {"0x41"},
+         {},
+         false,
          [](auto& in) { return std::string(in.size(), 'A'); }},
         {"trim trailing", cmd::kTrimSpaces, false, false, {}, {}, false, trim(TrimMode::kTrailing)},
         {"trim leading", cmd::kTrimSpaces, true, false, {}, {}, false, trim(TrimMode::kLeading)},
         {"trim runs", cmd::kTrimSpaces, false, true, {}, {}, false, trim(TrimMode::kRuns)},
         {"trim all", cmd::kTrimSpaces, true, true, {}, {}, false, trim(TrimMode::kAll)},
-        {"unwrap", cmd::kUnwrapLines, false, false, {}, {}, false,
-         [](auto& in) { return InPlace(in, [&](Bytes& b) { return UnwrapLines(std::span(b).first(in.size()), false); }); }},
-        {"unwrap paragraphs", cmd::kUnwrapLines, true, false, {}, {}, false,
-         [](auto& in) { return InPlace(in, [&](Bytes& b) { return UnwrapLines(std::span(b).first(in.size()), true); }); }},
-        {"tabs", cmd::kTabsToSpaces, false, false, {}, {}, false, [](auto& in) { return Same(in, TabsToSpaces); }},
-        {"wipe", cmd::kWipeNonAscii, false, false, {}, {}, false, [](auto& in) { return Same(in, WipeNonAscii); }},
-        {"to DOS", cmd::kLineEnds, false, false, {}, {}, false,
+        {"unwrap",
+         cmd::kUnwrapLines,
+         false,
+         false,
+         {},
+         {},
+         false,
+         [](auto& in) {
+             return InPlace(
+                 in, [&](Bytes& b) { return UnwrapLines(std::span(b).first(in.size()), false); });
+         }},
+        {"unwrap paragraphs",
+         cmd::kUnwrapLines,
+         true,
+         false,
+         {},
+         {},
+         false,
+         [](auto& in) {
+             return InPlace(
+                 in, [&](Bytes& b) { return UnwrapLines(std::span(b).first(in.size()), true); });
+         }},
+        {"tabs",
+         cmd::kTabsToSpaces,
+         false,
+         false,
+         {},
+         {},
+         false,
+         [](auto& in) { return Same(in, TabsToSpaces); }},
+        {"wipe",
+         cmd::kWipeNonAscii,
+         false,
+         false,
+         {},
+         {},
+         false,
+         [](auto& in) { return Same(in, WipeNonAscii); }},
+        {"to DOS",
+         cmd::kLineEnds,
+         false,
+         false,
+         {},
+         {},
+         false,
          [](auto& in) { return Into(in, 2 * in.size(), LineEndsToDos); }},
         {"to UNIX", cmd::kLineEnds, true, false, {}, {}, false, lines(LineEndsToUnix)},
         {"to MAC", cmd::kLineEnds, false, true, {}, {}, false, lines(LineEndsToMac)},
         {"Ctrl wins over Shift", cmd::kLineEnds, true, true, {}, {}, false, lines(LineEndsToUnix)},
-        {"blank lines", cmd::kDeleteBlankLines, false, false, {}, {}, false, lines(DeleteBlankLines)},
+        {"blank lines",
+         cmd::kDeleteBlankLines,
+         false,
+         false,
+         {},
+         {},
+         false,
+         lines(DeleteBlankLines)},
         {"sort", cmd::kSortLines, false, false, {}, {}, false, sort(false)},
         {"sort descending", cmd::kSortLines, true, false, {}, {}, false, sort(true)},
-        {"reverse", cmd::kReverse, false, false, {}, {}, false, [](auto& in) { return Same(in, ReverseBytes); }},
-        {"shuffle", cmd::kShuffle, false, false, {}, {}, false, [](auto& in) { return Same(in, ShuffleBytes); }},
-        {"rot13", cmd::kRot13, false, false, {}, {}, false, [](auto& in) { return Same(in, Rot13Bytes); }},
-        {"flip", cmd::kFlip, false, false, {}, {}, false, [](auto& in) { return Same(in, Complement); }},
-        {"xor", cmd::kXor, false, false, {"e4"}, {}, false,
+        {"reverse",
+         cmd::kReverse,
+         false,
+         false,
+         {},
+         {},
+         false,
+         [](auto& in) { return Same(in, ReverseBytes); }},
+        {"shuffle",
+         cmd::kShuffle,
+         false,
+         false,
+         {},
+         {},
+         false,
+         [](auto& in) { return Same(in, ShuffleBytes); }},
+        {"rot13",
+         cmd::kRot13,
+         false,
+         false,
+         {},
+         {},
+         false,
+         [](auto& in) { return Same(in, Rot13Bytes); }},
+        {"flip",
+         cmd::kFlip,
+         false,
+         false,
+         {},
+         {},
+         false,
+         [](auto& in) { return Same(in, Complement); }},
+        {"xor",
+         cmd::kXor,
+         false,
+         false,
+         {"e4"},
+         {},
+         false,
          [](auto& in) { return Same(in, [](auto d) { XorBytes(d, 0xE4); }); }},
-        {"mask", cmd::kMask, false, false, {}, {}, true,
+        {"mask",
+         cmd::kMask,
+         false,
+         false,
+         {},
+         {},
+         true,
          [&](auto& in) { return Same(in, [&](auto d) { XorWithMask(d, maskBytes); }); }},
-        {"rc4", cmd::kRc4, false, false, {}, key, false, [&](auto& in) {
+        {"rc4",
+         cmd::kRc4,
+         false,
+         false,
+         {},
+         key,
+         false,
+         [&](auto& in) {
              return Same(in, [&](auto d) {
                  Rc4WithKey(d, {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
              });
          }},
-        {"halvane", cmd::kHalvane, false, false, {}, key, false, [&](auto& in) {
+        {"halvane",
+         cmd::kHalvane,
+         false,
+         false,
+         {},
+         key,
+         false,
+         [&](auto& in) {
              return Same(in, [&](auto d) {
                  Bytes k(key.begin(), key.end());
                  HalvaneWithKey(d, k);
              });
          }},
-        {"to hexadecimal", cmd::kBinHex, false, false, {}, {}, false,
-         [](auto& in) { return Into(in, 2 * in.size(), [](auto b, auto* o) { return BytesToHex(b, o); }); }},
-        {"from hexadecimal", cmd::kBinHex, true, false, {}, {}, false,
-         [](auto& in) { return InPlace(in, [&](Bytes& b) { return HexTextToBytes(std::span(b).first(in.size())).size; }); }},
-        {"Base64", cmd::kBase64, false, false, {}, {}, false,
-         [](auto& in) { return Into(in, 2 * in.size(), [](auto b, auto* o) { return Base64Encode(b, o); }); }},
-        {"from Base64", cmd::kBase64, true, false, {}, {}, false,
-         [](auto& in) { return Into(in, in.size(), [](auto b, auto* o) { return Base64Decode(b, o); }); }},
-        {"patch", cmd::kPatch, false, false, {"0D0A", "2020"}, {}, false, [](auto& in) {
+        {"to hexadecimal",
+         cmd::kBinHex,
+         false,
+         false,
+         {},
+         {},
+         false,
+         [](auto& in) {
+             return Into(in, 2 * in.size(), [](auto b, auto* o) { return BytesToHex(b, o); });
+         }},
+        {"from hexadecimal",
+         cmd::kBinHex,
+         true,
+         false,
+         {},
+         {},
+         false,
+         [](auto& in) {
+             return InPlace(
+                 in, [&](Bytes& b) { return HexTextToBytes(std::span(b).first(in.size())).size; });
+         }},
+        {"Base64",
+         cmd::kBase64,
+         false,
+         false,
+         {},
+         {},
+         false,
+         [](auto& in) {
+             return Into(in, 2 * in.size(), [](auto b, auto* o) { return Base64Encode(b, o); });
+         }},
+        {"from Base64",
+         cmd::kBase64,
+         true,
+         false,
+         {},
+         {},
+         false,
+         [](auto& in) {
+             return Into(in, in.size(), [](auto b, auto* o) { return Base64Decode(b, o); });
+         }},
+        {"patch",
+         cmd::kPatch,
+         false,
+         false,
+         {"0D0A", "2020"},
+         {},
+         false,
+         [](auto& in) {
              return Same(in, [](auto d) {
                  const std::uint8_t f[] = {0x0D, 0x0A}, r[] = {0x20, 0x20};
                  EXPECT_GT(PatchScan(d, f, r), 0u);
              });
          }},
-        {"function code", cmd::kFunctionCode, false, false, {FunctionCodeInLowerCase()}, {}, false,
+        {"function code",
+         cmd::kFunctionCode,
+         false,
+         false,
+         {FunctionCodeInLowerCase()},
+         {},
+         false,
          [](auto& in) { return Same(in, TabAfterFirstWord); }},
     };
 

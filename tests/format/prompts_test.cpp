@@ -2,7 +2,6 @@
 // again from the initial texts, Esc changing nothing, the digest box and the clipboard,
 // Compare's and Mask's second file, Patch's write-back, and the function-code setting.
 #include "format/format_prompts.h"
-
 #include "format/function_code.h"
 #include "format_fixture.h"
 #include "platform/clipboard.h"
@@ -57,11 +56,15 @@ class PromptsTest : public FormatTest {
 
 TEST_F(PromptsTest, WrongAnswersAreAskedAgainFromTheInitialTextsAndEscChangesNothing) {
     const Opened fill{"", "", "One character or Hex/Dec (0xA/10)", false, false, true};
-    const Opened xorBox{"XOR [Esc,Tab,Ent]", "", "Enter Hex code above, eg. E4", false, false,
-                        true};
+    const Opened xorBox{
+        "XOR [Esc,Tab,Ent]", "", "Enter Hex code above, eg. E4", false, false, true};
     const Opened pass{"Enter passphrase twice [Esc,Tab,Ent]", "", "", true, true, false};
-    const Opened patch{"Arguments must be equal in length [Esc,Tab,Ent]", "Hex to find, eg. 0D0A",
-                       "Hex to replace with, eg. 2020", false, false, false};
+    const Opened patch{"Arguments must be equal in length [Esc,Tab,Ent]",
+                       "Hex to find, eg. 0D0A",
+                       "Hex to replace with, eg. 2020",
+                       false,
+                       false,
+                       false};
     struct Case {
         cmd::Id id;
         std::vector<std::pair<std::string, std::string>> wrong;
@@ -94,8 +97,8 @@ TEST_F(PromptsTest, FillEndsWithoutAChangeOnAnEmptyAnswerAndReadsCharactersAndNu
     struct Case {
         std::string answer;
         std::string after;
-    } cases[] = {{"", "abc"}, {"7", "777"}, {"07", "\x07\x07\x07"}, {"0x7", "\x07\x07\x07"},
-                 {"65", "AAA"}};
+    } cases[] = {
+        {"", "abc"}, {"7", "777"}, {"07", "\x07\x07\x07"}, {"0x7", "\x07\x07\x07"}, {"65", "AAA"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         SetText("abc");
@@ -148,7 +151,8 @@ TEST_F(PromptsTest, Sha1ShowsTheDigestAsCaptionCopiesItOnOkAndNeverChangesTheTex
     SetClipboardBytes("before");
     ui.Answer(kIdCancel);
     Run(cmd::kSha1);
-    const std::string digest = Sha1DigestText(Sha1Of({reinterpret_cast<const std::uint8_t*>("abc"), 3}));
+    const std::string digest =
+        Sha1DigestText(Sha1Of({reinterpret_cast<const std::uint8_t*>("abc"), 3}));
     ASSERT_EQ(ui.log.size(), 1u);
     EXPECT_EQ(ui.log[0].text, "Copy to clipboard...");
     EXPECT_EQ(ui.log[0].caption, digest);
@@ -305,8 +309,12 @@ TEST_F(PromptsTest, TheFunctionCodeIsASettingTypedInAnyCaseAndAWrongOneIsRefused
         {"the default", std::nullopt, mixed(defaultCode), converted, {}, true},
         {"wrong", std::nullopt, "ABCE", before, {kInvalidParameter}, false},
         {"the setting", "ABCD", "aBcD", converted, {}, true},
-        {"the default once the setting is there", "ABCD", defaultCode, before,
-         {kInvalidParameter}, false},
+        {"the default once the setting is there",
+         "ABCD",
+         defaultCode,
+         before,
+         {kInvalidParameter},
+         false},
         // Cancelled or empty: the selection goes back as it was.
         {"cancelled", std::nullopt, std::nullopt, before, {}, true},
         {"empty", std::nullopt, "", before, {}, true},

@@ -58,22 +58,14 @@ TEST(OperationsTable, AnswerChecksKeepTheFieldLimit) {
         std::string first, second;
         bool valid;
     } cases[] = {
-        {cmd::kFill, "7", "", true},
-        {cmd::kFill, "", "", false},
-        {cmd::kFill, longest, "", true},
-        {cmd::kFill, tooLong, "", false},
-        {cmd::kXor, "e4", "", true},
-        {cmd::kXor, "E", "", false},
-        {cmd::kXor, "0xE4", "", false},
-        {cmd::kPatch, "0D0A", "2020", true},
-        {cmd::kPatch, "0D0A", "20", false},
-        {cmd::kPatch, "0", "2", false},
-        {cmd::kPatch, longest, longest, true},
-        {cmd::kPatch, tooLong + "A", tooLong + "A", false},
-        {cmd::kRc4, "Secret", "Secret", true},
-        {cmd::kRc4, "Secret", "secret", false},
-        {cmd::kHalvane, "", "", false},
-        {cmd::kHalvane, tooLong, tooLong, false},
+        {cmd::kFill, "7", "", true},           {cmd::kFill, "", "", false},
+        {cmd::kFill, longest, "", true},       {cmd::kFill, tooLong, "", false},
+        {cmd::kXor, "e4", "", true},           {cmd::kXor, "E", "", false},
+        {cmd::kXor, "0xE4", "", false},        {cmd::kPatch, "0D0A", "2020", true},
+        {cmd::kPatch, "0D0A", "20", false},    {cmd::kPatch, "0", "2", false},
+        {cmd::kPatch, longest, longest, true}, {cmd::kPatch, tooLong + "A", tooLong + "A", false},
+        {cmd::kRc4, "Secret", "Secret", true}, {cmd::kRc4, "Secret", "secret", false},
+        {cmd::kHalvane, "", "", false},        {cmd::kHalvane, tooLong, tooLong, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " " << c.first << " / " << c.second);
@@ -97,7 +89,7 @@ TEST(OperationsTable, TheFunctionCodeIsComparedUpperCasedAndComplemented) {
     struct Case {
         std::string answer;
         bool matches;
-    } cases[] = {{"ABCD", true}, {"abcd", true}, {"aBcD", true}, {"ABC", false},
+    } cases[] = {{"ABCD", true},   {"abcd", true},  {"aBcD", true}, {"ABC", false},
                  {"ABCDE", false}, {"ABCE", false}, {"", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);

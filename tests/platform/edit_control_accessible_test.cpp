@@ -27,8 +27,13 @@ QString ShownUtf8(const std::string& bytes) {
     QString shown;
     for (std::size_t i = 0; i < bytes.size();) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        const std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-        const QString one = n ? QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(n)) : QString();
+        const std::size_t n = lead < 0x80    ? 1
+                              : lead >= 0xF0 ? 4
+                              : lead >= 0xE0 ? 3
+                              : lead >= 0xC2 ? 2
+                                             : 0;
+        const QString one =
+            n ? QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(n)) : QString();
         if (n == 0 || i + n > bytes.size() || one.contains(QChar::ReplacementCharacter)) {
             shown += QChar(QChar::ReplacementCharacter);
             ++i;

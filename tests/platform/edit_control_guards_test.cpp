@@ -87,10 +87,10 @@ TEST(EditControlGuards, MemoryStreamsCopyOutWhatFitsAndReplaceFromABuffer) {
         std::int64_t start, end;
         std::size_t room;
     } cases[] = {
-        {0, 0, 16},            // nothing selected: nothing out
-        {10, 20, 10},          // exactly the room
-        {10, 20, 4},           // less room than the selection: what fits
-        {5, 150'000, 200'000}, // across the gap and the streams' pieces
+        {0, 0, 16},             // nothing selected: nothing out
+        {10, 20, 10},           // exactly the room
+        {10, 20, 4},            // less room than the selection: what fits
+        {5, 150'000, 200'000},  // across the gap and the streams' pieces
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + " into " +

@@ -103,12 +103,17 @@ TEST(EditControlLayout, CaretSelectionAndClicksLandOnTheBytesQtDrawsThere) {
         std::string bytes;
         Path path;  // how the line is expected to be measured
     } cases[] = {
-        {"printable ASCII", "int main() { return x->y[42] + 'q' * \"AV|To\"; } // WAVE fi fl", kAdvances},
-        {"Latin, Greek and Cyrillic", "na\xC3\xAFve caf\xC3\xA9 \xCE\xB1\xCE\xB2\xCE\xB3 "
-                                      "\xD0\xB4\xD0\xB0 end", kAdvances},
+        {"printable ASCII", "int main() { return x->y[42] + 'q' * \"AV|To\"; } // WAVE fi fl",
+         kAdvances},
+        {"Latin, Greek and Cyrillic",
+         "na\xC3\xAFve caf\xC3\xA9 \xCE\xB1\xCE\xB2\xCE\xB3 "
+         "\xD0\xB4\xD0\xB0 end",
+         kAdvances},
         // Armenian, Georgian and Devanagari letters, with punctuation and spaces after them.
-        {"letters that need shaping among ASCII", "a\xD5\xA2\xD5\xB2, x\xE1\x83\x90\xE1\x83\x91 - "
-                                                  "\xE0\xA4\x95\xE0\xA4\x96) b1", kPieces},
+        {"letters that need shaping among ASCII",
+         "a\xD5\xA2\xD5\xB2, x\xE1\x83\x90\xE1\x83\x91 - "
+         "\xE0\xA4\x95\xE0\xA4\x96) b1",
+         kPieces},
         {"letters that need shaping after leading punctuation", "(1 \xD5\xA2) a", kPieces},
         {"a private character among ASCII", "a\xEE\x80\x80 b", kGeneral},
         {"Hebrew among ASCII", "ab \xD7\x90\xD7\x91 cd", kGeneral},
@@ -173,7 +178,7 @@ TEST(EditControlLayout, CaretSelectionAndClicksLandOnTheBytesQtDrawsThere) {
 // (fontconfig answers another family) is left out.
 TEST(EditControlLayout, MonospaceFacesUsersHaveAreMeasuredByAdvances) {
     const char* faces[] = {"DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono", "Hack",
-                           "Fira Code", "JetBrains Mono", "Inconsolata"};
+                           "Fira Code",        "JetBrains Mono", "Inconsolata"};
     const std::string line = "fi -> != == <= >= === www ::: |> #{ } // /* */ 0x1F caf\xC3\xA9 ok";
     Window w;
     EditControl& edit = *w.edit;
@@ -204,7 +209,10 @@ TEST(EditControlLayout, LigatureFacesDrawEachCharacterAsItself) {
     const auto grab = [&](const std::string& bytes, const char* face) {
         Show(edit, face, bytes);
         edit.viewport()->repaint();
-        return edit.viewport()->grab(QRect(0, 0, 200, 40)).toImage().convertToFormat(QImage::Format_Grayscale8);
+        return edit.viewport()
+            ->grab(QRect(0, 0, 200, 40))
+            .toImage()
+            .convertToFormat(QImage::Format_Grayscale8);
     };
     int checked = 0;
     for (const char* face : {"Fira Code", "JetBrains Mono"}) {
@@ -293,7 +301,8 @@ TEST(EditControlLayout, WrappedLineCountsMatchTheLaidOutWidths) {
             const long fit = wrapWidth * static_cast<long>(pattern.size()) / patternWidth;
             std::string text;
             for (long n = fit - 6; n <= fit + 6; ++n) {
-                for (long i = 0; i < n; ++i) text += pattern[static_cast<std::size_t>(i) % pattern.size()];
+                for (long i = 0; i < n; ++i)
+                    text += pattern[static_cast<std::size_t>(i) % pattern.size()];
                 text += "\r\n";
             }
             Show(edit, family, text);
@@ -369,9 +378,12 @@ TEST(EditControlLayout, LongLinesWrapAfterTheLastSpaceThatFits) {
         // Where a display line from s breaks when `room` pixels fit on it.
         const auto breakFor = [&](long s, long room) {
             long q = s;  // the first character whose end passes
-            while (q < n && xs[static_cast<std::size_t>(q + 1)] - xs[static_cast<std::size_t>(s)] < room) ++q;
+            while (q < n &&
+                   xs[static_cast<std::size_t>(q + 1)] - xs[static_cast<std::size_t>(s)] < room)
+                ++q;
             for (long r = q - 1; r > s; --r)
-                if (text[static_cast<std::size_t>(r - 1)] == ' ' && text[static_cast<std::size_t>(r)] != ' ')
+                if (text[static_cast<std::size_t>(r - 1)] == ' ' &&
+                    text[static_cast<std::size_t>(r)] != ' ')
                     return r;
             return q;
         };
@@ -398,8 +410,11 @@ TEST(EditControlLayout, RepresentationsOfBytesFollowWhatIsSetAndCleared) {
         const char* what;
         std::string byte;
     };
-    const Case cases[] = {{"a letter", "m"}, {"a control character", "\x01"}, {"NUL", std::string(1, '\0')},
-                          {"a byte that is not UTF-8", "\xFF"}, {"a UTF-8 character", "\xC3\xA9"}};
+    const Case cases[] = {{"a letter", "m"},
+                          {"a control character", "\x01"},
+                          {"NUL", std::string(1, '\0')},
+                          {"a byte that is not UTF-8", "\xFF"},
+                          {"a UTF-8 character", "\xC3\xA9"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string text = "ab" + c.byte + "cd";
@@ -437,7 +452,8 @@ TEST(EditControlLayout, ControlCharactersAndOtherBytesKeepTheirWidthsInALineOfTh
     Window w;
     EditControl& edit = *w.edit;
     const QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    const std::string bytes[] = {"\x08", "\x01", "\x1C", "\xFF", "\x1B", std::string(1, '\0'), "\x7F", "\x80", "\x0B"};
+    const std::string bytes[] = {"\x08", "\x01", "\x1C", "\xFF", "\x1B", std::string(1, '\0'),
+                                 "\x7F", "\x80", "\x0B"};
     std::vector<long> alone;
     for (const std::string& b : bytes) {
         Show(edit, family, "a" + b + "z");
@@ -447,7 +463,8 @@ TEST(EditControlLayout, ControlCharactersAndOtherBytesKeepTheirWidthsInALineOfTh
     std::vector<std::size_t> order;
     for (int round = 0; round < 5; ++round)
         for (std::size_t k = 0; k < std::size(bytes); ++k) {
-            const std::size_t pick = (k * 7 + static_cast<std::size_t>(round) * 3) % std::size(bytes);
+            const std::size_t pick =
+                (k * 7 + static_cast<std::size_t>(round) * 3) % std::size(bytes);
             mixed += bytes[pick];
             order.push_back(pick);
         }
@@ -459,7 +476,9 @@ TEST(EditControlLayout, ControlCharactersAndOtherBytesKeepTheirWidthsInALineOfTh
         EXPECT_NEAR(PointX(edit, at + 1) - PointX(edit, at), alone[order[i]], 1) << "byte " << at;
     }
     // The names are not all of one width, so a width taken for another name would show.
-    EXPECT_GT(*std::max_element(alone.begin(), alone.end()) - *std::min_element(alone.begin(), alone.end()), 2);
+    EXPECT_GT(*std::max_element(alone.begin(), alone.end()) -
+                  *std::min_element(alone.begin(), alone.end()),
+              2);
 }
 
 // Edits in a long wrapped line (where the layout keeps what an edit leaves as it was) give
@@ -470,7 +489,8 @@ TEST(EditControlLayout, EditsInALongWrappedLineLayItOutAsAFreshOne) {
     Window edited, fresh;
     const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     std::string text;
-    for (int i = 0; text.size() < 6000; ++i) text += std::string(1 + i % 11, static_cast<char>('a' + i % 26)) + " ";
+    for (int i = 0; text.size() < 6000; ++i)
+        text += std::string(1 + i % 11, static_cast<char>('a' + i % 26)) + " ";
     Show(*edited.edit, fixed, text);
     for (Window* w : {&edited, &fresh}) {
         w->edit->SetWordWrap(true);
@@ -509,7 +529,8 @@ TEST(EditControlLayout, EditsInALongWrappedLineLayItOutAsAFreshOne) {
         {"a key after that", 0, 0, "w"},
         // As long as before (a transformation of a selection): the line length alone does
         // not tell the layout is old.
-        {"a run replaced by as many bytes with spaces", 2000, 60, std::string(30, 'r') + std::string(30, ' ')},
+        {"a run replaced by as many bytes with spaces", 2000, 60,
+         std::string(30, 'r') + std::string(30, ' ')},
         {"and by as many without", 2000, 60, std::string(60, 's')},
     };
     for (const Edit& e : edits) {
@@ -550,9 +571,11 @@ TEST(EditControlLayout, KeysInLinesOfHundredsOfThousandsOfBytesLayThemOutAsFresh
         r ^= r << 5;
         return r;
     };
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     while (base64.size() < 300000) base64 += kAlphabet[next() % 64];
-    while (words.size() < 300000) words += std::string(1 + next() % 12, static_cast<char>('a' + next() % 26)) + " ";
+    while (words.size() < 300000)
+        words += std::string(1 + next() % 12, static_cast<char>('a' + next() % 26)) + " ";
     const auto layout = [](EditControl& edit) {
         SciCall(edit, Sci::SCI_DOCUMENTEND);  // wraps the line now
         const long height = SciCall(edit, Sci::SCI_TEXTHEIGHT, 0);
@@ -582,7 +605,8 @@ TEST(EditControlLayout, KeysInLinesOfHundredsOfThousandsOfBytesLayThemOutAsFresh
         {"a space near the end", -2, 0, " "},
         {"a pasted run at the end", -1, 0, std::string(5000, 'p')},
         {"a run deleted before the end", 290000, 4000, ""},
-        {"a run replaced by as many bytes with a space", 1000, 40, std::string(20, 'r') + " " + std::string(19, 'r')},
+        {"a run replaced by as many bytes with a space", 1000, 40,
+         std::string(20, 'r') + " " + std::string(19, 'r')},
         {"a character beyond ASCII at the end", -1, 0, "\xC3\xA9"},
         {"a key after it", -1, 0, "", Qt::Key_E},
     };
@@ -633,7 +657,8 @@ TEST(EditControlLayout, ABraceHighlightInALineWithoutStylesIsDrawnOnlyWhereSet) 
         for (long pos = 0; pos < 60; ++pos) {
             const int x = static_cast<int>(PointX(edit, pos)) + 1;
             const int y = static_cast<int>(SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, pos)) + 1;
-            if (y + height / 2 < shown.height() && QColor(shown.pixel(x, y)) == brace) at.push_back(pos);
+            if (y + height / 2 < shown.height() && QColor(shown.pixel(x, y)) == brace)
+                at.push_back(pos);
         }
         return at;
     };
@@ -760,7 +785,8 @@ TEST(EstimatedLines, FollowsLinesAsTheyComeAndGo) {
 TEST(EditControlLayout, LinesThatAreNotTextAreLaidOutWhenShownOrAsked) {
     Window w;
     EditControl& edit = *w.edit;
-    Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), test::BinaryLines(3000));
+    Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+         test::BinaryLines(3000));
     edit.SetWordWrap(true);
     Settle(edit);
     // How many document lines from `from` on have a height other than their layout's.

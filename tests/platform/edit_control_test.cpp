@@ -173,7 +173,8 @@ TEST(EditControlStreams, LineStartsAreRightWhateverTheFirstPieceSuggests) {
         ASSERT_EQ(StreamIn(edit, text, false, 64 * 1024), 0);
         std::vector<std::int64_t> starts{0};
         for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            if (text[i] == '\n' ||
+                (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
                 starts.push_back(static_cast<std::int64_t>(i) + 1);
         ASSERT_EQ(SciCall(edit, Sci::SCI_GETLINECOUNT), static_cast<long>(starts.size()));
         for (std::size_t line = 0; line < starts.size(); line += 997)

@@ -72,8 +72,9 @@ class FileDialogTest : public ::testing::Test {
     static void WaitForListing(QFileDialog& dialog, int entries) {
         auto* model = dialog.findChild<QFileSystemModel*>();
         ASSERT_NE(model, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return model->rowCount(model->index(dialog.directory().absolutePath())) == entries; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return model->rowCount(model->index(dialog.directory().absolutePath())) == entries;
+        }));
     }
 
     TempEnv env;
@@ -122,7 +123,8 @@ TEST_F(FileDialogTest, APastedListOfNamesComesBackWhole) {
         QTest::keyClick(field, Qt::Key_Return);
     });
     EXPECT_TRUE(ok);
-    EXPECT_EQ(request.fileNames, (std::vector<std::string>{In("AAA.TXT"), In("BBB.TXT"), In("CCC.TXT")}));
+    EXPECT_EQ(request.fileNames,
+              (std::vector<std::string>{In("AAA.TXT"), In("BBB.TXT"), In("CCC.TXT")}));
 }
 
 TEST_F(FileDialogTest, FilesPickedInTheListComeBackAsThemselvesAndAFolderIsEntered) {

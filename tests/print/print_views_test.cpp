@@ -36,8 +36,8 @@ TEST_F(PrintViewsTest, PrintDialogOffersTheSelectionAndNoPageRange) {
             ASSERT_NE(selection, nullptr);
             EXPECT_TRUE(selection->isEnabled());
             // No choice of pages: neither "Pages from ... to" nor a list of pages.
-            for (const char* name : {"printRange", "from", "to", "pagesRadioButton",
-                                     "pagesLineEdit"}) {
+            for (const char* name :
+                 {"printRange", "from", "to", "pagesRadioButton", "pagesLineEdit"}) {
                 auto* choice = d.findChild<QWidget*>(name);
                 ASSERT_NE(choice, nullptr) << name;
                 EXPECT_FALSE(choice->isEnabled()) << name;

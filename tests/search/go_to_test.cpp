@@ -245,7 +245,10 @@ TEST_F(GoToTest, InsertByteReplacesTheSelectionWithARunOfOneByte) {
         {"hints left", {{"Hex/Dec (eg.0xA/10)", "Size (1+)"}, {"10", "1"}}, "ab\ncd", 1},
         {"an empty field", {{"", "1"}, {"66", ""}, {"66", "2"}}, "abBBcd", 2},
         {"more than the text can hold", {{"65", "4294967295"}, {"65", "1"}}, "abAcd", 1},
-        {"a size past 32 bits is not its low bits", {{"65", "0x100000001"}, {"66", "1"}}, "abBcd", 1},
+        {"a size past 32 bits is not its low bits",
+         {{"65", "0x100000001"}, {"66", "1"}},
+         "abBcd",
+         1},
     };
     // The text may hold what memory allows: a lower limit keeps the refused sizes refused.
     edit().SetTextLimit(1 << 20);

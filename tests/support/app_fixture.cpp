@@ -15,9 +15,8 @@ AppTest::AppTest() {
 void AppTest::TearDown() {
     EXPECT_TRUE(ui.unanswered.empty())
         << "dialogs nobody answered: " << ::testing::PrintToString(ui.unanswered);
-    EXPECT_TRUE(ui.focusNotBack.empty())
-        << "the focus was not back in the Edit control after: "
-        << ::testing::PrintToString(ui.focusNotBack);
+    EXPECT_TRUE(ui.focusNotBack.empty()) << "the focus was not back in the Edit control after: "
+                                         << ::testing::PrintToString(ui.focusNotBack);
     EXPECT_TRUE(ui.Idle()) << ui.PendingAnswers() << " queued answer(s) never used";
 }
 

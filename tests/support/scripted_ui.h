@@ -1,14 +1,13 @@
 // A Ui for tests: answers come from a queue, every text shown is logged.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QPointer>
-#include <QWidget>
 
 #include "platform/ui.h"
 

@@ -1,15 +1,14 @@
 // Last-error codes: errno mapping, texts, and the boxes built from them.
 #include "sys/errors.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "support/temp_env.h"

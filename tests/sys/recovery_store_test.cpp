@@ -61,8 +61,8 @@ constexpr std::size_t kHeaderSize = 96 + 8 + 8;  // with a name of 8 bytes ("/w/
 TEST(RecoveryStore, ReadsBackTheHeaderAndEveryByte) {
     TempEnv env;
     const std::string path = env.work() + "/unsaved-1-1.vrs";
-    for (const std::size_t size : {std::size_t{0}, std::size_t{5}, kRecoveryBlock,
-                                   2 * kRecoveryBlock + 12345}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{5}, kRecoveryBlock, 2 * kRecoveryBlock + 12345}) {
         const std::string text = Sample(size);
         WriteStore(path, Header("/w/a.txt"), text);
         RecoveryHeader h;
@@ -151,8 +151,8 @@ TEST(RecoveryStore, BadInputIsReadAsFarAsItIsWholeOrRefused) {
              Put(p, b);
          },
          RecoveryOpen::kOk, 0, false},
-        {"cut inside the header",
-         [](const std::string& p) { truncate(p.c_str(), 50); }, RecoveryOpen::kDamaged, 0, false},
+        {"cut inside the header", [](const std::string& p) { truncate(p.c_str(), 50); },
+         RecoveryOpen::kDamaged, 0, false},
         {"empty", [](const std::string& p) { truncate(p.c_str(), 0); }, RecoveryOpen::kDamaged, 0,
          false},
         {"a byte of the file name changed",

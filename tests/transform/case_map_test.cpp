@@ -117,14 +117,14 @@ TEST(Utf8SequenceLength, ValidSequencesOnly) {
         const char* bytes;
         std::size_t length;
     } cases[] = {
-        {"A\xC3\xA9", 0},          // ASCII is no sequence
-        {"\xC3\xA9x", 2},          // e-acute
-        {"\xE2\x82\xAC", 3},       // euro sign
-        {"\xF0\x9F\x98\x80", 4},   // a symbol past the 16-bit range
-        {"\xC3", 0},               // cut short
-        {"\xC0\x80", 0},           // overlong
-        {"\xED\xA0\x80", 0},       // a surrogate
-        {"\x80\x80", 0},           // a continuation byte alone
+        {"A\xC3\xA9", 0},         // ASCII is no sequence
+        {"\xC3\xA9x", 2},         // e-acute
+        {"\xE2\x82\xAC", 3},      // euro sign
+        {"\xF0\x9F\x98\x80", 4},  // a symbol past the 16-bit range
+        {"\xC3", 0},              // cut short
+        {"\xC0\x80", 0},          // overlong
+        {"\xED\xA0\x80", 0},      // a surrogate
+        {"\x80\x80", 0},          // a continuation byte alone
         {"", 0},
     };
     for (const auto& c : cases) {

@@ -85,7 +85,7 @@ TEST(ParseNumber64, ReadsValuesPast32BitsAndWrapsModulo2To64) {
         {"0x100000001", 0, 0x100000001ull, 11},
         {"0x7fffffffffffffff", 0, 0x7FFFFFFFFFFFFFFFull, 18},
         {"0xffffffffffffffff", 0, 0xFFFFFFFFFFFFFFFFull, 18},
-        {"18446744073709551616", 0, 0, 20},   // wraps modulo 2^64
+        {"18446744073709551616", 0, 0, 20},  // wraps modulo 2^64
         {"18446744073709551627", 0, 11, 20},
         {"040000000000", 0, 0x100000000ull, 12},  // octal
         {"12abc", 0, 12, 2},
