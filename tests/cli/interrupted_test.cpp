@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../support/fault_fs.h"
+#include "../support/test_files.h"
 #include "run_tool.h"
 #include "sys/files.h"
 #include "transform/complement.h"
@@ -29,16 +30,6 @@ const std::string kPassphrase = "kill me softly";
 
 std::span<std::uint8_t> Span(std::string& s) {
     return {reinterpret_cast<std::uint8_t*>(s.data()), s.size()};
-}
-
-std::string Binary(std::size_t n, std::uint32_t seed) {
-    std::mt19937_64 rng(seed);
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-        const std::uint64_t v = rng();
-        std::memcpy(s.data() + i, &v, 8);
-    }
-    return s;
 }
 
 struct Operation {
@@ -106,7 +97,7 @@ const char* const kKillPoints[] = {"direct-journal:1", "direct-write:1", "direct
 // Kills op at each point, then completes or undoes it: the file must be one version whole.
 void KillAndRecover(const Operation& operation) {
     TempEnv dir(TempEnv::Kind::kFolder);
-    const std::string old = Binary(kSize, 7);
+    const std::string old = RandomBytes(kSize, 7);
     {
         const Operation* op = &operation;
         const std::string fresh = Applied(*op, old);
@@ -161,7 +152,7 @@ TEST(VemloToolInterrupted, PatchKilledAtFivePointsThenCompletedOrUndoneIsOneVers
 
 TEST(VemloToolInterrupted, TheOffsetReachedIsSaidAndOnlyTheSameCommandRecovers) {
     TempEnv dir(TempEnv::Kind::kFolder);
-    const std::string old = Binary(kSize, 8);
+    const std::string old = RandomBytes(kSize, 8);
     const std::string file = dir.WriteFile("data", old);
     // Killed with the journal made: nothing has changed yet.
     ASSERT_EQ(RunOp(kRc4, file, {}, "direct-journal:1").status, -1);
@@ -204,7 +195,7 @@ TEST(VemloToolInterrupted, APieceWrittenBackOnlyInPartsIsStillPutBack) {
     // As after a power cut: of the piece in flight, some pages reached the disk changed,
     // some not, one only in part. Each is told from the journal's hashes of the old blocks.
     TempEnv dir(TempEnv::Kind::kFolder);
-    const std::string old = Binary(kSize, 9);
+    const std::string old = RandomBytes(kSize, 9);
     for (const Operation* op : {&kFlip, &kHalvane}) {
         for (const bool undo : {false, true}) {
             SCOPED_TRACE(std::string(op->name) + (undo ? " undone" : " completed"));
@@ -227,7 +218,7 @@ TEST(VemloToolInterrupted, APieceWrittenBackOnlyInPartsIsStillPutBack) {
 
 TEST(VemloToolInterrupted, AnUndoThatWasInterruptedCanOnlyBeCompleted) {
     TempEnv dir(TempEnv::Kind::kFolder);
-    const std::string old = Binary(kSize, 10);
+    const std::string old = RandomBytes(kSize, 10);
     for (const Operation* op : {&kFlip, &kPatch}) {
         SCOPED_TRACE(op->name);
         const std::string file = dir.WriteFile("data", old);

@@ -11,6 +11,7 @@
 #include "core/prompts.h"
 #include "operations/mapped_operation.h"
 #include "support/app_fixture.h"
+#include "support/test_files.h"
 #include "transform/complement.h"
 #include "transform/rc4.h"
 
@@ -19,16 +20,6 @@ namespace {
 
 const std::string kSuccess = "The operation completed successfully.";
 constexpr std::size_t kPiece = std::size_t{16} << 20;
-
-std::string Binary(std::size_t n, std::uint32_t seed) {
-    std::mt19937_64 rng(seed);
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-        const std::uint64_t v = rng();
-        std::memcpy(s.data() + i, &v, 8);
-    }
-    return s;
-}
 
 std::span<std::uint8_t> Span(std::string& s) {
     return {reinterpret_cast<std::uint8_t*>(s.data()), s.size()};
@@ -72,7 +63,7 @@ class InterruptedDirectTest : public AppTest {
 };
 
 TEST_F(InterruptedDirectTest, TheEarlierRunIsCompletedWithItsOwnPassphraseOnly) {
-    const std::string old = Binary(2 * kPiece + 4321, 1);
+    const std::string old = RandomBytes(2 * kPiece + 4321, 1);
     const std::string path = env.WriteFile("data.bin", old);
     ToolKilledAt("rc4", path, "direct-write:3");  // half-way through the second piece
     const std::string half = TempEnv::ReadFile(path);
@@ -110,7 +101,7 @@ TEST_F(InterruptedDirectTest, TheEarlierRunIsCompletedWithItsOwnPassphraseOnly) 
 }
 
 TEST_F(InterruptedDirectTest, NoUndoesThePartDone) {
-    const std::string old = Binary(2 * kPiece + 99, 2);
+    const std::string old = RandomBytes(2 * kPiece + 99, 2);
     const std::string path = env.WriteFile("data.bin", old);
     ToolKilledAt("flip", path, "direct-write:1");  // half-way through the first piece
     ASSERT_FALSE(TempEnv::ReadFile(path) == old);

@@ -17,19 +17,12 @@
 #include <vector>
 
 #include "support/temp_env.h"
+#include "support/test_files.h"
 
 namespace vemlo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteSized(const std::string& path, std::uint64_t size) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    // Sparse: only the length is set.
-    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0) << path;
-    close(fd);
-}
 
 // Folder path (relative to the scanned root) -> units, for every folder the tree shows.
 std::map<std::string, std::uint64_t> Shown(const DiskTree& tree) {

@@ -13,20 +13,13 @@
 #include <filesystem>
 
 #include "support/app_fixture.h"
+#include "support/test_files.h"
 #include "sys/paths.h"
 
 namespace vemlo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteSized(const std::string& path, std::uint64_t size) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    // Sparse: only the length is set.
-    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0) << path;
-    close(fd);
-}
 
 class DiskUseTest : public AppTest {
   protected:
