@@ -115,7 +115,9 @@ TEST_F(AccessibleMenusTest, EmptyRecentAndBookmarkSlotsAreHidden) {
             EXPECT_FALSE(a->text().trimmed().isEmpty()) << "the menu still shows every slot";
             QAccessibleInterface* i = Of(a);
             EXPECT_EQ(i->state().invisible, id != filled);
-            if (id == filled) EXPECT_EQ(i->text(QAccessible::Name).toStdString(), file);
+            if (id == filled) {
+                EXPECT_EQ(i->text(QAccessible::Name).toStdString(), file);
+            }
         }
         menu->hide();
     }

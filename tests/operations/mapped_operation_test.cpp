@@ -174,7 +174,9 @@ TEST_F(MappedOperationTest, AFileCutAfterTheEnginePassedIsReportedAsChanged) {
             return true;
         };
         hooks.progress = [&](std::uint64_t done, std::uint64_t) {
-            if (done == 900) EXPECT_EQ(::truncate(path.c_str(), 500), 0);
+            if (done == 900) {
+                EXPECT_EQ(::truncate(path.c_str(), 500), 0);
+            }
             return false;
         };
         const DirectOutcome outcome = RunMappedOperation(op, path, true, reporter, hooks);

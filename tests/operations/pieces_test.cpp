@@ -99,7 +99,9 @@ Whole RunInPieces(const Operation& op, const std::vector<std::uint8_t>& data, Ke
         const std::vector<std::uint8_t> before = piece;
         const auto bytes = start.runner->Run(piece, outSpan);
         w.bytes.insert(w.bytes.end(), bytes.begin(), bytes.end());
-        if (!start.runner->WritesPieces()) EXPECT_EQ(piece, before) << "a piece was written";
+        if (!start.runner->WritesPieces()) {
+            EXPECT_EQ(piece, before) << "a piece was written";
+        }
     }
     const PieceRunner::End end = start.runner->Finish(outSpan);
     w.bytes.insert(w.bytes.end(), end.bytes.begin(), end.bytes.end());

@@ -12,7 +12,9 @@ namespace {
 TEST(OperationsTable, EachCommandAndToolNameHasOneRowAndEveryMenuOperationIsThere) {
     for (const Operation& op : Operations()) {
         EXPECT_EQ(FindOperation(op.id), &op) << op.id;
-        if (!op.name.empty()) EXPECT_EQ(FindOperation(op.name), &op) << op.name;
+        if (!op.name.empty()) {
+            EXPECT_EQ(FindOperation(op.name), &op) << op.name;
+        }
     }
     EXPECT_EQ(FindOperation(std::string_view{}), nullptr);
     EXPECT_EQ(FindOperation(cmd::kFind), nullptr);

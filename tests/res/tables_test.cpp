@@ -66,8 +66,9 @@ TEST(Tables, MenuIdentifiersAreUniqueInTheBar) {
     for (const MenuEntry& e : Menu1()) {
         if (e.kind == MenuEntry::Popup) ++depth;
         if (e.kind == MenuEntry::End) --depth;
-        if (e.kind == MenuEntry::Item && e.id != 65535)
+        if (e.kind == MenuEntry::Item && e.id != 65535) {
             EXPECT_TRUE(ids.insert(e.id).second) << e.id;
+        }
     }
     EXPECT_EQ(depth, 0);
     EXPECT_EQ(ids.count(10027), 1u);

@@ -64,10 +64,18 @@ TEST(ReplaceFileContents, AWriteThatFailsHalfWayIsUndoneOrReportedAsDamage) {
         const ino_t inode = IdentityOf(path).inode;
         EXPECT_EQ(ReplaceFileContents(path, fresh.size(), Writer(fresh, c.failHalfway)), c.result);
         const std::string now = test::TempEnv::ReadFile(path);
-        if (c.holdsNew) EXPECT_EQ(now, fresh);
-        if (c.result == ReplaceResult::kUnchanged) EXPECT_EQ(now, old);
-        if (c.result == ReplaceResult::kDamaged) EXPECT_NE(now, old);
-        if (c.hardLink) EXPECT_EQ(IdentityOf(path).inode, inode) << "the same file, rewritten";
+        if (c.holdsNew) {
+            EXPECT_EQ(now, fresh);
+        }
+        if (c.result == ReplaceResult::kUnchanged) {
+            EXPECT_EQ(now, old);
+        }
+        if (c.result == ReplaceResult::kDamaged) {
+            EXPECT_NE(now, old);
+        }
+        if (c.hardLink) {
+            EXPECT_EQ(IdentityOf(path).inode, inode) << "the same file, rewritten";
+        }
         EXPECT_EQ(Entries(env.work()), expected);
         unlink((env.work() + "/other.txt").c_str());
     }
