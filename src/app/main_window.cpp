@@ -318,9 +318,10 @@ void MainWindow::Destroy() {
         if (!s.sticky) StorePlacement();
         if (s.useLastDirectory) {
             std::string dir = CurrentDirectory();
-            services_.registry.WriteString(RegistryRoot::CurrentUser, kProgramKey,
-                                           kLastDirectoryValueName, dir.c_str(),
-                                           static_cast<std::uint32_t>(dir.size() + 1));
+            // A failure is reported once, when the group ends.
+            (void)services_.registry.WriteString(RegistryRoot::CurrentUser, kProgramKey,
+                                                 kLastDirectoryValueName, dir.c_str(),
+                                                 static_cast<std::uint32_t>(dir.size() + 1));
         }
         SaveSettings(services_.registry, s);
         services_.registry.EndWrites();

@@ -18,8 +18,9 @@ bool KeepRecoveryCopies(Registry& registry) {
 
 void SetKeepRecoveryCopies(Registry& registry, bool on) {
     const unsigned char value = on ? 1 : 0;
-    registry.WriteBinary(RegistryRoot::CurrentUser, kProgramKey, kKeepRecoveryCopiesValueName,
-                         &value, 1);
+    // A failed write is reported by the registry itself, once, and kept for the next write.
+    (void)registry.WriteBinary(RegistryRoot::CurrentUser, kProgramKey, kKeepRecoveryCopiesValueName,
+                               &value, 1);
 }
 
 }  // namespace vemlo

@@ -33,30 +33,33 @@ class Registry {
     static std::string DefaultPath();
     const std::string& Path() const { return path_; }
 
-    bool OpenKey(RegistryRoot root, std::string_view subkey);    // true when the key exists
-    bool CreateKey(RegistryRoot root, std::string_view subkey);  // and its parents
+    [[nodiscard]] bool OpenKey(RegistryRoot root,
+                               std::string_view subkey);  // true when the key exists
+    [[nodiscard]] bool CreateKey(RegistryRoot root, std::string_view subkey);  // and its parents
     // size in/out: buffer size in, data size out; a value larger than the buffer fails
     // (kErrorMoreData, with the size needed in *size), a missing one fails
     // (kErrorFileNotFound). A null buffer only asks for the size. type out optional.
-    bool ReadValue(RegistryRoot root, std::string_view subkey, std::string_view name, void* buffer,
-                   std::uint32_t* size, std::uint32_t* type = nullptr);
+    [[nodiscard]] bool ReadValue(RegistryRoot root, std::string_view subkey, std::string_view name,
+                                 void* buffer, std::uint32_t* size, std::uint32_t* type = nullptr);
     // Both writes create the key (and its parents) when it is missing.
-    bool WriteBinary(RegistryRoot root, std::string_view subkey, std::string_view name,
-                     const void* data, std::uint32_t size);
+    [[nodiscard]] bool WriteBinary(RegistryRoot root, std::string_view subkey,
+                                   std::string_view name, const void* data, std::uint32_t size);
     // REG_SZ. The stored data always ends with a zero byte: one is added when the given
     // bytes do not end with it.
-    bool WriteString(RegistryRoot root, std::string_view subkey, std::string_view name,
-                     const char* text, std::uint32_t sizeWithTerminator);
+    [[nodiscard]] bool WriteString(RegistryRoot root, std::string_view subkey,
+                                   std::string_view name, const char* text,
+                                   std::uint32_t sizeWithTerminator);
     // REG_SZ from text without its terminator (stored as text plus a zero byte).
-    bool WriteText(RegistryRoot root, std::string_view subkey, std::string_view name,
-                   std::string_view text);
-    bool DeleteValue(RegistryRoot root, std::string_view subkey, std::string_view name);
+    [[nodiscard]] bool WriteText(RegistryRoot root, std::string_view subkey, std::string_view name,
+                                 std::string_view text);
+    [[nodiscard]] bool DeleteValue(RegistryRoot root, std::string_view subkey,
+                                   std::string_view name);
     // Deletes the key with its values and any keys below it; its parents stay.
-    bool DeleteKey(RegistryRoot root, std::string_view subkey);
+    [[nodiscard]] bool DeleteKey(RegistryRoot root, std::string_view subkey);
     // A value's text up to its terminator (or first zero byte); false when missing or when
     // the stored data is larger than maxBytes (kErrorMoreData).
-    bool ReadString(RegistryRoot root, std::string_view subkey, std::string_view name,
-                    std::string& out, std::uint32_t maxBytes = 260);
+    [[nodiscard]] bool ReadString(RegistryRoot root, std::string_view subkey, std::string_view name,
+                                  std::string& out, std::uint32_t maxBytes = 260);
     // The key, its values and the keys below it in the registry editor's export text
     // ("Windows Registry Editor Version 5.00"), CR LF line ends. Empty (kErrorFileNotFound)
     // when the key does not exist.

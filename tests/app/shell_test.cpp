@@ -401,8 +401,9 @@ TEST_F(ShellTest, BadStoredRecordsFallBackSafely) {
         SCOPED_TRACE(c.size);
         std::string record(c.size, static_cast<char>(0xFF));
         if (c.size > 124) record[124] = static_cast<char>(0xFE);  // wordWrapOff = 1
-        registry->WriteBinary(RegistryRoot::CurrentUser, kProgramKey, "VEMLO", record.data(),
-                              static_cast<std::uint32_t>(record.size()));
+        ASSERT_TRUE(registry->WriteBinary(RegistryRoot::CurrentUser, kProgramKey, "VEMLO",
+                                          record.data(),
+                                          static_cast<std::uint32_t>(record.size())));
         Start();
         EXPECT_EQ((state().settings.flags & kFlagLoaded) != 0, c.loaded);
         EXPECT_EQ(state().settings.wordWrapOff, c.loaded && c.size > 124 ? 1 : 0);

@@ -64,8 +64,8 @@ TEST_F(SettingsStore, SaveStoresTheFirst216BytesComplemented) {
 TEST_F(SettingsStore, A344ByteValueFillsTheReservedAreaAndIsNotStoredAgain) {
     std::string value(kSettingsSize, static_cast<char>(0xFF));
     value[300] = static_cast<char>(0xF0);
-    registry.WriteBinary(RegistryRoot::CurrentUser, kProgramKey, kSettingsValueName, value.data(),
-                         static_cast<std::uint32_t>(value.size()));
+    ASSERT_TRUE(registry.WriteBinary(RegistryRoot::CurrentUser, kProgramKey, kSettingsValueName,
+                                     value.data(), static_cast<std::uint32_t>(value.size())));
     SettingsRecord r;
     LoadSettings(registry, r);
     EXPECT_EQ(r.reserved[300 - 216], 0x0F);

@@ -63,8 +63,8 @@ std::string AppTest::StoredString(const std::string& name) {
 }
 
 void AppTest::StoreString(const std::string& name, const std::string& value) {
-    registry->WriteString(RegistryRoot::CurrentUser, kProgramKey, name, value.c_str(),
-                          static_cast<std::uint32_t>(value.size() + 1));
+    EXPECT_TRUE(registry->WriteString(RegistryRoot::CurrentUser, kProgramKey, name, value.c_str(),
+                                      static_cast<std::uint32_t>(value.size() + 1)));
 }
 
 void AppTest::Type(const std::string& bytes) {
