@@ -12,6 +12,23 @@
 
 namespace vemlo::tool {
 
+namespace {
+
+// The end of a piecewise run: the bytes the runner held back, then its report on a line of
+// its own (a digest). The exit status.
+int FinishPieces(ops::PieceRunner& runner, std::span<std::uint8_t> room, ErrorReporter& reporter) {
+    const ops::PieceRunner::End end = runner.Finish(room);
+    if (!end.bytes.empty() && !WriteOutput(end.bytes.data(), end.bytes.size(), reporter))
+        return kExitFileError;
+    if (!end.text.empty()) {
+        const std::string line = end.text + "\n";
+        if (!WriteOutput(line.data(), line.size(), reporter)) return kExitFileError;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
 std::optional<int> StreamFormat(const ops::Operation& op, const std::vector<std::string>& args,
                                 const Modifiers& modifiers, Buffer& first,
                                 std::optional<std::uint64_t> total) {
@@ -69,13 +86,7 @@ std::optional<int> StreamFormat(const ops::Operation& op, const std::vector<std:
         }
         if (piece.size() == 0) break;
     }
-    const ops::PieceRunner::End end = runner.Finish(room);
-    if (!write(end.bytes)) return kExitFileError;
-    if (!end.text.empty()) {
-        const std::string line = end.text + "\n";
-        if (!WriteOutput(line.data(), line.size(), reporter)) return kExitFileError;
-    }
-    return kExitOk;
+    return FinishPieces(runner, room, reporter);
 }
 
 std::optional<int> MappedFormat(const ops::Operation& op, const Modifiers& modifiers) {
@@ -119,13 +130,7 @@ std::optional<int> MappedFormat(const ops::Operation& op, const Modifiers& modif
             const auto piece = input.subspan(i, std::min(kPieceSize, input.size() - i));
             if (!write(runner.Run(piece, room))) return kExitFileError;
         }
-        const ops::PieceRunner::End end = runner.Finish(room);
-        if (!write(end.bytes)) return kExitFileError;
-        if (!end.text.empty()) {
-            const std::string line = end.text + "\n";
-            if (!WriteOutput(line.data(), line.size(), reporter)) return kExitFileError;
-        }
-        return kExitOk;
+        return FinishPieces(runner, room, reporter);
     }();
     ::munmap(view, fileSize);
     return status;

@@ -1,13 +1,15 @@
-// Contents and files the tests make: random bytes of every value, and sparse files of a
-// given length (only the length set), without Qt.
+// Contents and files the tests make: random bytes of every value, sparse files of a given
+// length (only the length set), and folder trees to scan, without Qt.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -30,6 +32,21 @@ inline void WriteSized(const std::string& path, std::uint64_t size) {
     ASSERT_GE(fd, 0) << path;
     ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0) << path;
     close(fd);
+}
+
+// The root of a folder tree to scan, <under>/scan, that every user may pass through (the
+// scans that drop their privileges need to), and folders in it.
+inline std::string MakeScanRoot(const std::string& under) {
+    chmod(under.c_str(), 0755);
+    const std::string root = under + "/scan";
+    std::filesystem::create_directories(root);
+    return root;
+}
+inline std::string MakeScanFolder(const std::string& root, const std::string& folder) {
+    const std::string path = root + "/" + folder;
+    std::filesystem::create_directories(path);
+    chmod(path.c_str(), 0755);
+    return path;
 }
 
 }  // namespace vemlo::test

@@ -86,17 +86,8 @@ std::map<std::string, std::uint64_t> ScanWithoutPrivilege(const std::string& roo
 
 class DiskScanTest : public ::testing::Test {
   protected:
-    DiskScanTest() : root(env.root() + "/scan") {
-        // Everyone may pass through the temporary folders to the tree (see ScanWithoutPrivilege).
-        chmod(env.root().c_str(), 0755);
-        fs::create_directories(root);
-    }
-    std::string Make(const std::string& folder) {
-        const std::string path = root + "/" + folder;
-        fs::create_directories(path);
-        chmod(path.c_str(), 0755);
-        return path;
-    }
+    DiskScanTest() : root(MakeScanRoot(env.root())) {}  // see ScanWithoutPrivilege
+    std::string Make(const std::string& folder) { return MakeScanFolder(root, folder); }
     TempEnv env;
     std::string root;
 };

@@ -23,17 +23,8 @@ namespace fs = std::filesystem;
 
 class DiskUseTest : public AppTest {
   protected:
-    DiskUseTest() : root(env.root() + "/scan") {
-        // Everyone may pass through the temporary folders to the tree.
-        chmod(env.root().c_str(), 0755);
-        fs::create_directories(root);
-    }
-    std::string Make(const std::string& folder) {
-        const std::string path = root + "/" + folder;
-        fs::create_directories(path);
-        chmod(path.c_str(), 0755);
-        return path;
-    }
+    DiskUseTest() : root(MakeScanRoot(env.root())) {}
+    std::string Make(const std::string& folder) { return MakeScanFolder(root, folder); }
     std::string root;
 };
 
