@@ -11,9 +11,7 @@
 #include "commands.h"
 #include "format_stream.h"
 #include "operations/operations.h"
-#include "passphrase_input.h"
 #include "sys/errors.h"
-#include "sys/file_mapping.h"
 #include "tool_io.h"
 
 namespace vemlo::tool {
@@ -47,31 +45,12 @@ int RunWhole(const ops::Operation& op, Buffer& input, const std::vector<std::str
     in.keys = {modifiers.ctrl, modifiers.shift};
     in.caseMode = LocaleIsUtf8() ? CaseMode::kUtf8 : CaseMode::kLatin1;
 
-    Passphrase passphrase;
-    FileMapping file;
-    switch (op.argument) {
-        case ops::Argument::kFill:
-        case ops::Argument::kXor:
-        case ops::Argument::kPatch:
-            in.first = args[0];
-            if (args.size() > 1) in.second = args[1];
-            if (!ops::AnswersValid(op, in.first, in.second)) return Refuse(kErrorInvalidParameter);
-            break;
-        case ops::Argument::kPassphrase:
-            if (const int status = GetPassphrase(modifiers.passphraseFd, passphrase)) return status;
-            in.passphrase = {passphrase.data(), passphrase.size()};
-            break;
-        case ops::Argument::kFile: {
-            std::uint64_t size = 0;
-            if (!MapWholeFile(file, args[0], &size, false, reporter)) return kExitFileError;
-            if (const auto code = ops::CheckFileSize(op, in.length, size)) return Refuse(code);
-            in.file = file.bytes();
-            break;
-        }
-        case ops::Argument::kNone:
-        case ops::Argument::kFunctionCode:
-            break;
-    }
+    Answers answers;
+    if (const auto status = TakeAnswers(op, args, modifiers, in.length, answers)) return *status;
+    in.first = answers.first;
+    in.second = answers.second;
+    in.passphrase = {answers.passphrase.data(), answers.passphrase.size()};
+    in.file = answers.file.bytes();
 
     const ops::Plan plan = op.plan(in.length, in.keys);
     if (plan.refusal) return Refuse(plan.refusal);

@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "passphrase_input.h"
 #include "sys/errors.h"
-#include "sys/file_mapping.h"
 
 namespace vemlo::tool {
 
@@ -27,7 +25,55 @@ int FinishPieces(ops::PieceRunner& runner, std::span<std::uint8_t> room, ErrorRe
     return kExitOk;
 }
 
+// The room each piece's result is written into; false (reported) when memory refuses it.
+bool ReserveRoom(const ops::PieceRunner& runner, Buffer& out, std::span<std::uint8_t>* room,
+                 ErrorReporter& reporter) {
+    const std::size_t outSize = runner.OutputSize(kPieceSize);
+    if (outSize && !out.Reserve(outSize)) {
+        reporter.ShowLastErrorBox();
+        return false;
+    }
+    *room = {out.data(), outSize};
+    return true;
+}
+
+// One piece through the runner, its result written out.
+bool RunPiece(ops::PieceRunner& runner, std::span<std::uint8_t> piece, std::span<std::uint8_t> room,
+              ErrorReporter& reporter) {
+    const std::span<const std::uint8_t> bytes = runner.Run(piece, room);
+    return bytes.empty() || WriteOutput(bytes.data(), bytes.size(), reporter);
+}
+
 }  // namespace
+
+std::optional<int> TakeAnswers(const ops::Operation& op, const std::vector<std::string>& args,
+                               const Modifiers& modifiers, std::uint64_t length, Answers& answers) {
+    switch (op.argument) {
+        case ops::Argument::kFill:
+        case ops::Argument::kXor:
+        case ops::Argument::kPatch:
+            answers.first = args[0];
+            if (args.size() > 1) answers.second = args[1];
+            if (!ops::AnswersValid(op, answers.first, answers.second))
+                return Refuse(kErrorInvalidParameter);
+            break;
+        case ops::Argument::kPassphrase:
+            if (const int status = GetPassphrase(modifiers.passphraseFd, answers.passphrase))
+                return status;
+            break;
+        case ops::Argument::kFile: {
+            StderrReporter reporter;
+            std::uint64_t size = 0;
+            if (!MapWholeFile(answers.file, args[0], &size, false, reporter)) return kExitFileError;
+            if (const auto code = ops::CheckFileSize(op, length, size)) return Refuse(code);
+            break;
+        }
+        case ops::Argument::kNone:
+        case ops::Argument::kFunctionCode:
+            break;
+    }
+    return std::nullopt;
+}
 
 std::optional<int> StreamFormat(const ops::Operation& op, const std::vector<std::string>& args,
                                 const Modifiers& modifiers, Buffer& first,
@@ -38,47 +84,22 @@ std::optional<int> StreamFormat(const ops::Operation& op, const std::vector<std:
     in.ctrl = modifiers.ctrl;
     in.shift = modifiers.shift;
     in.total = total;
-    Passphrase passphrase;
-    FileMapping mask;
-    switch (op.argument) {
-        case ops::Argument::kFill:
-        case ops::Argument::kXor:
-            in.first = args[0];
-            if (!ops::AnswersValid(op, in.first)) return Refuse(kErrorInvalidParameter);
-            break;
-        case ops::Argument::kPassphrase:
-            if (const int status = GetPassphrase(modifiers.passphraseFd, passphrase)) return status;
-            in.passphrase = {passphrase.data(), passphrase.size()};
-            break;
-        case ops::Argument::kFile: {
-            std::uint64_t size = 0;
-            if (!MapWholeFile(mask, args[0], &size, false, reporter)) return kExitFileError;
-            if (const auto code = ops::CheckFileSize(op, *total, size)) return Refuse(code);
-            in.file = mask.bytes();
-            break;
-        }
-        case ops::Argument::kNone:
-        case ops::Argument::kPatch:
-        case ops::Argument::kFunctionCode:
-            break;
-    }
+    Answers answers;
+    if (const auto status = TakeAnswers(op, args, modifiers, total.value_or(0), answers))
+        return status;
+    in.first = answers.first;
+    in.passphrase = {answers.passphrase.data(), answers.passphrase.size()};
+    in.file = answers.file.bytes();
     const ops::PieceStart start = ops::StartPieces(op, in);
     if (start.refusal) return Refuse(start.refusal);
     ops::PieceRunner& runner = *start.runner;
 
     Buffer out;
-    const std::size_t outSize = runner.OutputSize(kPieceSize);
-    if (outSize && !out.Reserve(outSize)) {
-        reporter.ShowLastErrorBox();
-        return kExitFileError;
-    }
-    const std::span<std::uint8_t> room(out.data(), outSize);
-    const auto write = [&](std::span<const std::uint8_t> bytes) {
-        return bytes.empty() || WriteOutput(bytes.data(), bytes.size(), reporter);
-    };
+    std::span<std::uint8_t> room;
+    if (!ReserveRoom(runner, out, &room, reporter)) return kExitFileError;
     Buffer& piece = first;
     for (;;) {
-        if (!write(runner.Run({piece.data(), piece.size()}, room))) return kExitFileError;
+        if (!RunPiece(runner, {piece.data(), piece.size()}, room, reporter)) return kExitFileError;
         bool ended = false;
         if (!ReadUpTo(STDIN_FILENO, piece, kPieceSize, &ended)) {
             reporter.ShowLastErrorBoxWithName(kStandardInput);
@@ -117,18 +138,11 @@ std::optional<int> MappedFormat(const ops::Operation& op, const Modifiers& modif
     StderrReporter reporter;
     const auto status = [&]() {
         Buffer out;
-        const std::size_t outSize = runner.OutputSize(kPieceSize);
-        if (outSize && !out.Reserve(outSize)) {
-            reporter.ShowLastErrorBox();
-            return kExitFileError;
-        }
-        const std::span<std::uint8_t> room(out.data(), outSize);
-        const auto write = [&](std::span<const std::uint8_t> bytes) {
-            return bytes.empty() || WriteOutput(bytes.data(), bytes.size(), reporter);
-        };
+        std::span<std::uint8_t> room;
+        if (!ReserveRoom(runner, out, &room, reporter)) return kExitFileError;
         for (std::size_t i = 0; i < input.size(); i += kPieceSize) {
             const auto piece = input.subspan(i, std::min(kPieceSize, input.size() - i));
-            if (!write(runner.Run(piece, room))) return kExitFileError;
+            if (!RunPiece(runner, piece, room, reporter)) return kExitFileError;
         }
         return FinishPieces(runner, room, reporter);
     }();

@@ -10,9 +10,25 @@
 
 #include "commands.h"
 #include "operations/operations.h"
+#include "passphrase_input.h"
+#include "sys/file_mapping.h"
 #include "tool_io.h"
 
 namespace vemlo::tool {
+
+// What an operation's prompt would have asked, taken from the command line: the answers, the
+// passphrase (from the passphrase descriptor or the terminal) and the second file, mapped.
+struct Answers {
+    std::string_view first;
+    std::string_view second;
+    Passphrase passphrase;
+    FileMapping file;
+};
+
+// Fills answers for op from args; length is the input's size, which the second file's size is
+// checked against. Returns the exit status of a refusal, or nothing when every answer is there.
+std::optional<int> TakeAnswers(const ops::Operation& op, const std::vector<std::string>& args,
+                               const Modifiers& modifiers, std::uint64_t length, Answers& answers);
 
 // Pieces are read whole, a multiple of 2, 3 and 4 bytes (hexadecimal pairs, Base64 groups),
 // so that the runners never hold bytes back between them.
