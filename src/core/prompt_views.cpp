@@ -90,6 +90,13 @@ bool ArgumentBox::Exec(QWidget* owner) {
         }
         fields[i]->setReadOnly(readOnly(i));
     }
+    // The fields have no labels: a screen reader hears which field it is and the caption.
+    const QString caption = DecodeText(record().caption);
+    dialog.setAccessibleName(caption.isEmpty() ? QStringLiteral("Argument box") : caption);
+    const bool passphrase = masked(0) && masked(1);
+    fields[0]->setAccessibleName(passphrase ? "Passphrase" : "First argument");
+    fields[1]->setAccessibleName(passphrase ? "Passphrase again" : "Second argument");
+    for (QLineEdit* f : fields) f->setAccessibleDescription(caption);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     fields[0]->selectAll();
     fields[0]->setFocus();

@@ -75,6 +75,33 @@ TEST(PromptViews, EscLeavesTheAnswersAsTheyWereAndAReadOnlyFieldCannotBeTyped) {
     EXPECT_EQ(r.First(), "");
 }
 
+TEST(PromptViews, TheArgumentBoxsFieldsAreNamedForAScreenReader) {
+    struct Case {
+        std::string caption;
+        std::uint32_t style;
+        const char *box, *first, *second;
+    };
+    for (const Case& c :
+         {Case{"", 0, "Argument box", "First argument", "Second argument"},
+          Case{"Enter passphrase twice [Esc,Tab,Ent]", kEsPassword,
+               "Enter passphrase twice [Esc,Tab,Ent]", "Passphrase", "Passphrase again"}}) {
+        PromptRecord r;
+        r.caption = c.caption;
+        r.firstStyle = r.secondStyle = c.style;
+        ArgumentBox box(r);
+        EXPECT_FALSE(ExecWith(box, [&](QDialog& d) {
+            EXPECT_EQ(d.accessibleName(), c.box);
+            auto* first = d.findChild<QLineEdit*>("field101");
+            auto* second = d.findChild<QLineEdit*>("field102");
+            ASSERT_TRUE(first && second);
+            EXPECT_EQ(first->accessibleName(), c.first);
+            EXPECT_EQ(second->accessibleName(), c.second);
+            EXPECT_EQ(second->accessibleDescription().toStdString(), c.caption);
+            QTest::keyClick(first, Qt::Key_Escape);
+        }));
+    }
+}
+
 TEST(PromptViews, TheSmallBoxTakesTenCharactersAndEnterConfirms) {
     std::string answer = "before";
     SmallBox box(answer);
