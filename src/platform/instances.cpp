@@ -186,15 +186,20 @@ class PeerConnection : public QObject {
         buffer_.clear();
         return line;
     }
-    // Reads what has come; tells the handler while the request is not taken yet.
+    // Reads what has come; tells the handler while the request is not taken yet. A request
+    // that came just before the peer closed its end is still handed on (it may wait for the
+    // reply with its writing end shut).
     void ReadMore() {
         bool more = false;
-        while (fd_ >= 0) {
+        // Bytes after the request are read only to see the end, a few at a time: a peer
+        // that keeps sending cannot hold this loop.
+        for (int reads = 0; fd_ >= 0 && reads < 64; ++reads) {
             char chunk[256];
             const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno == EAGAIN) break;
-            if (n <= 0) {  // the peer went away
+            if (n <= 0) {  // the peer went away or shut its end
+                if (more && !requestTaken_ && onBytes_) onBytes_();
                 Abort();
                 return;
             }

@@ -559,6 +559,26 @@ TEST_F(InstancesTest, ARequestInPiecesOrWithMoreAfterItIsAnsweredOnce) {
     }
     EXPECT_EQ(recorder.closes, 0);
     EXPECT_EQ(recorder.queries, 1);
+
+    // A request whose sender shuts its writing end right after it is still answered.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un addr = Address(peer.SocketPath());
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(send(fd, "FRONT\n", 6, MSG_NOSIGNAL), 6);
+    ASSERT_EQ(shutdown(fd, SHUT_WR), 0);
+    std::string received;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(5); Clock::now() < deadline;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        char chunk[64];
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        received.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    EXPECT_EQ(received, "FRONT\n");
+    EXPECT_EQ(recorder.activations, 1);
 }
 
 TEST(PeerUidTest, TheComparisonFailsClosed) {
