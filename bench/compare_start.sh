@@ -17,8 +17,10 @@ command -v xvfb-run >/dev/null || missing+=(xvfb)
 command -v xdotool >/dev/null || missing+=(xdotool)
 command -v l3afpad >/dev/null || missing+=(l3afpad)
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  apt=(env DEBIAN_FRONTEND=noninteractive apt-get -y -qq)
+  [ "$(id -u)" -eq 0 ] || apt=(sudo "${apt[@]}")
+  "${apt[@]}" install "${missing[@]}" >/dev/null ||
+    { "${apt[@]}" update && "${apt[@]}" install "${missing[@]}" >/dev/null; }
 fi
 programs=("$build/src/vemlo" "$(command -v l3afpad)" "$@")
 work="$(mktemp -d "${TMPDIR:-/tmp}/vemlo-start-XXXXXX")"
