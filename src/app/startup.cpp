@@ -52,9 +52,7 @@ std::string ProgramPath() {
     path.resize(static_cast<std::size_t>(n));
     return path;
 }
-}  // namespace
 
-namespace {
 // The icon keeps only the built-in PNG bytes and decodes a size when it is drawn: the window
 // system takes every size once when a window shows, and About takes one, so the decoded
 // images (a quarter of a megabyte for 256 pixels alone) need not stay for the whole run.
@@ -62,7 +60,7 @@ namespace {
 // size asked for, else the largest, made smaller to fit.
 class ProgramIconEngine final : public QIconEngine {
   public:
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
         const int asked = size.width() * size.height();
         int best = 0;
         for (int s : ProgramIconSizes()) {  // smallest first
@@ -82,7 +80,6 @@ class ProgramIconEngine final : public QIconEngine {
                 QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
             if (!generated.isNull()) pixmap = generated;
         }
-        (void)state;
         return pixmap;
     }
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,

@@ -52,13 +52,13 @@ TEST_F(ProgramIconApp, EachSizeIsDrawnFromTheSmallestImageThatCoversIt) {
         int from;     // the built-in image it is made from
         QSize given;  // smaller images are not enlarged
     } cases[] = {
-        {{16, 16}, 16, {16, 16}},    {{22, 22}, 22, {22, 22}},    {{256, 256}, 256, {256, 256}},
-        {{20, 20}, 22, {20, 20}},    {{40, 40}, 48, {40, 40}},    {{100, 100}, 128, {100, 100}},
-        {{8, 8}, 16, {8, 8}},        {{300, 300}, 256, {256, 256}}, {{64, 32}, 48, {32, 32}},
+        {{16, 16}, 16, {16, 16}}, {{22, 22}, 22, {22, 22}},      {{256, 256}, 256, {256, 256}},
+        {{20, 20}, 22, {20, 20}}, {{40, 40}, 48, {40, 40}},      {{100, 100}, 128, {100, 100}},
+        {{8, 8}, 16, {8, 8}},     {{300, 300}, 256, {256, 256}}, {{64, 32}, 48, {32, 32}},
     };
     for (const auto& c : cases) {
-        const QImage got = icon.pixmap(c.asked).toImage().convertToFormat(
-            QImage::Format_ARGB32_Premultiplied);
+        const QImage got =
+            icon.pixmap(c.asked).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QImage want = Png(c.from);
         if (want.size() != c.given)
             want = want.scaled(c.given, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
