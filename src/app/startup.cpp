@@ -4,9 +4,15 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QIcon>
+#include <QIconEngine>
+#include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <QSessionManager>
+#include <QStyle>
+#include <QStyleOption>
 #include <array>
 
 #include "app/main_window.h"
@@ -46,18 +52,68 @@ std::string ProgramPath() {
     path.resize(static_cast<std::size_t>(n));
     return path;
 }
+
+// The icon keeps only the built-in PNG bytes and decodes a size when it is drawn: the window
+// system takes every size once when a window shows, and About takes one, so the decoded
+// images (a quarter of a megabyte for 256 pixels alone) need not stay for the whole run.
+// Each size is picked as an icon of pixmaps picks it: the smallest at least as large as the
+// size asked for, else the largest, made smaller to fit.
+class ProgramIconEngine final : public QIconEngine {
+  public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        const int asked = size.width() * size.height();
+        int best = 0;
+        for (int s : ProgramIconSizes()) {  // smallest first
+            best = s;
+            if (s * s >= asked) break;
+        }
+        QPixmap pixmap = Decode(best);
+        if (pixmap.width() > size.width() || pixmap.height() > size.height())
+            pixmap = pixmap.scaled(pixmap.size().scaled(size, Qt::KeepAspectRatio),
+                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Disabled and selected looks come from the style, as for any icon. Nothing is kept
+        // in the pixmap cache.
+        if (mode != QIcon::Normal && mode != QIcon::Active) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            const QPixmap generated =
+                QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+            if (!generated.isNull()) pixmap = generated;
+        }
+        return pixmap;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return pixmap(size, mode, state).size();
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int s : ProgramIconSizes()) sizes.append(QSize(s, s));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new ProgramIconEngine; }
+    QString key() const override { return QStringLiteral("vemlo-program-icon"); }
+
+  private:
+    static QPixmap Decode(int size) {
+        const std::string_view png = ProgramIconPng(size);
+        QByteArray bytes = QByteArray::fromRawData(png.data(), static_cast<qsizetype>(png.size()));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        // The built-in PNG reader only: guessing the format would load every image format
+        // plugin to ask each one.
+        QImageReader reader(&buffer, "png");
+        reader.setAutoDetectImageFormat(false);
+        return QPixmap::fromImage(reader.read());
+    }
+};
 }  // namespace
 
 QIcon ProgramIcon() {
-    QIcon icon;
-    for (int size : ProgramIconSizes()) {
-        const std::string_view png = ProgramIconPng(size);
-        QPixmap pixmap;
-        if (pixmap.loadFromData(reinterpret_cast<const uchar*>(png.data()),
-                                static_cast<uint>(png.size()), "PNG"))
-            icon.addPixmap(pixmap);
-    }
-    return icon;
+    return QIcon(new ProgramIconEngine);
 }
 
 std::string WebsiteAddress() {

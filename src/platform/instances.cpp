@@ -6,13 +6,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <time.h>
 
 #include <QEventLoop>
-#include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
@@ -165,6 +165,87 @@ bool ParseNumber(std::string_view text, std::int64_t& value) {
 
 }  // namespace
 
+// One connection a peer made to us: its request line read as it comes, one reply written,
+// and the socket ended when the peer goes (the object then deletes itself later).
+class PeerConnection : public QObject {
+  public:
+    PeerConnection(int fd, QObject* parent) : QObject(parent), fd_(fd) {
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &PeerConnection::ReadMore);
+    }
+    ~PeerConnection() override { End(); }
+
+    void OnRequestBytes(std::function<void()> handler) { onBytes_ = std::move(handler); }
+    bool Connected() const { return fd_ >= 0; }
+    bool CanReadLine() const { return buffer_.find('\n') != std::string::npos; }
+    std::size_t BytesAvailable() const { return buffer_.size(); }
+    // The request line without its line end. Whatever the peer sends after it is not kept.
+    std::string TakeRequest() {
+        requestTaken_ = true;
+        std::string line = buffer_.substr(0, buffer_.find('\n'));
+        buffer_.clear();
+        return line;
+    }
+    // Reads what has come; tells the handler while the request is not taken yet. A request
+    // that came just before the peer closed its end is still handed on (it may wait for the
+    // reply with its writing end shut).
+    void ReadMore() {
+        bool more = false;
+        // Bytes after the request are read only to see the end, a few at a time: a peer
+        // that keeps sending cannot hold this loop.
+        for (int reads = 0; fd_ >= 0 && reads < 64; ++reads) {
+            char chunk[256];
+            const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) break;
+            if (n <= 0) {  // the peer went away or shut its end
+                if (more && !requestTaken_ && onBytes_) onBytes_();
+                Abort();
+                return;
+            }
+            if (requestTaken_) continue;
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+            more = true;
+            if (buffer_.size() > kMaxLine) break;  // the handler drops it
+        }
+        if (more && !requestTaken_ && onBytes_) onBytes_();
+    }
+    // Writes the reply and ends the connection.
+    void Reply(std::string_view text) {
+        while (fd_ >= 0 && !text.empty()) {
+            const ssize_t n = send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+            if (n > 0) {
+                text.remove_prefix(static_cast<std::size_t>(n));
+            } else if (n < 0 && errno == EAGAIN) {
+                pollfd p{fd_, POLLOUT, 0};
+                if (poll(&p, 1, kShortTimeoutMs) <= 0) break;
+            } else if (!(n < 0 && errno == EINTR)) {
+                break;
+            }
+        }
+        Abort();
+    }
+    void Abort() {
+        if (fd_ < 0) return;
+        End();
+        deleteLater();
+    }
+
+  private:
+    void End() {
+        if (fd_ < 0) return;
+        notifier_->setEnabled(false);
+        close(fd_);
+        fd_ = -1;
+    }
+
+    int fd_;
+    QSocketNotifier* notifier_;
+    std::string buffer_;
+    bool requestTaken_ = false;
+    std::function<void()> onBytes_;
+};
+
 std::optional<uid_t> PeerUid(int socketDescriptor) {
     ucred cred{};
     socklen_t size = sizeof cred;
@@ -299,11 +380,10 @@ void Instances::NoteActivated() {
 
 void Instances::DropOldestIdle() {
     while (!idle_.empty()) {
-        const QPointer<QLocalSocket> oldest = idle_.front();
+        const QPointer<PeerConnection> oldest = idle_.front();
         idle_.pop_front();
         if (!oldest) continue;
-        oldest->abort();
-        oldest->deleteLater();
+        oldest->Abort();
         return;
     }
 }
@@ -329,12 +409,7 @@ void Instances::AcceptConnections() {
             continue;
         }
         while (idle_.size() >= kMaxIdle) DropOldestIdle();
-        auto* socket = new QLocalSocket(this);
-        if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
-            close(fd);
-            delete socket;
-            continue;
-        }
+        auto* socket = new PeerConnection(fd, this);
         idle_.emplace_back(socket);
         QTimer::singleShot(kIdleTimeoutMs, socket, [this, socket] {
             const auto isIdle = [this, socket] {
@@ -343,36 +418,28 @@ void Instances::AcceptConnections() {
             if (!isIdle()) return;  // its request came
             // A request that arrived while this program was busy is still answered: the
             // timer may run before the socket's read notice.
-            socket->waitForReadyRead(0);
+            socket->ReadMore();
             ReadRequest(socket);
             const auto waiting = std::find(idle_.begin(), idle_.end(), socket);
             if (waiting == idle_.end()) return;
             idle_.erase(waiting);
-            socket->abort();
-            socket->deleteLater();
+            socket->Abort();
         });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
-        if (socket->bytesAvailable() > 0) ReadRequest(socket);
+        socket->OnRequestBytes([this, socket] { ReadRequest(socket); });
+        socket->ReadMore();
     }
 }
 
-void Instances::ReadRequest(QLocalSocket* socket) {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > qint64(kMaxLine)) {
-            socket->abort();
-            socket->deleteLater();
-        }
+void Instances::ReadRequest(PeerConnection* socket) {
+    if (!socket->Connected()) return;
+    if (!socket->CanReadLine()) {
+        if (socket->BytesAvailable() > kMaxLine) socket->Abort();
         return;
     }
     // One request per connection: whatever follows it is not read.
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     idle_.erase(std::remove(idle_.begin(), idle_.end(), socket), idle_.end());
-    const QByteArray line = socket->readLine(kMaxLine + 1).chopped(1);
-    const auto reply = [socket](const std::string& text) {
-        socket->write(text.data(), qint64(text.size()));
-        socket->disconnectFromServer();  // after the reply is written
-    };
+    const std::string line = socket->TakeRequest();
+    const auto reply = [socket](const std::string& text) { socket->Reply(text); };
     if (line == "INFO") {
         reply("INFO " + std::to_string(getpid()) + " " + std::to_string(lastActive_) + "\n");
     } else if (line == "FRONT") {
@@ -384,8 +451,7 @@ void Instances::ReadRequest(QLocalSocket* socket) {
         pending_.push_back({socket, line == "QUERY" ? Request::Query : Request::Close});
         QMetaObject::invokeMethod(this, &Instances::RunPending, Qt::QueuedConnection);
     } else {
-        socket->abort();
-        socket->deleteLater();
+        socket->Abort();
     }
 }
 
@@ -396,7 +462,7 @@ void Instances::RunPending() {
         const Pending next = pending_.front();
         pending_.pop_front();
         // Nobody waits for the answer of a peer that went away.
-        if (!next.socket || next.socket->state() != QLocalSocket::ConnectedState) continue;
+        if (!next.socket || !next.socket->Connected()) continue;
         const QPointer<Instances> self(this);
         running_ = true;
         std::string text;
@@ -409,10 +475,7 @@ void Instances::RunPending() {
         }
         if (!self) return;
         running_ = false;
-        if (next.socket && next.socket->state() == QLocalSocket::ConnectedState) {
-            next.socket->write(text.data(), qint64(text.size()));
-            next.socket->disconnectFromServer();
-        }
+        if (next.socket && next.socket->Connected()) next.socket->Reply(text);
     }
 }
 

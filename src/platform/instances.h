@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
-class QLocalSocket;
 class QSocketNotifier;
 
 namespace vemlo {
+
+class PeerConnection;
 
 // The user of the process at the other end of a connected local socket; nullopt when the
 // system cannot tell.
@@ -78,14 +79,14 @@ class Instances : public QObject {
   private:
     enum class Request { Query, Close };
     struct Pending {
-        QPointer<QLocalSocket> socket;
+        QPointer<PeerConnection> socket;
         Request request;
     };
 
     void AcceptConnections();
     // Ends the connection that has waited longest without a request (room for a new one).
     void DropOldestIdle();
-    void ReadRequest(QLocalSocket* socket);
+    void ReadRequest(PeerConnection* socket);
     void RunPending();
     std::optional<std::string> Ask(const Peer& peer, const char* request, int timeoutMs);
 
@@ -94,7 +95,7 @@ class Instances : public QObject {
     std::string socketPath_;
     int listener_ = -1;  // our listening socket; the file is removed when we go
     QSocketNotifier* acceptNotifier_ = nullptr;
-    std::deque<QPointer<QLocalSocket>> idle_;  // connected, no request read yet; oldest first
+    std::deque<QPointer<PeerConnection>> idle_;  // connected, no request read yet; oldest first
     Handlers handlers_;
     std::int64_t lastActive_ = 0;
     std::deque<Pending> pending_;

@@ -35,7 +35,41 @@ TEST(ProgramIcon, EverySizeIsAnImageOfThatSize) {
     EXPECT_EQ(icon.availableSizes().size(), static_cast<qsizetype>(sizes.size()));
 }
 
+QImage Png(int size) {
+    const std::string_view png = ProgramIconPng(size);
+    QImage image;
+    image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()),
+                       "PNG");
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 class ProgramIconApp : public AppTest {};
+
+TEST_F(ProgramIconApp, EachSizeIsDrawnFromTheSmallestImageThatCoversIt) {
+    const QIcon icon = ProgramIcon();
+    const struct {
+        QSize asked;
+        int from;     // the built-in image it is made from
+        QSize given;  // smaller images are not enlarged
+    } cases[] = {
+        {{16, 16}, 16, {16, 16}}, {{22, 22}, 22, {22, 22}},      {{256, 256}, 256, {256, 256}},
+        {{20, 20}, 22, {20, 20}}, {{40, 40}, 48, {40, 40}},      {{100, 100}, 128, {100, 100}},
+        {{8, 8}, 16, {8, 8}},     {{300, 300}, 256, {256, 256}}, {{64, 32}, 48, {32, 32}},
+    };
+    for (const auto& c : cases) {
+        const QImage got =
+            icon.pixmap(c.asked).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage want = Png(c.from);
+        if (want.size() != c.given)
+            want = want.scaled(c.given, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_EQ(got.size(), c.given) << c.asked.width() << "x" << c.asked.height();
+        EXPECT_EQ(got, want) << c.asked.width() << "x" << c.asked.height();
+    }
+    // A disabled icon is the style's disabled look of the same image.
+    const QImage disabled = icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
+    EXPECT_EQ(disabled.size(), QSize(32, 32));
+    EXPECT_NE(disabled.convertToFormat(QImage::Format_ARGB32_Premultiplied), Png(32));
+}
 
 TEST_F(ProgramIconApp, TheMainWindowAndAboutShowIt) {
     Start();

@@ -59,14 +59,23 @@ int ListenRaw(const std::string& path) {
 // Sends bytes to the socket at path and collects what comes back until the other side ends
 // the connection, running this thread's events meanwhile (the servers live on them).
 // nullopt when the connection cannot be made or stays open for seconds.
-std::optional<std::string> RawExchange(const std::string& path, const std::string& bytes) {
+// With several pieces, each is sent after the server has had a moment with the one before.
+std::optional<std::string> RawExchange(const std::string& path,
+                                       const std::vector<std::string>& pieces) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_un addr = Address(path);
     if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
         return std::nullopt;
     }
-    EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            const auto until = Clock::now() + std::chrono::milliseconds(50);
+            while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        const std::string& bytes = pieces[i];
+        EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
     std::string received;
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (Clock::now() < deadline) {
@@ -83,6 +92,10 @@ std::optional<std::string> RawExchange(const std::string& path, const std::strin
     }
     close(fd);
     return std::nullopt;
+}
+
+std::optional<std::string> RawExchange(const std::string& path, const std::string& bytes) {
+    return RawExchange(path, std::vector<std::string>{bytes});
 }
 
 // Runs the event loop for a moment (timers and sockets of the servers).
@@ -519,6 +532,53 @@ TEST_F(InstancesTest, MalformedRequestsAreDropped) {
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->starts_with("INFO " + std::to_string(getpid()) + " ")) << *info;
     EXPECT_EQ(RawExchange(peer.SocketPath(), "QUERY\n"), std::optional<std::string>("QUERY 1\n"));
+}
+
+TEST_F(InstancesTest, ARequestInPiecesOrWithMoreAfterItIsAnsweredOnce) {
+    Recorder recorder;
+    Instances peer;
+    ASSERT_TRUE(peer.Listen(recorder.Handlers()));
+    const struct {
+        std::vector<std::string> pieces;
+        std::string reply;
+        int activations;
+    } cases[] = {
+        {{"FR", "ON", "T\n"}, "FRONT\n", 1},
+        {{"FRONT\nFRONT\nFRONT\n"}, "FRONT\n", 1},
+        {{"FRONT\n" + std::string(5000, 'x')}, "FRONT\n", 1},
+        {{"QUE", "RY\nCLOSE\n"}, "QUERY 1\n", 0},
+        {{std::string(40, 'F'), std::string(40, 'F')}, "", 0},  // too long before its end
+    };
+    for (const auto& c : cases) {
+        const std::string label = ::testing::PrintToString(c.pieces).substr(0, 40);
+        recorder.activations = 0;
+        EXPECT_EQ(RawExchange(peer.SocketPath(), c.pieces), std::optional<std::string>(c.reply))
+            << label;
+        Pump(20);
+        EXPECT_EQ(recorder.activations, c.activations) << label;
+    }
+    EXPECT_EQ(recorder.closes, 0);
+    EXPECT_EQ(recorder.queries, 1);
+
+    // A request whose sender shuts its writing end right after it is still answered.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un addr = Address(peer.SocketPath());
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(send(fd, "FRONT\n", 6, MSG_NOSIGNAL), 6);
+    ASSERT_EQ(shutdown(fd, SHUT_WR), 0);
+    std::string received;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(5); Clock::now() < deadline;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        char chunk[64];
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        received.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    EXPECT_EQ(received, "FRONT\n");
+    EXPECT_EQ(recorder.activations, 1);
 }
 
 TEST(PeerUidTest, TheComparisonFailsClosed) {
