@@ -496,7 +496,11 @@ std::vector<Instances::Peer> Instances::Others() {
         while (const dirent* entry = readdir(dir)) {
             if (!IsSocketName(entry->d_name)) continue;
             std::string path = folder_ + "/" + entry->d_name;
-            if (path != socketPath_) queries.push_back({std::move(path)});
+            if (path != socketPath_) {
+                Query query;
+                query.path = std::move(path);
+                queries.push_back(std::move(query));
+            }
         }
         closedir(dir);
     }

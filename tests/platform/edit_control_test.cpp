@@ -913,8 +913,9 @@ TEST(EditControlText, TheTextLimitIsTheMemoryAvailable) {
     // which has to fit in what is available.
     EXPECT_GE(limit, available / 7 * 6);
     EXPECT_LT(limit, available);
-    if (available > (std::int64_t{1} << 31))
+    if (available > (std::int64_t{1} << 31)) {
         EXPECT_GT(limit, 0x7FFFFFFD) << "no 32-bit limit of its own";
+    }
     edit.SetTextLimit(100010);
     EXPECT_EQ(edit.TextLimit(), 100010) << "a lower limit still holds";
 }
