@@ -108,6 +108,62 @@ int DrawingStart(const Scintilla::LineLayout& ll, int lineStart, int first, bool
 
 namespace {
 
+// The characters of a layout for one pass that changes nothing (a scan, a wrap): the layout's
+// own array, or a borrowed line's bytes where they lie in the document, found without moving
+// its gap (a run across the gap, or past the line's end, is copied). The pointers hold while
+// the pass runs: nothing edits or moves the document's text meanwhile.
+class PassText {
+public:
+    PassText(const Scintilla::EditModel& model, const Scintilla::LineLayout& ll) : chars_(ll.chars) {
+        Scintilla::Document* doc = model.pdoc;
+        if (!ll.chars.Borrowed() || ll.chars.Document() != doc) return;
+        start_ = ll.chars.Start();
+        length_ = ll.chars.Length();
+        gap_ = doc->GapPosition();
+        const Sci::Position size = doc->Length();
+        if (start_ + length_ > size) return;  // (never: the window copies then)
+        // Neither range crosses the gap: the buffer stays as it is.
+        before_ = doc->RangePointer(0, gap_);
+        after_ = doc->RangePointer(gap_, size - gap_);
+        direct_ = true;
+    }
+    // Characters i to i + n - 1 in one piece.
+    const char* Run(Sci::Position i, Sci::Position n) {
+        if (!direct_) return chars_.Run(i, n);
+        const Sci::Position from = start_ + i, to = from + n;
+        if (i >= 0 && i + n <= length_) {
+            if (to <= gap_) return before_ + from;
+            if (from >= gap_) return after_ + (from - gap_);
+        }
+        scratch_.assign(static_cast<std::size_t>(std::max<Sci::Position>(n, 1)), 0);
+        // The line's part of it, before the gap and after it.
+        const Sci::Position first = start_ + std::max<Sci::Position>(i, 0);
+        const Sci::Position last = start_ + std::min(i + n, length_);
+        char* into = scratch_.data() + (first - from);
+        if (first < std::min(last, gap_)) {
+            std::memcpy(into, before_ + first, static_cast<std::size_t>(std::min(last, gap_) - first));
+            into += std::min(last, gap_) - first;
+        }
+        if (std::max(first, gap_) < last)
+            std::memcpy(into, after_ + (std::max(first, gap_) - gap_), static_cast<std::size_t>(last - std::max(first, gap_)));
+        return scratch_.data();
+    }
+    char operator[](Sci::Position i) const {
+        if (!direct_) return chars_[i];
+        return i >= 0 && i < length_ ? At(start_ + i) : 0;
+    }
+
+private:
+    char At(Sci::Position position) const { return position < gap_ ? before_[position] : after_[position - gap_]; }
+
+    const LineChars& chars_;
+    bool direct_ = false;
+    Sci::Position start_ = 0, length_ = 0, gap_ = 0;
+    const char* before_ = nullptr;  // the bytes before the gap, at their positions
+    const char* after_ = nullptr;   // and those after it, from the gap's position on
+    std::vector<char> scratch_;
+};
+
 // The layouts whose positions LayOutPlainText found last, so that wrapping knows their
 // characters are plain. A layout laid out again the other way leaves the table, and one
 // that frees its arrays too.
@@ -130,13 +186,13 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     const Style& st = vs.styles[style];
     if (!st.visible || st.italic || st.caseForce != Style::caseMixed) return false;
     Scintilla::FontAlias font = st.font;
-    const LineChars& lineChars = ll.chars;
+    PassText text(model, ll);
     const unsigned char* styles = ll.styles.Stored();  // null: style 0 everywhere
     kept.chars = ll.chars.Own();
     // The characters in pieces (all of them in one when they are the layout's own).
-    const int piece = lineChars.Borrowed() ? static_cast<int>(LineChars::kWindow) : count;
+    const int piece = ll.chars.Borrowed() ? 1 << 20 : count;
     const auto charsAt = [&](int i, int n) {
-        return reinterpret_cast<const unsigned char*>(lineChars.Run(i, n));
+        return reinterpret_cast<const unsigned char*>(text.Run(i, n));
     };
     // Fixed pitch, every printable character shown as itself: the x after character i is
     // (i + 1) advances whatever the characters are, found from the pitch and not stored.
@@ -302,9 +358,10 @@ double StartOffset(const Scintilla::LineLayout& ll, std::int64_t unit, const Wra
 // it: a line breaks before the first character that passes the width, or after the last
 // space before it (one style, so no style breaks), or before the last character when there
 // is no space, with at least one character a line.
-void WrapFrom(const Scintilla::Document& doc, Scintilla::LineLayout& ll, int width, long lineStart,
+void WrapFrom(const Scintilla::EditModel& model, Scintilla::LineLayout& ll, int width, long lineStart,
               std::int64_t unit, WrapState state) {
-    const LineChars& chars = ll.chars;
+    const Scintilla::Document& doc = *model.pdoc;
+    PassText chars(model, ll);
     const Sci::Position n = ll.numCharsInLine;
     Sci::Position lastGoodBreak = state.start, lastLineStart = state.start;
     Sci::Position p = state.line == 0 ? 0 : state.start + 1;
@@ -357,7 +414,7 @@ bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle
     // Fixed pitch: the x after character i is (i + 1) advances, the very float the positions
     // hold, so where a line passes the width is a division checked against that float. The
     // positions are not read: on a line of megabytes each display line's would be a cache miss.
-    WrapFrom(*model.pdoc, ll, width, lineStart, PitchOf(ll), {});
+    WrapFrom(model, ll, width, lineStart, PitchOf(ll), {});
     return true;
 }
 
@@ -496,7 +553,7 @@ bool FollowEdit(const Scintilla::EditModel& model, const Scintilla::ViewStyle& v
         from.start = ll.LineStart(from.line);
     }
     ll.wrapIndent = wrapIndent;
-    WrapFrom(doc, ll, width, static_cast<long>(lineStart), unit, from);
+    WrapFrom(model, ll, width, static_cast<long>(lineStart), unit, from);
     ll.validity = LineLayout::llLines;
     return true;
 }
