@@ -22,6 +22,7 @@
 #include "platform/keys.h"
 #include "platform/qt_ui.h"
 #include "platform/shell.h"
+#include "support/edit_access.h"
 #include "sys/registry.h"
 
 namespace {
@@ -100,6 +101,8 @@ Result LoadHere(const std::string& path, std::int64_t size, const std::string& s
                             window->edit().Length() == size};
         if (std::getenv("VEMLO_BENCH_SHOTS")) {
             vemlo::EditControl& edit = window->edit();
+            // A caret that does not blink: the same pictures whenever they are taken.
+            vemlo::test::SciCall(edit, QsciScintillaBase::SCI_SETCARETPERIOD, 0);
             Shot(edit, shots, "idle");
             edit.SetSelection(size, size);
             RunUntilIdle(Clock::now());

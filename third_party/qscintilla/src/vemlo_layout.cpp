@@ -636,8 +636,9 @@ void FollowEditElsewhere(Scintilla::LineLayout& ll, long position, long length, 
         ll.validity < LineLayout::llPositions)
         return;
     const Sci::Position start = ll.chars.Start();
-    // Past the line and its end (of at most two bytes): nothing of it changed.
-    const bool after = position > start + ll.chars.Length() + 2;
+    // Past the line and its end (of at most three bytes, a Unicode line end): nothing of it
+    // changed.
+    const bool after = position > start + ll.chars.Length() + 3;
     // Before the line, in the line before it (no line end added or gone): it moved.
     const bool before = linesAdded == 0 && position + (inserted ? 0 : length) < start;
     if (!after && !before) return;
