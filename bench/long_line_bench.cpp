@@ -4,6 +4,10 @@
 // events while the file streams in). Each measurement runs in its own child process.
 //
 //   long_line_bench [MEGABYTES...]   (default 100; 1024 needs several GB of memory)
+//   long_line_bench --in-process MEGABYTES   (the one line alone, in this process: for a heap
+//                                             profiler, which follows no child)
+// VEMLO_BENCH_SHOTS=<folder> saves what the window shows once idle, after a key at the end
+// of the text and after its undo, to compare the drawing of two builds.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include "platform/keys.h"
 #include "platform/qt_ui.h"
 #include "platform/shell.h"
+#include "support/edit_access.h"
 #include "sys/registry.h"
 
 namespace {
@@ -31,6 +36,7 @@ struct Result {
     double seconds;
     double idleSeconds;  // of which after the load returned
     long peakKilobytes;
+    long emptyKilobytes;  // the peak before the load: the empty editor
     bool whole;
 };
 
@@ -59,8 +65,20 @@ void RunUntilIdle(Clock::time_point start) {
     }
 }
 
-Result Load(const std::string& path, std::int64_t size) {
-    return InChild([&] {
+// With VEMLO_BENCH_SHOTS set, saves what the edit window shows as <folder>/<name>-<tag>.png.
+void Shot(vemlo::EditControl& edit, const std::string& name, const char* tag) {
+    const char* folder = std::getenv("VEMLO_BENCH_SHOTS");
+    if (!folder) return;
+    edit.viewport()->repaint();
+    const QString file = QString::fromLocal8Bit(folder) + QLatin1Char('/') +
+                         QString::fromStdString(name) + QLatin1Char('-') + QLatin1String(tag) +
+                         QStringLiteral(".png");
+    if (!edit.Widget()->grab().save(file))
+        std::fprintf(stderr, "could not save %s\n", qPrintable(file));
+}
+
+Result LoadHere(const std::string& path, std::int64_t size, const std::string& shots) {
+    {
         int argc = 1;
         char name[] = "bench";
         char* argv[] = {name, nullptr};
@@ -73,19 +91,56 @@ Result Load(const std::string& path, std::int64_t size) {
         int code = 0;
         auto window = vemlo::StartMainWindow(services, "", &code);
         app.processEvents();
+        const long empty = StatusKilobytes("VmHWM:");
         const auto t0 = Clock::now();
         window->state().currentFileName = path;
         vemlo::LoadDocument(window->context(), path, false);
         const auto loaded = Clock::now();
         RunUntilIdle(t0);
-        return Result{Since(t0), Since(loaded), StatusKilobytes("VmHWM:"),
-                      window->edit().Length() == size};
-    });
+        const Result result{Since(t0), Since(loaded), StatusKilobytes("VmHWM:"), empty,
+                            window->edit().Length() == size};
+        if (std::getenv("VEMLO_BENCH_SHOTS")) {
+            vemlo::EditControl& edit = window->edit();
+            // A caret that does not blink: the same pictures whenever they are taken.
+            vemlo::test::SciCall(edit, QsciScintillaBase::SCI_SETCARETPERIOD, 0);
+            Shot(edit, shots, "idle");
+            edit.SetSelection(size, size);
+            RunUntilIdle(Clock::now());
+            edit.ReplaceSelection("b", true);
+            RunUntilIdle(Clock::now());
+            Shot(edit, shots, "key");
+            edit.Undo();
+            RunUntilIdle(Clock::now());
+            Shot(edit, shots, "undo");
+        }
+        return result;
+    }
+}
+
+Result Load(const std::string& path, std::int64_t size, const std::string& shots) {
+    return InChild([&] { return LoadHere(path, size, shots); });
+}
+
+void Print(const char* what, const Result& r) {
+    std::printf(
+        "  %-14s %8.3f s (idle after the load %.3f s)  peak %7.1f MB, empty editor %.1f MB%s\n",
+        what, r.seconds, r.idleSeconds, r.peakKilobytes / 1024.0, r.emptyKilobytes / 1024.0,
+        r.whole ? "" : "  NOT WHOLE");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--in-process") {
+        const std::size_t bytes = std::strtoul(argv[2], nullptr, 10) << 20;
+        const Scratch scratch;
+        const std::string line = scratch.Path("line.txt");
+        MakeFile(line, bytes, 0);
+        const Result r = LoadHere(line, static_cast<std::int64_t>(bytes), "line");
+        unlink(line.c_str());
+        Print("one line", r);
+        return 0;
+    }
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
     if (sizes.empty()) sizes.push_back(100);
@@ -95,19 +150,24 @@ int main(int argc, char** argv) {
         const std::string lines = scratch.Path("lines.txt");
         const std::string line = scratch.Path("line.txt");
         MakeFile(lines, bytes, 1 << 20);
-        const Result byLines = Load(lines, static_cast<std::int64_t>(bytes));
+        const Result byLines =
+            Load(lines, static_cast<std::int64_t>(bytes), "lines-" + std::to_string(megabytes));
         unlink(lines.c_str());
         MakeFile(line, bytes, 0);
-        const Result oneLine = Load(line, static_cast<std::int64_t>(bytes));
+        const Result oneLine =
+            Load(line, static_cast<std::int64_t>(bytes), "line-" + std::to_string(megabytes));
         unlink(line.c_str());
         std::printf("%zu MB, load until idle (word wrap on):\n", megabytes);
-        std::printf("  lines of 1 MB  %8.3f s (idle after the load %.3f s)  peak %7.1f MB%s\n",
-                    byLines.seconds, byLines.idleSeconds, byLines.peakKilobytes / 1024.0,
-                    byLines.whole ? "" : "  NOT WHOLE");
-        std::printf("  one line       %8.3f s (idle after the load %.3f s)  peak %7.1f MB%s\n",
-                    oneLine.seconds, oneLine.idleSeconds, oneLine.peakKilobytes / 1024.0,
-                    oneLine.whole ? "" : "  NOT WHOLE");
+        Print("lines of 1 MB", byLines);
+        Print("one line", oneLine);
         std::printf("  ratio          %8.2f (goal <= 2)\n", oneLine.seconds / byLines.seconds);
+        const auto above = [&](const Result& r) {
+            return static_cast<double>(r.peakKilobytes - r.emptyKilobytes) * 1024 /
+                   static_cast<double>(bytes);
+        };
+        std::printf(
+            "  peak above the empty editor / text: lines %.2f, one line %.2f (goal <= 1.3)\n",
+            above(byLines), above(oneLine));
     }
     return 0;
 }

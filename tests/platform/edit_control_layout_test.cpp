@@ -640,6 +640,174 @@ TEST(EditControlLayout, KeysInLinesOfHundredsOfThousandsOfBytesLayThemOutAsFresh
     }
 }
 
+// A long plain line reads its bytes from the document rather than from a copy of its own:
+// after each edit (keys in the line where the document's gap just was and far from it, a
+// run replaced by as many other bytes, edits in the lines before and after it, line ends
+// added and removed before it, a character that is not plain and its removal, undo and
+// redo), every byte of the long line is drawn, placed and wrapped as in a fresh window
+// showing the same text, with word wrap on and off.
+TEST(EditControlLayout, LongLinesReadFromTheDocumentShowItsBytesAfterEachEdit) {
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    std::string longLine;
+    std::uint32_t r = 88172645u;
+    while (longLine.size() < 12000) {
+        r ^= r << 13;
+        r ^= r >> 17;
+        r ^= r << 5;
+        longLine += std::string(1 + r % 9, static_cast<char>('a' + r % 26)) + (r % 5 ? " " : "");
+    }
+    // The long line alone (whose layout the window keeps), and between two short lines.
+    const std::string texts[] = {longLine, "the first line\r\n" + longLine + "\r\nthe last line"};
+    // The long line: the only line, or the one before the last.
+    const auto longIn = [](EditControl& edit) {
+        const long lines = SciCall(edit, Sci::SCI_GETLINECOUNT);
+        return lines == 1 ? 0 : lines - 2;
+    };
+    // What the window shows of the long line from its first display line to its last, with
+    // where each of its bytes is and the display lines it takes.
+    const auto shown = [&](EditControl& edit, bool wrap) {
+        // From the long line's first display line at the top (where the window is as a change
+        // is made, so that the first picture is drawn from the layout the change left).
+        const long line = longIn(edit);
+        const long first =
+            SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+        SciCall(edit, Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(first));
+        SciCall(edit, Sci::SCI_SETXOFFSET, 0);
+        QCoreApplication::processEvents();
+        const long start =
+            SciCall(edit, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long end =
+            SciCall(edit, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        const long height = SciCall(edit, Sci::SCI_TEXTHEIGHT, 0);
+        const long subLines = SciCall(edit, Sci::SCI_WRAPCOUNT, static_cast<unsigned long>(line));
+        std::vector<QImage> images;
+        const long shownLines = SciCall(edit, Sci::SCI_LINESONSCREEN);
+        const auto grab = [&] {
+            edit.viewport()->repaint();
+            images.push_back(edit.viewport()->grab().toImage());
+        };
+        if (wrap) {
+            for (long top = first; top < first + subLines; top += shownLines) {
+                SciCall(edit, Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(top));
+                grab();
+            }
+        } else {
+            const long width = PointX(edit, end) - PointX(edit, start);
+            for (long x = 0; x < width; x += edit.viewport()->width() / 2) {
+                SciCall(edit, Sci::SCI_SETXOFFSET, static_cast<unsigned long>(x));
+                grab();
+            }
+        }
+        SciCall(edit, Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(first));
+        SciCall(edit, Sci::SCI_SETXOFFSET, 0);
+        std::vector<long> places{subLines};
+        for (long pos = start; pos <= end; ++pos) {
+            places.push_back(PointX(edit, pos));
+            places.push_back(SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, pos) / height);
+        }
+        return std::make_pair(places, images);
+    };
+    struct Edit {
+        const char* what;
+        long at;  // in the long line, from its start; -1: its end; -2: in the first line; -3: in
+                  // the last
+        long remove;
+        std::string type;  // through the window's keys when `key` is set
+        Qt::Key key = Qt::Key_unknown;
+        int undo = 0;  // undo this many instead; redo when negative
+    };
+    const Edit edits[] = {
+        {"a key at the end", -1, 0, "", Qt::Key_A},
+        {"a key in the middle", 6000, 0, "", Qt::Key_B},
+        {"a key just before it, where the gap is", 6000, 0, "", Qt::Key_C},
+        {"backspace there", 6001, 0, "", Qt::Key_Backspace},
+        {"a run replaced by as many other bytes", 5990, 20, std::string(20, 'Q')},
+        {"a space among them", 6003, 1, " "},
+        {"a key at the start", 0, 0, "", Qt::Key_D},
+        {"a key in the first line", -2, 0, "", Qt::Key_E},
+        {"a run deleted from the first line", -2, 4, ""},
+        {"a key in the last line", -3, 0, "", Qt::Key_F},
+        {"a line end added before the line", -2, 0, "\r\n"},
+        {"and deleted", -2, 2, ""},
+        {"a character beyond ASCII", 3000, 0, "\xC3\xA9"},
+        {"and deleted", 3000, 2, ""},
+        {"undone", 0, 0, "", Qt::Key_unknown, 3},
+        {"redone", 0, 0, "", Qt::Key_unknown, -2},
+        {"undone to the start", 0, 0, "", Qt::Key_unknown, 100},
+    };
+    for (const auto& [text, wrap] : {std::pair(texts[0], true), std::pair(texts[0], false),
+                                     std::pair(texts[1], true), std::pair(texts[1], false)}) {
+        SCOPED_TRACE(wrap ? "wrap on" : "wrap off");
+        SCOPED_TRACE(text.size() == longLine.size() ? "one line" : "three lines");
+        Window edited, fresh;
+        for (Window* w : {&edited, &fresh}) {
+            w->edit->SetWordWrap(wrap);
+            test::Component(*w->edit).setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            test::Component(*w->edit).setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        }
+        EditControl& edit = *edited.edit;
+        Show(edit, fixed, text);
+        edit.EmptyUndoBuffer();
+        for (Window* w : {&edited, &fresh})
+            SciCall(*w->edit, Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
+        (void)shown(edit, wrap);
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(e.what);
+            const long line = longIn(edit);
+            if (e.at < -1 && line == 0) continue;  // no other line
+            // Drawn just before the change, so that the layout kept is the long line's as it
+            // is (the other window's text changes in between).
+            SciCall(edit, Sci::SCI_SETFIRSTVISIBLELINE,
+                    static_cast<unsigned long>(SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE,
+                                                       static_cast<unsigned long>(line))));
+            SciCall(edit, Sci::SCI_SETXOFFSET, 0);
+            edit.viewport()->repaint();
+            if (e.undo > 0) {
+                for (int i = 0; i < e.undo && edit.CanUndo(); ++i) edit.Undo();
+            } else if (e.undo < 0) {
+                for (int i = 0; i < -e.undo; ++i) SciCall(edit, Sci::SCI_REDO);
+            } else if (e.at < -1) {
+                // In another line, the caret and the window left where they are.
+                const long at = e.at == -2 ? 4 : static_cast<long>(edit.Length()) - 3;
+                if (e.remove > 0)
+                    SciCall(edit, Sci::SCI_DELETERANGE, static_cast<unsigned long>(at), e.remove);
+                const std::string type =
+                    e.key == Qt::Key_unknown
+                        ? e.type
+                        : std::string(1, static_cast<char>('a' + e.key - Qt::Key_A));
+                if (!type.empty())
+                    SciCall(edit, Sci::SCI_INSERTTEXT, static_cast<unsigned long>(at),
+                            reinterpret_cast<long>(type.c_str()));
+            } else {
+                const long start =
+                    SciCall(edit, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+                const long at = e.at == -1 ? SciCall(edit, Sci::SCI_GETLINEENDPOSITION,
+                                                     static_cast<unsigned long>(line))
+                                           : start + e.at;
+                edit.SetSelection(at, at + e.remove);
+                if (e.key != Qt::Key_unknown) {
+                    QTest::keyClick(edit.Widget(), e.key);
+                } else {
+                    edit.ReplaceSelection(e.type, true);
+                }
+                edit.SetSelection(0, 0);
+            }
+            const auto got = shown(edit, wrap);
+            Show(*fresh.edit, fixed, edit.TextRange(0, edit.Length()));
+            SciCall(*fresh.edit, Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
+            const auto expected = shown(*fresh.edit, wrap);
+            if (wrap) {
+                EXPECT_GT(expected.first[0], 20);  // wrapped into many display lines
+            }
+            EXPECT_EQ(got.first, expected.first);
+            ASSERT_EQ(got.second.size(), expected.second.size());
+            for (std::size_t i = 0; i < got.second.size(); ++i) {
+                EXPECT_TRUE(got.second[i] == expected.second[i]) << "the picture of part " << i;
+            }
+        }
+    }
+}
+
 // A line of a document without styles keeps one style for all its characters; a style set
 // on one of them (brace highlighting) is drawn there and nowhere else, and goes when cleared.
 TEST(EditControlLayout, ABraceHighlightInALineWithoutStylesIsDrawnOnlyWhereSet) {

@@ -53,6 +53,10 @@ namespace {
 // Longer lines are left to the layout: they rarely fit, and the copy would cost.
 constexpr Sci::Position kLongestChecked = 1024;
 
+// Lines of this many characters or more borrow the document's bytes when plain; shorter ones
+// are copied, which costs little.
+constexpr Sci::Position kShortestBorrowed = 4096;
+
 
 }  // namespace
 
@@ -104,14 +108,70 @@ int DrawingStart(const Scintilla::LineLayout& ll, int lineStart, int first, bool
 
 namespace {
 
+// The characters of a layout for one pass that changes nothing (a scan, a wrap): the layout's
+// own array, or a borrowed line's bytes where they lie in the document, found without moving
+// its gap (a run across the gap, or past the line's end, is copied). The pointers hold while
+// the pass runs: nothing edits or moves the document's text meanwhile.
+class PassText {
+public:
+    PassText(const Scintilla::EditModel& model, const Scintilla::LineLayout& ll) : chars_(ll.chars) {
+        Scintilla::Document* doc = model.pdoc;
+        if (!ll.chars.Borrowed() || ll.chars.Document() != doc) return;
+        start_ = ll.chars.Start();
+        length_ = ll.chars.Length();
+        gap_ = doc->GapPosition();
+        const Sci::Position size = doc->Length();
+        if (start_ + length_ > size) return;  // (never: the window copies then)
+        // Neither range crosses the gap: the buffer stays as it is.
+        before_ = doc->RangePointer(0, gap_);
+        after_ = doc->RangePointer(gap_, size - gap_);
+        direct_ = true;
+    }
+    // Characters i to i + n - 1 in one piece.
+    const char* Run(Sci::Position i, Sci::Position n) {
+        if (!direct_) return chars_.Run(i, n);
+        const Sci::Position from = start_ + i, to = from + n;
+        if (i >= 0 && i + n <= length_) {
+            if (to <= gap_) return before_ + from;
+            if (from >= gap_) return after_ + (from - gap_);
+        }
+        scratch_.assign(static_cast<std::size_t>(std::max<Sci::Position>(n, 1)), 0);
+        // The line's part of it, before the gap and after it.
+        const Sci::Position first = start_ + std::max<Sci::Position>(i, 0);
+        const Sci::Position last = start_ + std::min(i + n, length_);
+        char* into = scratch_.data() + (first - from);
+        if (first < std::min(last, gap_)) {
+            std::memcpy(into, before_ + first, static_cast<std::size_t>(std::min(last, gap_) - first));
+            into += std::min(last, gap_) - first;
+        }
+        if (std::max(first, gap_) < last)
+            std::memcpy(into, after_ + (std::max(first, gap_) - gap_), static_cast<std::size_t>(last - std::max(first, gap_)));
+        return scratch_.data();
+    }
+    char operator[](Sci::Position i) const {
+        if (!direct_) return chars_[i];
+        return i >= 0 && i < length_ ? At(start_ + i) : 0;
+    }
+
+private:
+    char At(Sci::Position position) const { return position < gap_ ? before_[position] : after_[position - gap_]; }
+
+    const LineChars& chars_;
+    bool direct_ = false;
+    Sci::Position start_ = 0, length_ = 0, gap_ = 0;
+    const char* before_ = nullptr;  // the bytes before the gap, at their positions
+    const char* after_ = nullptr;   // and those after it, from the gap's position on
+    std::vector<char> scratch_;
+};
+
 // The layouts whose positions LayOutPlainText found last, so that wrapping knows their
 // characters are plain. A layout laid out again the other way leaves the table, and one
 // that frees its arrays too.
 struct PlainLayout {
-    const char* chars = nullptr;    // the array of characters the entry is about
+    const char* chars = nullptr;    // the array of characters the entry is about (null: borrowed)
     unsigned long textChanges = 0;  // the count of text changes when it was laid out
 };
-unsigned long textChanges = 0;  // changes of any document's text so far
+unsigned long& textChanges = textChangeCount;  // changes of any document's text so far
 std::unordered_map<const Scintilla::LineLayout*, PlainLayout>& PlainLayouts() {
     static std::unordered_map<const Scintilla::LineLayout*, PlainLayout> layouts;
     return layouts;
@@ -126,15 +186,23 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     const Style& st = vs.styles[style];
     if (!st.visible || st.italic || st.caseForce != Style::caseMixed) return false;
     Scintilla::FontAlias font = st.font;
-    const auto* chars = reinterpret_cast<const unsigned char*>(ll.chars.get());
+    PassText text(model, ll);
     const unsigned char* styles = ll.styles.Stored();  // null: style 0 everywhere
-    kept.chars = ll.chars.get();
+    kept.chars = ll.chars.Own();
+    // The characters in pieces (all of them in one when they are the layout's own).
+    const int piece = ll.chars.Borrowed() ? 1 << 20 : count;
+    const auto charsAt = [&](int i, int n) {
+        return reinterpret_cast<const unsigned char*>(text.Run(i, n));
+    };
     // Fixed pitch, every printable character shown as itself: the x after character i is
     // (i + 1) advances whatever the characters are, found from the pitch and not stored.
     const auto fillPitch = [&](std::int64_t u) {
         // A document without styles has style 0 everywhere.
         const bool styled = !(model.pdoc->Options() & SC_DOCUMENTOPTION_STYLES_NONE);
-        if (!AllPrintable(chars, styled && styles ? styles : nullptr, style, count)) return false;
+        for (int at = 0; at < count; at += piece) {
+            const int n = std::min(piece, count - at);
+            if (!AllPrintable(charsAt(at, n), styled && styles ? styles + at : nullptr, style, n)) return false;
+        }
         ll.positions.SetPitch(u);
         return true;
     };
@@ -178,20 +246,28 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
     positions[0] = 0;
     if (whole) {
         std::int64_t sum = 0;
-        for (int i = 0; i < count; ++i) {
-            const std::int64_t u = units[chars[i]];
-            if (u < 0 || (styles && styles[i] != style)) return false;
-            sum += u;
-            positions[i + 1] = static_cast<Scintilla::XYPOSITION>(static_cast<double>(sum) / 64);
+        for (int from = 0; from < count; from += piece) {
+            const int n = std::min(piece, count - from);
+            const unsigned char* chars = charsAt(from, n) - from;
+            for (int i = from; i < from + n; ++i) {
+                const std::int64_t u = units[chars[i]];
+                if (u < 0 || (styles && styles[i] != style)) return false;
+                sum += u;
+                positions[i + 1] = static_cast<Scintilla::XYPOSITION>(static_cast<double>(sum) / 64);
+            }
         }
         return true;
     }
     double at = 0;
-    for (int i = 0; i < count; ++i) {
-        const double a = advance[chars[i]];
-        if (a < 0 || (styles && styles[i] != style)) return false;
-        at += a;
-        positions[i + 1] = static_cast<Scintilla::XYPOSITION>(at);
+    for (int from = 0; from < count; from += piece) {
+        const int n = std::min(piece, count - from);
+        const unsigned char* chars = charsAt(from, n) - from;
+        for (int i = from; i < from + n; ++i) {
+            const double a = advance[chars[i]];
+            if (a < 0 || (styles && styles[i] != style)) return false;
+            at += a;
+            positions[i + 1] = static_cast<Scintilla::XYPOSITION>(at);
+        }
     }
     return true;
 }
@@ -282,9 +358,10 @@ double StartOffset(const Scintilla::LineLayout& ll, std::int64_t unit, const Wra
 // it: a line breaks before the first character that passes the width, or after the last
 // space before it (one style, so no style breaks), or before the last character when there
 // is no space, with at least one character a line.
-void WrapFrom(const Scintilla::Document& doc, Scintilla::LineLayout& ll, int width, long lineStart,
+void WrapFrom(const Scintilla::EditModel& model, Scintilla::LineLayout& ll, int width, long lineStart,
               std::int64_t unit, WrapState state) {
-    const char* chars = ll.chars.get();
+    const Scintilla::Document& doc = *model.pdoc;
+    PassText chars(model, ll);
     const Sci::Position n = ll.numCharsInLine;
     Sci::Position lastGoodBreak = state.start, lastLineStart = state.start;
     Sci::Position p = state.line == 0 ? 0 : state.start + 1;
@@ -297,9 +374,10 @@ void WrapFrom(const Scintilla::Document& doc, Scintilla::LineLayout& ll, int wid
         const Sci::Position low = std::max<Sci::Position>(p, 1) - 1;  // where spaces may be
         Sci::Position high = q - 1;                                   // (exclusive)
         while (high > low) {
-            const void* found = memrchr(chars + low, ' ', static_cast<std::size_t>(high - low));
+            const char* run = chars.Run(low, high - low);
+            const void* found = memrchr(run, ' ', static_cast<std::size_t>(high - low));
             if (!found) break;
-            const Sci::Position space = static_cast<const char*>(found) - chars;
+            const Sci::Position space = low + (static_cast<const char*>(found) - run);
             if (chars[space + 1] != ' ') {
                 lastGoodBreak = space + 1;
                 break;
@@ -336,7 +414,7 @@ bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle
     // Fixed pitch: the x after character i is (i + 1) advances, the very float the positions
     // hold, so where a line passes the width is a division checked against that float. The
     // positions are not read: on a line of megabytes each display line's would be a cache miss.
-    WrapFrom(*model.pdoc, ll, width, lineStart, PitchOf(ll), {});
+    WrapFrom(model, ll, width, lineStart, PitchOf(ll), {});
     return true;
 }
 
@@ -366,7 +444,7 @@ bool FollowEdit(const Scintilla::EditModel& model, const Scintilla::ViewStyle& v
     // which no printable character has a representation: its positions depend on nothing
     // but the number of characters, and its characters are the document's line before it.
     const std::int64_t unit = PitchOf(ll);
-    if (kept.chars != ll.chars.get() || unit <= 0 ||
+    if (kept.chars != ll.chars.Own() || unit <= 0 ||
         kept.textChanges + 1 != textChanges || ll.validity < LineLayout::llCheckTextAndStyle ||
         !(doc.Options() & SC_DOCUMENTOPTION_STYLES_NONE) || vs.viewEOL || vs.someStylesForceCase ||
         vs.edgeState == EDGE_BACKGROUND || model.reprs.ContainsAnyByte(0x20, 0x7E) ||
@@ -385,22 +463,39 @@ bool FollowEdit(const Scintilla::EditModel& model, const Scintilla::ViewStyle& v
         return false;
     // Any failure from here on leaves the layout to be laid out again.
     ll.Invalidate(LineLayout::llInvalid);
-    char* chars = ll.chars.get();
-    if (inserted) {
-        std::memmove(chars + e + length, chars + e, static_cast<std::size_t>(n - e));
-        doc.GetCharRange(chars + e, position, length);
-        if (!AllPrintable(reinterpret_cast<const unsigned char*>(chars + e), nullptr, 0, static_cast<int>(length)))
+    if (ll.chars.Borrowed()) {
+        // The characters are the document's already: the line's new length, and whether
+        // what came in is plain.
+        if (ll.chars.Document() != &doc || ll.chars.Start() != lineStart || ll.chars.Length() != n)
             return false;
-        // Styles (all 0) for the characters added, the line end and the one after it.
-        if (unsigned char* styles = ll.styles.Stored())
-            std::memset(styles + (lineLength - length), 0, static_cast<std::size_t>(length) + 1);
+        ll.chars.Borrow(&doc, lineStart, grown);
+        if (inserted) {
+            for (Sci::Position at = 0; at < length; at += LineChars::kWindow) {
+                const Sci::Position piece = std::min<Sci::Position>(LineChars::kWindow, length - at);
+                if (!AllPrintable(reinterpret_cast<const unsigned char*>(ll.chars.Run(e + at, piece)), nullptr, 0,
+                                  static_cast<int>(piece)))
+                    return false;
+            }
+        }
     } else {
-        std::memmove(chars + e, chars + e + length, static_cast<std::size_t>(n - e - length));
+        char* chars = ll.chars.Data();
+        if (inserted) {
+            std::memmove(chars + e + length, chars + e, static_cast<std::size_t>(n - e));
+            doc.GetCharRange(chars + e, position, length);
+            if (!AllPrintable(reinterpret_cast<const unsigned char*>(chars + e), nullptr, 0, static_cast<int>(length)))
+                return false;
+            // Styles (all 0) for the characters added, the line end and the one after it.
+            if (unsigned char* styles = ll.styles.Stored())
+                std::memset(styles + (lineLength - length), 0, static_cast<std::size_t>(length) + 1);
+        } else {
+            std::memmove(chars + e, chars + e + length, static_cast<std::size_t>(n - e - length));
+        }
+        // The line end as a fresh layout holds it: its bytes, the first one replaced by 0.
+        doc.GetCharRange(chars + grown, lineStart + grown, lineLength - grown);
+        chars[grown] = 0;
     }
-    // The line end as a fresh layout holds it: its bytes, the first one replaced by 0.
-    doc.GetCharRange(chars + grown, lineStart + grown, lineLength - grown);
-    chars[grown] = 0;
     ll.styles.Set(grown, 0);
+    const LineChars& chars = ll.chars;
     kept.textChanges = textChanges;
     const LinePositions& positions = ll.positions;
     ll.numCharsInLine = ll.numCharsBeforeEOL = static_cast<int>(grown);
@@ -458,7 +553,7 @@ bool FollowEdit(const Scintilla::EditModel& model, const Scintilla::ViewStyle& v
         from.start = ll.LineStart(from.line);
     }
     ll.wrapIndent = wrapIndent;
-    WrapFrom(doc, ll, width, static_cast<long>(lineStart), unit, from);
+    WrapFrom(model, ll, width, static_cast<long>(lineStart), unit, from);
     ll.validity = LineLayout::llLines;
     return true;
 }
@@ -474,10 +569,14 @@ bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayou
     // and the paint that follows would compare megabytes).
     if (!styled) {
         const auto found = PlainLayouts().find(&ll);
-        if (found != PlainLayouts().end() && found->second.chars == ll.chars.get() &&
+        if (found != PlainLayouts().end() && found->second.chars == ll.chars.Own() &&
             found->second.textChanges == textChanges)
-            return true;
+            return !ll.chars.Borrowed() ||
+                   (ll.chars.Document() == &doc && ll.chars.Start() == lineStart && ll.chars.Length() == length);
     }
+    // Borrowed characters are the document's as it is now, whatever it was laid out from:
+    // unknown, so laid out again.
+    if (ll.chars.Borrowed()) return false;
     // In slices, so that a long line needs no copy of its own.
     constexpr Sci::Position kSlice = 1 << 16;
     static char chars[kSlice];
@@ -485,7 +584,7 @@ bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayou
     for (Sci::Position at = 0; at < length; at += kSlice) {
         const Sci::Position n = std::min(kSlice, length - at);
         doc.GetCharRange(chars, lineStart + at, n);
-        if (std::memcmp(chars, ll.chars.get() + at, static_cast<std::size_t>(n)) != 0) return false;
+        if (std::memcmp(chars, ll.chars.Own() + at, static_cast<std::size_t>(n)) != 0) return false;
         if (!styled) continue;
         doc.GetStyleRange(reinterpret_cast<unsigned char*>(styles), lineStart + at, n);
         if (!ll.styles.Stored() ||
@@ -499,6 +598,52 @@ bool SameTextAndStyle(const Scintilla::Document& doc, const Scintilla::LineLayou
 
 void NoteTextChanged() {
     ++textChanges;
+}
+
+bool BorrowsText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs, long count) {
+    using Scintilla::Style;
+    if (count < kShortestBorrowed || vs.viewEOL || vs.someStylesForceCase ||
+        !(model.pdoc->Options() & SC_DOCUMENTOPTION_STYLES_NONE) || vs.styles.empty())
+        return false;
+    // As LayOutPlainText needs it: one upright style shown in its own case.
+    const Style& st = vs.styles[0];
+    return st.visible && !st.italic && st.caseForce == Style::caseMixed;
+}
+
+const char* LineChars::Fill(std::ptrdiff_t i, std::ptrdiff_t length) const {
+    // Around i, so that reads walking back from it hit the window too.
+    const std::ptrdiff_t size = std::max(kWindow, length);
+    const std::ptrdiff_t from = i - (size - length) / 2;
+    window_.assign(static_cast<std::size_t>(size), 0);
+    // What the line has of it: its characters, as far as the document holds them.
+    const std::ptrdiff_t first = std::max<std::ptrdiff_t>(from, 0);
+    const std::ptrdiff_t last = std::min({from + size, length_, static_cast<std::ptrdiff_t>(doc_->Length()) - start_});
+    if (last > first)
+        doc_->GetCharRange(window_.data() + (first - from), start_ + first, last - first);
+    windowStart_ = from;
+    windowLength_ = size;
+    stamp_ = textChangeCount;
+    return window_.data() + (i - from);
+}
+
+void FollowEditElsewhere(Scintilla::LineLayout& ll, long position, long length, bool inserted, long linesAdded) {
+    using Scintilla::LineLayout;
+    if (!ll.chars.Borrowed() || length <= 0) return;
+    auto& layouts = PlainLayouts();
+    const auto found = layouts.find(&ll);
+    // Laid out just before the change, and not laid out again since.
+    if (found == layouts.end() || found->second.textChanges + 1 != textChanges ||
+        ll.validity < LineLayout::llPositions)
+        return;
+    const Sci::Position start = ll.chars.Start();
+    // Past the line and its end (of at most three bytes, a Unicode line end): nothing of it
+    // changed.
+    const bool after = position > start + ll.chars.Length() + 3;
+    // Before the line, in the line before it (no line end added or gone): it moved.
+    const bool before = linesAdded == 0 && position + (inserted ? 0 : length) < start;
+    if (!after && !before) return;
+    if (before) ll.chars.Borrow(ll.chars.Document(), start + (inserted ? length : -length), ll.chars.Length());
+    found->second.textChanges = textChanges;
 }
 
 void NoteInvalidation(Scintilla::LineLayout& ll, int validity) {

@@ -95,6 +95,19 @@ void NoteInvalidation(Scintilla::LineLayout& ll, int validity);
 // Called as the text of any document changes (CellBuffer inserts or deletes bytes).
 void NoteTextChanged();
 
+// Whether a line layout of `count` characters reads them from the document rather than
+// copying them (LineLayout::chars borrowed): a long line of a document without styles, shown
+// as the document has it (no line ends shown, no case forced), in the one style plain lines
+// need. Laid out any other way than LayOutPlainText's, the layout copies them after all.
+bool BorrowsText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs, long count);
+
+// Called after one insert or delete of `length` bytes at `position`, for each kept layout of
+// the view other than the changed line's, while any layout borrows its characters: a
+// borrowed plain layout made just before the change whose line the change did not touch
+// (after it, or before it in a line that kept its line end) stays valid, moved with its line,
+// where it would be laid out again (it has no copy to compare).
+void FollowEditElsewhere(Scintilla::LineLayout& ll, long position, long length, bool inserted, long linesAdded);
+
 // Called after one insert or delete of `length` bytes at `position` of the document, with
 // the kept layout of the line it is in (before the layouts are marked for a check): a plain
 // fixed-pitch layout made just before the change takes the change itself (its characters
