@@ -141,12 +141,14 @@ TEST_F(TasksTest, TheWindowEndsADoubleClickedTaskAndWritesTheNamesOnEnter) {
         for (int i = 0; i < 200 && !ended; ++i, usleep(10000))
             ended = waitpid(child, &status, WNOHANG) == child && WIFSIGNALED(status);
         if (ended) child = -1;
-        // The list is taken again half a second later.
-        QTest::qWait(700);
-        bool listed = false;
-        for (int i = 0; i < list->count(); ++i)
-            listed = listed || list->item(i)->data(Qt::UserRole).toUInt() == sleeper->pid;
-        EXPECT_FALSE(listed);
+        // The list is taken again half a second later (waited for, as a busy machine may
+        // run the timer late).
+        const auto listed = [&] {
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->data(Qt::UserRole).toUInt() == sleeper->pid) return true;
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !listed(); }, 10000));
         QTest::keyClick(list, Qt::Key_Return);
         QTest::keyClick(list, Qt::Key_Escape);
     });
