@@ -925,9 +925,9 @@ TEST(EditControlLayout, BackgroundWrapGivesEachLineTheDisplayLinesOfItsLayout) {
 
     const auto x = [](long count) { return std::string(static_cast<std::size_t>(count), 'x'); };
     struct Case {
-        std::string line;    // without its line end
-        std::string end;     // its line end
-        int displayLines;    // at the first width; 0: whatever its layout says
+        std::string line;  // without its line end
+        std::string end;   // its line end
+        int displayLines;  // at the first width; 0: whatever its layout says
     };
     const std::vector<Case> cases = {
         {x(n - 1), "\r\n", 1},
@@ -943,7 +943,9 @@ TEST(EditControlLayout, BackgroundWrapGivesEachLineTheDisplayLinesOfItsLayout) {
         {"a\tb", "\r\n", 1},
         {"\t" + x(n - 4), "\r\n", 0},
         {x(n - 4) + "\t", "\r\n", 0},
-        {"a\x01" "b", "\r\n", 1},
+        {"a\x01"
+         "b",
+         "\r\n", 1},
         {"\x01" + x(n - 2), "\r\n", 0},
         {x(n - 2) + "\x7F", "\r\n", 0},
         {x(n - 3) + "\x1B", "\r\n", 0},
@@ -972,10 +974,10 @@ TEST(EditControlLayout, BackgroundWrapGivesEachLineTheDisplayLinesOfItsLayout) {
                                 SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line);
             const long laidOut = SciCall(edit, Sci::SCI_WRAPCOUNT, line);
             EXPECT_EQ(height, laidOut) << "line " << line;
-            const std::size_t c =
-                line < static_cast<long>(cases.size()) - 1 ? static_cast<std::size_t>(line)
-                : line == lines - 1                       ? cases.size() - 1
-                                                          : cases.size();
+            const std::size_t c = line < static_cast<long>(cases.size()) - 1
+                                      ? static_cast<std::size_t>(line)
+                                  : line == lines - 1 ? cases.size() - 1
+                                                      : cases.size();
             if (expected && c < cases.size() && cases[c].displayLines > 0) {
                 EXPECT_EQ(height, cases[c].displayLines) << "line " << line;
             }
@@ -1028,7 +1030,8 @@ TEST(EditControlLayout, DisplayLinesFollowAFewWrappedLinesThroughEdits) {
     std::string longLine;
     while (longLine.size() < 400) longLine += "wrap me ";
     std::string text;
-    for (int i = 0; i < 300; ++i) text += (i % 50 == 7 ? longLine : "short " + std::to_string(i)) + "\r\n";
+    for (int i = 0; i < 300; ++i)
+        text += (i % 50 == 7 ? longLine : "short " + std::to_string(i)) + "\r\n";
     Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), text);
     edit.SetWordWrap(true);
     EXPECT_GT(check("wrapped"), 6);
