@@ -12,6 +12,7 @@
 #include "bench_program.h"
 #include "docs/document_io.h"
 #include "docs/documents.h"
+#include "docs/file_commands.h"
 #include "docs/recovery.h"
 #include "platform/edit_control.h"
 #include "support/edit_access.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
             const auto t0 = Clock::now();
             w->state().currentFileName = path;
             vemlo::LoadDocument(w->context(), path, false);
+            // As Open does: a loaded document is unmodified, with no recovery copy to make.
+            vemlo::MarkLoaded(w->context());
             int quiet = 0;  // passes in a row that took next to nothing
             while (quiet < 5 && Since(t0) < 600) {
                 const auto pass = Clock::now();

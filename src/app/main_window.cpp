@@ -71,9 +71,10 @@ void MainWindow::Create() {
     edit_->mouseFilter = [this](const EditMouseNotice& n) { return OnMouse(n); };
     connect(edit_, &EditControl::Changed, this, &MainWindow::OnChanged);
     connect(edit_, &EditControl::SelectionChanged, this, &MainWindow::OnSelectionChanged);
-    // The line count of the status item follows the background wrap.
+    // The line count of the status item follows the background wrap. A load's pieces change
+    // it too, and the load shows the status once it is done.
     connect(edit_, &EditControl::DisplayLinesChanged, this, [this] {
-        if (state_.busy == 0) RefreshStatus();
+        if (state_.busy == 0 && !state_.streaming) RefreshStatus();
     });
     connect(edit_, &EditControl::OutOfSpace, this, [this] {
         services_.ui.MessageBox("Exceeded edit space", kProgramTitle, Buttons::Ok,

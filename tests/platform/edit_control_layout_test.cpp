@@ -891,6 +891,179 @@ void Settle(EditControl& edit) {
     }
 }
 
+// The background wrap gives each line the display lines a fresh layout of it finds, for lines
+// of plain ASCII around the wrap width (one character short of it, ending exactly at it, one
+// over) and for lines with what changes their width or their bytes' meaning (a tab, control
+// bytes, bytes above 0x7E, each kind of line end, nothing at all), in a fixed-pitch font;
+// again after the window narrows, widens, and after the font grows.
+TEST(EditControlLayout, BackgroundWrapGivesEachLineTheDisplayLinesOfItsLayout) {
+    Window w;
+    EditControl& edit = *w.edit;
+    const QString family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    const auto wrapWidth = [&edit] {
+        return edit.viewport()->width() - SciCall(edit, Sci::SCI_GETMARGINLEFT) -
+               SciCall(edit, Sci::SCI_GETMARGINRIGHT);
+    };
+    // The advance in 64ths of a pixel: the x after 64 characters of a fixed-pitch line.
+    edit.SetWordWrap(false);
+    QCoreApplication::processEvents();
+    Show(edit, family, std::string(200, 'x'));
+    const long unit = PointX(edit, 64) - PointX(edit, 0);
+    ASSERT_GT(unit, 0);
+    // N characters end exactly at a whole pixel: the text area is made that wide.
+    long step = 64;
+    while (step > 1 && unit * (step / 2) % 64 == 0) step /= 2;
+    Show(edit, family, std::string(1000, '\n'));  // the vertical scroll bar stays
+    QCoreApplication::processEvents();
+    const long n = wrapWidth() * 64 / unit / step * step;
+    const long exact = n * unit / 64;
+    for (int tries = 0; tries < 3 && wrapWidth() != exact; ++tries) {
+        w.main.resize(w.main.width() - static_cast<int>(wrapWidth() - exact), w.main.height());
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(wrapWidth(), exact);
+
+    const auto x = [](long count) { return std::string(static_cast<std::size_t>(count), 'x'); };
+    struct Case {
+        std::string line;  // without its line end
+        std::string end;   // its line end
+        int displayLines;  // at the first width; 0: whatever its layout says
+    };
+    const std::vector<Case> cases = {
+        {x(n - 1), "\r\n", 1},
+        {x(n), "\r\n", 2},  // ends exactly at the width
+        {x(n + 1), "\r\n", 2},
+        {x(n - 1), "\n", 1},
+        {x(n - 1), "\r", 1},
+        {x(n), "\n", 2},
+        {x(n), "\r", 2},
+        {"", "\r\n", 1},
+        {"", "\n", 1},
+        {std::string(static_cast<std::size_t>(n - 1), ' '), "\r\n", 1},
+        {"a\tb", "\r\n", 1},
+        {"\t" + x(n - 4), "\r\n", 0},
+        {x(n - 4) + "\t", "\r\n", 0},
+        {"a\x01"
+         "b",
+         "\r\n", 1},
+        {"\x01" + x(n - 2), "\r\n", 0},
+        {x(n - 2) + "\x7F", "\r\n", 0},
+        {x(n - 3) + "\x1B", "\r\n", 0},
+        {"caf\xC3\xA9", "\r\n", 1},
+        {"\xC3\xA9" + x(n - 2), "\r\n", 1},  // n + 1 bytes, n - 1 characters
+        {"\xC3\xA9" + x(n), "\r\n", 2},
+        {x(n - 2) + "\xFF", "\r\n", 0},
+        {"\x80" + x(n - 4), "\r\n", 0},
+        {x(n - 1), "", 1},  // the last line: no line end
+    };
+    std::string text;
+    for (const Case& c : cases) text += c.line + c.end;
+    std::string filler;  // plenty of short lines after the table's last, so the bar stays
+    for (int i = 0; i < 500; ++i) filler += "short line\r\n";
+    text = text.substr(0, text.size() - cases.back().line.size()) + filler + cases.back().line;
+    Show(edit, family, text);
+    edit.SetWordWrap(true);
+    Settle(edit);
+    ASSERT_EQ(wrapWidth(), exact);
+
+    const long lines = SciCall(edit, Sci::SCI_GETLINECOUNT);
+    const auto check = [&](const char* when, bool expected) {
+        SCOPED_TRACE(when);
+        for (long line = 0; line < lines; ++line) {
+            const long height = SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line + 1) -
+                                SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line);
+            const long laidOut = SciCall(edit, Sci::SCI_WRAPCOUNT, line);
+            EXPECT_EQ(height, laidOut) << "line " << line;
+            const std::size_t c = line < static_cast<long>(cases.size()) - 1
+                                      ? static_cast<std::size_t>(line)
+                                  : line == lines - 1 ? cases.size() - 1
+                                                      : cases.size();
+            if (expected && c < cases.size() && cases[c].displayLines > 0) {
+                EXPECT_EQ(height, cases[c].displayLines) << "line " << line;
+            }
+        }
+    };
+    check("at the width", true);
+    // Narrower by a few characters, then wider than every line: heights go up and down.
+    w.main.resize(w.main.width() - static_cast<int>(5 * unit / 64), w.main.height());
+    Settle(edit);
+    ASSERT_LT(wrapWidth(), exact);
+    check("narrower", false);
+    EXPECT_EQ(SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, 1), 2);  // n - 1 characters: two now
+    w.main.resize(w.main.width() + static_cast<int>(20 * unit / 64), w.main.height());
+    Settle(edit);
+    check("wider", false);
+    EXPECT_EQ(SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, 3), 3);  // n + 1 characters: one
+    // A larger font: fewer characters fit.
+    for (unsigned long style : {static_cast<unsigned long>(Sci::STYLE_DEFAULT), 0ul})
+        SciCall(edit, Sci::SCI_STYLESETSIZE, style, kPoints + 4);
+    Settle(edit);
+    check("larger font", false);
+    EXPECT_EQ(SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, 1), 2);
+}
+
+// Display lines both ways (document line to its first display line, and each display line to
+// its document line) agree with the lines' laid-out heights while a few lines of many wrap,
+// through lines typed and deleted above and among them, a line hidden, and so many wrapped
+// lines that every line gets its own record.
+TEST(EditControlLayout, DisplayLinesFollowAFewWrappedLinesThroughEdits) {
+    Window w;
+    EditControl& edit = *w.edit;
+    const auto check = [&edit](const char* when) {
+        SCOPED_TRACE(when);
+        Settle(edit);
+        const long lines = SciCall(edit, Sci::SCI_GETLINECOUNT);
+        long display = 0;
+        int mismatches = 0;
+        for (long line = 0; line < lines; ++line) {
+            const bool shown = SciCall(edit, Sci::SCI_GETLINEVISIBLE, line) != 0;
+            mismatches += SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line) != display;
+            const long height = shown ? SciCall(edit, Sci::SCI_WRAPCOUNT, line) : 0;
+            for (long d = display; d < display + height; ++d)
+                mismatches += SciCall(edit, Sci::SCI_DOCLINEFROMVISIBLE, d) != line;
+            display += height;
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, lines), display);
+        return display - lines;  // display lines beyond one a line
+    };
+    std::string longLine;
+    while (longLine.size() < 400) longLine += "wrap me ";
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += (i % 50 == 7 ? longLine : "short " + std::to_string(i)) + "\r\n";
+    Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), text);
+    edit.SetWordWrap(true);
+    EXPECT_GT(check("wrapped"), 6);
+    // Lines typed above the wrapped lines and among them, and a wrapped line made short.
+    edit.SetSelection(0, 0);
+    edit.ReplaceSelection("new\r\nlines\r\n", false);
+    const long at = SciCall(edit, Sci::SCI_POSITIONFROMLINE, 100);
+    edit.SetSelection(at, at);
+    edit.ReplaceSelection(longLine + "\r\n" + longLine + "\r\n", false);
+    check("lines typed");
+    const long seventh = SciCall(edit, Sci::SCI_POSITIONFROMLINE, 9);
+    edit.SetSelection(seventh + 10, SciCall(edit, Sci::SCI_GETLINEENDPOSITION, 9));
+    edit.ReplaceSelection("", false);
+    check("a wrapped line cut short");
+    // Lines deleted across wrapped lines.
+    edit.SetSelection(SciCall(edit, Sci::SCI_POSITIONFROMLINE, 40),
+                      SciCall(edit, Sci::SCI_POSITIONFROMLINE, 160));
+    edit.ReplaceSelection("", false);
+    const long extra = check("lines deleted");
+    EXPECT_GT(extra, 0);
+    // A hidden line.
+    SciCall(edit, Sci::SCI_HIDELINES, 3, 3);
+    check("a line hidden");
+    SciCall(edit, Sci::SCI_SHOWLINES, 3, 3);
+    EXPECT_EQ(check("shown again"), extra);
+    // Every line wrapped.
+    std::string wrapped;
+    for (int i = 0; i < 9000; ++i) wrapped += longLine + "\r\n";
+    Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), wrapped);
+    EXPECT_GE(check("every line wrapped"), 9000);
+}
+
 // The set of estimated lines against a plain list of flags, over random additions, removals,
 // and lines inserted and removed around its ranges.
 TEST(EstimatedLines, FollowsLinesAsTheyComeAndGo) {

@@ -125,6 +125,10 @@ void EstimatedLines::Remove(long line) {
     }
 }
 
+void EstimatedLines::RemoveRange(long from, long to) {
+    for (long line = FirstIn(from, to); line >= 0; line = FirstIn(line + 1, to)) Remove(line);
+}
+
 void EstimatedLines::LinesInserted(long line, long count) {
     if (count <= 0 || ranges_.empty()) return;
     auto it = ranges_.begin() + (After(ranges_, line) - ranges_.cbegin());

@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace Scintilla {
+class Document;
 class EditModel;
 class Surface;
 class ViewStyle;
@@ -35,6 +36,7 @@ public:
     long FirstIn(long from, long to) const;
     void Add(long line);
     void Remove(long line);
+    void RemoveRange(long from, long to);
     // `count` lines were inserted before `line` (the new lines are not estimates), or the
     // lines [line, line + count) were removed.
     void LinesInserted(long line, long count);
@@ -44,6 +46,34 @@ public:
 
 private:
     std::vector<std::pair<long, long>> ranges_;
+};
+
+// Finds, for one wrapping pass, the lines that take one display line without laying them
+// out. In a document without styles, in a fixed-pitch font whose printable characters all
+// have the same advance and none a representation, a line of printable ASCII (0x20 to 0x7E:
+// no tab, no control, no byte above 0x7E) is laid out from the pitch, and takes one display
+// line exactly when the wrap width is greater than the x after its last character: when it
+// has at most a number of characters found once for the pass. Its bytes are checked eight a
+// step. The background wrap laid out each of a large text's millions of short lines.
+class OneDisplayLine {
+public:
+    OneDisplayLine(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
+                   Scintilla::Surface& surface, int width);
+    // The first line of [from, to) that is not certain to take one display line (to when
+    // each is): each line before it takes exactly one, as its layout would find.
+    long FitsUpTo(long from, long to);
+    // The most characters a line that takes one display line can have; -1 when this pass
+    // leaves every line to the layout.
+    long Longest() const { return longest_; }
+
+private:
+    const unsigned char* Bytes(long position, long length);
+
+    const Scintilla::Document* doc_ = nullptr;
+    long longest_ = -1;
+    std::vector<char> window_;  // a piece of the text, read once for many short lines
+    long windowStart_ = 0;
+    long windowLength_ = 0;
 };
 
 // Estimates heights for one wrapping pass (its widths are those of the fonts at that time).
