@@ -62,9 +62,9 @@ std::string HexText(std::size_t bytes) {
 std::string Base64Text(std::size_t bytes) {
     const std::string words = Words(bytes / 4 * 3);
     std::string text(vemlo::Base64EncodedLength(words.size()) + 1, '\0');
-    text.resize(vemlo::Base64Encode(
-        {reinterpret_cast<const std::uint8_t*>(words.data()), words.size()},
-        reinterpret_cast<std::uint8_t*>(text.data())));
+    text.resize(
+        vemlo::Base64Encode({reinterpret_cast<const std::uint8_t*>(words.data()), words.size()},
+                            reinterpret_cast<std::uint8_t*>(text.data())));
     return text;
 }
 
@@ -139,8 +139,9 @@ int main(int argc, char** argv) {
         {"Rot13", vemlo::cmd::kRot13, false, Input::kWords, nullptr},
         {"Xor", vemlo::cmd::kXor, false, Input::kWords, "E4"},
     };
-    std::printf("selection of %zu MB; peak memory above the loaded document (VmHWM), lowest of %d\n",
-                megabytes, runs);
+    std::printf(
+        "selection of %zu MB; peak memory above the loaded document (VmHWM), lowest of %d\n",
+        megabytes, runs);
     for (const Command& c : commands) {
         if (argc > 2 && *argv[2] && !std::strstr(c.name, argv[2])) continue;
         const auto k = static_cast<std::size_t>(c.input);
@@ -160,10 +161,10 @@ int main(int argc, char** argv) {
             const Result r = InChild([&] { return Measure(c, paths[k]); });
             if (r.extra < best.extra) best = r;
         }
-        std::printf("%-16s peak %5.2f x the selection (goal <= 5); result %.2f x; %.3f s; "
-                    "undo and redo %s\n",
-                    c.name, best.extra, best.result, best.seconds,
-                    best.exact ? "exact" : "NOT EXACT");
+        std::printf(
+            "%-16s peak %5.2f x the selection (goal <= 5); result %.2f x; %.3f s; "
+            "undo and redo %s\n",
+            c.name, best.extra, best.result, best.seconds, best.exact ? "exact" : "NOT EXACT");
     }
     return 0;
 }

@@ -198,9 +198,9 @@ void RunInPieces(FormatContext& format, const ops::Operation& op, const ops::Inp
     std::int64_t left = length;
     bool taken = true;
     const auto put = [&](std::int64_t replaced, std::span<const std::uint8_t> bytes) {
-        taken = taken && edit.ReplaceRange(at, at + replaced,
-                                           {reinterpret_cast<const char*>(bytes.data()),
-                                            bytes.size()});
+        taken =
+            taken && edit.ReplaceRange(at, at + replaced,
+                                       {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
         at += static_cast<std::int64_t>(bytes.size());
     };
     std::string text;

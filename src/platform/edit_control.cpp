@@ -187,7 +187,8 @@ EditControl::EditControl(QWidget* parent) : QsciScintillaBase(parent), impl_(new
                     token >= 0 && static_cast<std::size_t>(token) < d.redoSelections.size()) {
                     const Impl::Replaced& step = d.redoSelections[static_cast<std::size_t>(token)];
                     d.redoSelection = step.result;
-                    if (type & SC_PERFORMED_UNDO) d.redoSelection = {step.undoneCaret, step.undoneCaret};
+                    if (type & SC_PERFORMED_UNDO)
+                        d.redoSelection = {step.undoneCaret, step.undoneCaret};
                     d.redoSelectionPending = true;
                     d.ScheduleFlush();
                 }
@@ -357,8 +358,7 @@ bool EditControl::ReplaceRange(std::int64_t start, std::int64_t end, std::string
         d.outOfSpace = true;
         return false;
     }
-    if (end > start)
-        d.Sci(SCI_DELETERANGE, static_cast<std::uintptr_t>(start), end - start);
+    if (end > start) d.Sci(SCI_DELETERANGE, static_cast<std::uintptr_t>(start), end - start);
     if (!d.InsertAt(start, bytes.data(), wanted)) {
         d.outOfSpace = true;
         return false;
