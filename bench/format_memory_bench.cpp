@@ -6,9 +6,9 @@
 //
 //   format_memory_bench [MEGABYTES [COMMAND [RUNS]]]
 //   (default 50 MB, every command, 1 run; COMMAND: part of a name, "" for all; the lowest
-//   peak of the runs is printed). VEMLO_BENCH_IN_PROCESS=1 runs the first chosen command in
-//   this process instead, without the
-//   check of Undo and Redo (for a heap profiler, whose peak is then the command's).
+//   peak of the runs is printed). Words wrap off, unless VEMLO_BENCH_WRAP=1.
+//   VEMLO_BENCH_IN_PROCESS=1 runs the first chosen command in this process instead, without
+//   the check of Undo and Redo (for a heap profiler, whose peak is then the command's).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -81,7 +81,8 @@ struct Command {
 Result Measure(const Command& c, const std::string& path, bool check = true) {
     Program p(path);
     auto& w = *p.window;
-    w.Dispatch(vemlo::cmd::kWordWrap);  // off: no background wrapping meanwhile
+    // Off (unless VEMLO_BENCH_WRAP=1): no background wrapping meanwhile.
+    if (!std::getenv("VEMLO_BENCH_WRAP")) w.Dispatch(vemlo::cmd::kWordWrap);
     w.resize(800, 600);
     w.show();
     w.edit().SetSelection(0, -1);
@@ -90,6 +91,7 @@ Result Measure(const Command& c, const std::string& path, bool check = true) {
     if (c.answer)
         p.ui.AnswerDialog<vemlo::ArgumentBox>([&c](vemlo::ArgumentBox& box) {
             box.SetField(0, c.answer);
+            if (c.id == vemlo::cmd::kRc4) box.SetField(1, c.answer);  // the passphrase again
             box.Confirm();
             return true;
         });
@@ -138,6 +140,7 @@ int main(int argc, char** argv) {
         {"Upper Case", vemlo::cmd::kUpperCase, false, Input::kWords, nullptr},
         {"Rot13", vemlo::cmd::kRot13, false, Input::kWords, nullptr},
         {"Xor", vemlo::cmd::kXor, false, Input::kWords, "E4"},
+        {"Rc4", vemlo::cmd::kRc4, false, Input::kWords, "benchmark passphrase"},
     };
     std::printf(
         "selection of %zu MB; peak memory above the loaded document (VmHWM), lowest of %d\n",
