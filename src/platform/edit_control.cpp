@@ -104,7 +104,7 @@ void EditControl::Impl::Flush() {
     if (flushing) return;  // the flush under way picks up what its slots changed
     flushing = true;
     if (redoSelectionPending) {
-        // After the component has put the caret where its redo ends.
+        // After the component has put the caret where its redo or undo ends.
         redoSelectionPending = false;
         const std::int64_t length = Length();
         Sci(Base::SCI_SETSEL, static_cast<std::uintptr_t>(std::min(redoSelection.start, length)),
@@ -183,9 +183,12 @@ EditControl::EditControl(QWidget* parent) : QsciScintillaBase(parent), impl_(new
                     d.ScheduleFlush();
                     emit AboutToChange(position, (type & SC_MOD_BEFOREINSERT) ? length : -length);
                 }
-                if ((type & SC_MOD_CONTAINER) && (type & SC_PERFORMED_REDO) && token >= 0 &&
-                    static_cast<std::size_t>(token) < d.redoSelections.size()) {
-                    d.redoSelection = d.redoSelections[static_cast<std::size_t>(token)];
+                if ((type & SC_MOD_CONTAINER) && (type & (SC_PERFORMED_REDO | SC_PERFORMED_UNDO)) &&
+                    token >= 0 && static_cast<std::size_t>(token) < d.redoSelections.size()) {
+                    const Impl::Replaced& step = d.redoSelections[static_cast<std::size_t>(token)];
+                    d.redoSelection = step.result;
+                    if (type & SC_PERFORMED_UNDO)
+                        d.redoSelection = {step.undoneCaret, step.undoneCaret};
                     d.redoSelectionPending = true;
                     d.ScheduleFlush();
                 }
@@ -337,16 +340,55 @@ void EditControl::ReplaceSelection(std::string_view bytes, bool undoable) {
 
 void EditControl::ReplaceSelectionAndSelect(std::string_view bytes) {
     Impl& d = *impl_;
-    const std::int64_t start = GetSelection().start;
+    const Range sel = GetSelection();
     d.Sci(SCI_BEGINUNDOACTION);
     ReplaceSelection(bytes, true);
-    const Range result{start, GetSelection().end};
-    // The component's redo leaves only a caret: the mark, redone last in the step, tells
-    // what to select.
-    d.redoSelections.push_back(result);
-    d.Sci(SCI_ADDUNDOACTION, d.redoSelections.size() - 1, 0);
+    SelectReplaced({sel.start, GetSelection().end}, sel.end);
     d.Sci(SCI_ENDUNDOACTION);
+}
+
+bool EditControl::ReplaceRange(std::int64_t start, std::int64_t end, std::string_view bytes) {
+    Impl& d = *impl_;
+    const Impl::ProgramEdit edit(d, false);
+    const std::int64_t length = Length();
+    start = std::clamp<std::int64_t>(start, 0, length);
+    end = std::clamp<std::int64_t>(end, start, length);
+    const auto wanted = static_cast<std::int64_t>(bytes.size());
+    if (d.Room(wanted, end - start) < wanted) {
+        d.outOfSpace = true;
+        return false;
+    }
+    if (end > start) d.Sci(SCI_DELETERANGE, static_cast<std::uintptr_t>(start), end - start);
+    if (!d.InsertAt(start, bytes.data(), wanted)) {
+        d.outOfSpace = true;
+        return false;
+    }
+    return true;
+}
+
+void EditControl::SelectReplaced(Range result, std::int64_t undoneCaret) {
+    Impl& d = *impl_;
+    // The component's redo leaves only a caret, and its undo of a step in pieces the caret
+    // after the first piece: the mark, redone last and undone first in the step, tells what
+    // to select.
+    d.redoSelections.push_back({result, undoneCaret});
+    d.Sci(SCI_ADDUNDOACTION, d.redoSelections.size() - 1, 0);
     SetSelection(result.start, result.end);
+}
+
+void EditControl::ReserveRoom(std::int64_t length) {
+    Impl& d = *impl_;
+    if (length <= std::max(d.reserved, Length())) return;
+    // As a load reserves: a little more, so that the first key after does not grow it again.
+    const std::int64_t room = length + length / 32 + 4096;
+    if (room > AvailableMemory()) return;
+    try {
+        d.Sci(SCI_ALLOCATE, static_cast<std::uintptr_t>(room));
+        d.reserved = room;
+    } catch (const std::bad_alloc&) {
+        // The buffer grows as the text does.
+    }
+    d.Sci(SCI_SETSTATUS, SC_STATUS_OK);
 }
 
 void EditControl::ClearSelection() {

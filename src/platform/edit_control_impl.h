@@ -79,9 +79,14 @@ struct EditControl::Impl {
     long reportedAnchor = 0;
     long reportedCaret = 0;
 
-    // What steps made by ReplaceSelectionAndSelect leave selected, by the token of the mark
-    // each put in the undo history; a redo of one selects it again at the next Flush.
-    std::vector<Range> redoSelections;
+    // What steps made by ReplaceSelectionAndSelect (or SelectReplaced) leave selected, and
+    // where their undo leaves the caret, by the token of the mark each put in the undo
+    // history; a redo or undo of one sets the selection at the next Flush.
+    struct Replaced {
+        Range result;
+        std::int64_t undoneCaret = 0;
+    };
+    std::vector<Replaced> redoSelections;
     bool redoSelectionPending = false;
     Range redoSelection;
 };
