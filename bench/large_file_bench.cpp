@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
                     f.openPeakMb, f.openPeakMb / fileMb);
         if (f.wrappedSeconds >= 0)
             std::printf(
-                "  wrapped to the last line %7.2f s after the open (%.0f display lines): memory "
+                "  wrapped to the last line %7.2f s from the open (%.0f display lines): memory "
                 "%.0f MB, ratio %.3f of the file; peak %.0f MB, ratio %.3f\n",
                 f.wrappedSeconds, f.displayLines, f.wrappedMb, f.wrappedMb / fileMb,
                 f.wrappedPeakMb, f.wrappedPeakMb / fileMb);
