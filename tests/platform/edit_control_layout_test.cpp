@@ -1085,7 +1085,9 @@ TEST(EditControlLayout, DisplayLinesFollowManyWrappedLinesThroughEdits) {
     edit.SetWordWrap(true);
     const long wrapped = check("wrapped");
     EXPECT_GE(wrapped, 10000);
-    const auto lineAt = [&edit](long line) { return SciCall(edit, Sci::SCI_POSITIONFROMLINE, line); };
+    const auto lineAt = [&edit](long line) {
+        return SciCall(edit, Sci::SCI_POSITIONFROMLINE, line);
+    };
     const auto replace = [&edit](long from, long to, const std::string& with) {
         edit.SetSelection(from, to);
         edit.ReplaceSelection(with, true);
