@@ -5,7 +5,7 @@
 // open beside cat of the same (warm) file, in the same run. Each mode runs in its own child.
 //
 //   large_file_bench [GIGABYTES] [--binary] [--upper GIGABYTES] [--wrap on|off|both]
-//                    [--line-bytes N]
+//                    [--line-bytes N] [--wait-wrap]
 //
 // --line-bytes makes every line N bytes long (CR LF included) and the last thousand before the
 // end word long lines of words, which word wrap must break: with 4, 0.6 GB is 161 million
@@ -13,7 +13,9 @@
 // Defaults: 0.25 GB of text, Upper Case of three quarters of it (at most 3 GB), both modes.
 // Upper Case and Save run in the word-wrap-off child only. Upper Case needs about three
 // times its selection on top of the document (the selection taken out, and the undo record's
-// copies of the old and the new bytes); --upper 0 leaves it out.
+// copies of the old and the new bytes); --upper 0 leaves it out. --wait-wrap, with word wrap
+// on, waits after the open until the background wrap has passed every line and gives memory
+// then (the display lines' records of the wrapped lines included).
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -112,6 +114,12 @@ struct Figures {
     double linesShown = 0;
     double textLines = 0;
     double linesNarrowed = 0;  // lines shown after the window narrowed (wrap on)
+    // --wait-wrap, wrap on: once the background wrap has passed every line (the display lines
+    // unchanged for a second), seconds after the open, memory and peak above the empty editor.
+    double wrappedSeconds = -1;
+    double wrappedMb = 0;
+    double wrappedPeakMb = 0;
+    double displayLines = 0;
 };
 
 // No lower-case ASCII letter in 4 KiB from start, up to its first zero byte (Upper Case
@@ -123,7 +131,7 @@ bool Uppercased(vemlo::EditControl& edit, std::int64_t start) {
 }
 
 Figures Run(const std::string& path, const std::string& copy, std::int64_t size, bool binary,
-            bool wrap, std::int64_t upper) {
+            bool wrap, std::int64_t upper, bool waitWrap) {
     Figures f;
     f.wrap = wrap;
     Program p("");
@@ -148,6 +156,27 @@ Figures Run(const std::string& path, const std::string& copy, std::int64_t size,
     if (!f.whole)
         std::fprintf(stderr, "opened %lld of %lld bytes\n", static_cast<long long>(edit.Length()),
                      static_cast<long long>(size));
+
+    if (wrap && waitWrap) {
+        const long lines = SciCall(edit, QsciScintillaBase::SCI_GETLINECOUNT);
+        const auto shown = [&] {
+            return SciCall(edit, QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, lines);
+        };
+        long last = shown();
+        auto changed = Clock::now();
+        while (Since(changed) < 1.0) {
+            p.app.processEvents(QEventLoop::AllEvents, 20);
+            const long now = shown();
+            if (now != last) {
+                last = now;
+                changed = Clock::now();
+            }
+        }
+        f.wrappedSeconds = Since(t0) - Since(changed);
+        f.wrappedMb = (StatusKilobytes("VmRSS:") - before) / 1024.0;
+        f.wrappedPeakMb = (StatusKilobytes("VmHWM:") - before) / 1024.0;
+        f.displayLines = static_cast<double>(last);
+    }
 
     t0 = Clock::now();
     QTest::keyClick(edit.Widget(), Qt::Key_End, Qt::ControlModifier);
@@ -253,6 +282,7 @@ int main(int argc, char** argv) {
     bool binary = false;
     std::string wrapModes = "both";
     int lineBytes = 0;
+    bool waitWrap = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--binary")
@@ -263,6 +293,8 @@ int main(int argc, char** argv) {
             wrapModes = argv[++i];
         else if (a == "--line-bytes" && i + 1 < argc)
             lineBytes = std::max(3, std::atoi(argv[++i]));
+        else if (a == "--wait-wrap")
+            waitWrap = true;
         else
             gigabytes = std::atof(a.c_str());
     }
@@ -283,7 +315,8 @@ int main(int argc, char** argv) {
     for (bool wrap : {false, true}) {
         if ((wrap && wrapModes == "off") || (!wrap && wrapModes == "on")) continue;
         const double cat = WarmCat(path);
-        const Figures f = InChild([&] { return Run(path, copy, size, binary, wrap, upper); });
+        const Figures f =
+            InChild([&] { return Run(path, copy, size, binary, wrap, upper, waitWrap); });
         std::printf("\nword wrap %s\n", wrap ? "on" : "off");
         std::printf("  cat > /dev/null (warm)  %8.2f s\n", cat);
         std::printf(
@@ -291,6 +324,12 @@ int main(int argc, char** argv) {
             f.openSeconds, f.openSeconds / cat, Yes(f.whole));
         std::printf("  memory above empty      %8.0f MB  ratio %.3f of the file (goal <= 1.2)\n",
                     f.openPeakMb, f.openPeakMb / fileMb);
+        if (f.wrappedSeconds >= 0)
+            std::printf(
+                "  wrapped to the last line %7.2f s from the open (%.0f display lines): memory "
+                "%.0f MB, ratio %.3f of the file; peak %.0f MB, ratio %.3f\n",
+                f.wrappedSeconds, f.displayLines, f.wrappedMb, f.wrappedMb / fileMb,
+                f.wrappedPeakMb, f.wrappedPeakMb / fileMb);
         std::printf("  Ctrl+End                %8.3f s   at the end: %s\n", f.ctrlEndSeconds,
                     Yes(f.ctrlEndAtEnd));
         std::printf("  a key at the end        %8.3f s   typed there: %s\n", f.keySeconds,

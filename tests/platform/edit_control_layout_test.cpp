@@ -1006,27 +1006,32 @@ TEST(EditControlLayout, BackgroundWrapGivesEachLineTheDisplayLinesOfItsLayout) {
 // its document line) agree with the lines' laid-out heights while a few lines of many wrap,
 // through lines typed and deleted above and among them, a line hidden, and so many wrapped
 // lines that every line gets its own record.
+// Once the wrap has settled: each line's first display line, and the document line of each
+// of its display lines, against the heights of the lines' layouts (0 for a hidden line).
+// Returns the display lines beyond one a line.
+long CheckDisplayLines(EditControl& edit, const char* when) {
+    SCOPED_TRACE(when);
+    Settle(edit);
+    const long lines = SciCall(edit, Sci::SCI_GETLINECOUNT);
+    long display = 0;
+    int mismatches = 0;
+    for (long line = 0; line < lines; ++line) {
+        const bool shown = SciCall(edit, Sci::SCI_GETLINEVISIBLE, line) != 0;
+        mismatches += SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line) != display;
+        const long height = shown ? SciCall(edit, Sci::SCI_WRAPCOUNT, line) : 0;
+        for (long d = display; d < display + height; ++d)
+            mismatches += SciCall(edit, Sci::SCI_DOCLINEFROMVISIBLE, d) != line;
+        display += height;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, lines), display);
+    return display - lines;
+}
+
 TEST(EditControlLayout, DisplayLinesFollowAFewWrappedLinesThroughEdits) {
     Window w;
     EditControl& edit = *w.edit;
-    const auto check = [&edit](const char* when) {
-        SCOPED_TRACE(when);
-        Settle(edit);
-        const long lines = SciCall(edit, Sci::SCI_GETLINECOUNT);
-        long display = 0;
-        int mismatches = 0;
-        for (long line = 0; line < lines; ++line) {
-            const bool shown = SciCall(edit, Sci::SCI_GETLINEVISIBLE, line) != 0;
-            mismatches += SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line) != display;
-            const long height = shown ? SciCall(edit, Sci::SCI_WRAPCOUNT, line) : 0;
-            for (long d = display; d < display + height; ++d)
-                mismatches += SciCall(edit, Sci::SCI_DOCLINEFROMVISIBLE, d) != line;
-            display += height;
-        }
-        EXPECT_EQ(mismatches, 0);
-        EXPECT_EQ(SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, lines), display);
-        return display - lines;  // display lines beyond one a line
-    };
+    const auto check = [&edit](const char* when) { return CheckDisplayLines(edit, when); };
     std::string longLine;
     while (longLine.size() < 400) longLine += "wrap me ";
     std::string text;
@@ -1062,6 +1067,56 @@ TEST(EditControlLayout, DisplayLinesFollowAFewWrappedLinesThroughEdits) {
     for (int i = 0; i < 9000; ++i) wrapped += longLine + "\r\n";
     Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), wrapped);
     EXPECT_GE(check("every line wrapped"), 9000);
+}
+
+// The same past 10,000 wrapped lines among 25,000: lines typed above and among them, a block
+// of them deleted and its undo, wrapped lines made short and long again, lines joined across
+// a wrapped one, and a hidden line (every line then gets its own record) shown again.
+TEST(EditControlLayout, DisplayLinesFollowManyWrappedLinesThroughEdits) {
+    Window w;
+    EditControl& edit = *w.edit;
+    const auto check = [&edit](const char* when) { return CheckDisplayLines(edit, when); };
+    std::string longLine;
+    while (longLine.size() < 300) longLine += "wrap me ";
+    std::string text;
+    for (int i = 0; i < 25000; ++i)
+        text += (i % 5 < 2 ? longLine + std::to_string(i) : "short " + std::to_string(i)) + "\n";
+    Show(edit, QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), text);
+    edit.SetWordWrap(true);
+    const long wrapped = check("wrapped");
+    EXPECT_GE(wrapped, 10000);
+    const auto lineAt = [&edit](long line) {
+        return SciCall(edit, Sci::SCI_POSITIONFROMLINE, line);
+    };
+    const auto replace = [&edit](long from, long to, const std::string& with) {
+        edit.SetSelection(from, to);
+        edit.ReplaceSelection(with, true);
+    };
+    edit.EmptyUndoBuffer();
+    replace(0, 0, "new\nlines\n");
+    replace(lineAt(12001), lineAt(12001), longLine + "\n" + "x\n" + longLine + "\n");
+    check("lines typed above and among the wrapped lines");
+    replace(lineAt(7000), lineAt(19000), "");
+    const long fewer = check("12,000 lines deleted");
+    EXPECT_LT(fewer, wrapped - 4000);
+    edit.Undo();
+    EXPECT_GT(check("the deletion undone"), wrapped);
+    // Wrapped lines made short (at the start, and the last ones), a short line made long.
+    replace(lineAt(2) + 4, SciCall(edit, Sci::SCI_GETLINEENDPOSITION, 2), "");
+    replace(lineAt(24999) + 4, SciCall(edit, Sci::SCI_GETLINEENDPOSITION, 25000), "");
+    replace(lineAt(20004), lineAt(20004), longLine + longLine);
+    check("wrapped lines cut short, a short line made long");
+    // Lines joined: a short line's end deleted into the wrapped line after it, and a wrapped
+    // line's into the next.
+    replace(SciCall(edit, Sci::SCI_GETLINEENDPOSITION, 15004), lineAt(15005), "");
+    replace(SciCall(edit, Sci::SCI_GETLINEENDPOSITION, 15005), lineAt(15006), "");
+    const long joined = check("lines joined");
+    SciCall(edit, Sci::SCI_HIDELINES, 9000, 9001);
+    check("two lines hidden");
+    SciCall(edit, Sci::SCI_SHOWLINES, 9000, 9001);
+    EXPECT_EQ(check("shown again"), joined);
+    replace(lineAt(100), lineAt(200), "");
+    check("lines deleted with every line's record");
 }
 
 // The set of estimated lines against a plain list of flags, over random additions, removals,
