@@ -338,6 +338,10 @@ int main(int argc, char** argv) {
                 "%.0f MB, ratio %.3f of the file; peak %.0f MB, ratio %.3f\n",
                 f.wrappedSeconds, f.displayLines, f.wrappedMb, f.wrappedMb / fileMb,
                 f.wrappedPeakMb, f.wrappedPeakMb / fileMb);
+        if (openOnly) {
+            std::fflush(stdout);
+            continue;
+        }
         std::printf("  Ctrl+End                %8.3f s   at the end: %s\n", f.ctrlEndSeconds,
                     Yes(f.ctrlEndAtEnd));
         std::printf("  a key at the end        %8.3f s   typed there: %s\n", f.keySeconds,
