@@ -170,6 +170,7 @@ std::int64_t TextLoader::Read(char *text) {
     std::condition_variable finishedOne;	// the calling thread waits for pieces
     std::condition_variable room;	// threads wait for the step to catch up
     std::vector<std::int64_t> finished;	// bytes read so far, at each piece's end
+    finished.reserve(count);	// never grows on a reading thread
     std::int64_t done = 0;
     int running = threads_;
     const std::size_t ahead = static_cast<std::size_t>(4 * threads_);
