@@ -17,6 +17,7 @@
 // copies of the old and the new bytes); --upper 0 leaves it out. --wait-wrap, with word wrap
 // on, waits after the open until the background wrap has passed every line and gives memory
 // then (the display lines' records of the wrapped lines included).
+#include <unistd.h>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +89,10 @@ void WriteLargeFile(const std::string& path, std::int64_t size, bool binary, int
         written += static_cast<std::int64_t>(piece.size());
     }
     std::fwrite(tail.data(), 1, tail.size(), f);
+    // On the disk before the runs: the open's own flushes (the recent files' record) would
+    // otherwise wait for the file's writeback.
+    std::fflush(f);
+    fsync(fileno(f));
     std::fclose(f);
 }
 
