@@ -238,7 +238,14 @@ std::int64_t TextLoader::Read(char *text) {
             const std::vector<std::int64_t> bytes(
                 finished.begin() + static_cast<std::ptrdiff_t>(told), finished.end());
             lock.unlock();
-            tell(bytes);	// runs the caller's events: never while holding the lock
+            try {
+                tell(bytes);	// runs the caller's events: never while holding the lock
+            } catch (...) {
+                // The threads end before what they read into goes.
+                setEnough();
+                for (std::thread &t : threads) t.join();
+                throw;
+            }
             lock.lock();
             told += bytes.size();
             if (!enough) allowed = std::max(allowed, told + ahead);
