@@ -18,6 +18,7 @@
 // on, waits after the open until the background wrap has passed every line and gives memory
 // then (the display lines' records of the wrapped lines included).
 #include <unistd.h>
+
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
