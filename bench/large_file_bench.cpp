@@ -329,8 +329,8 @@ int main(int argc, char** argv) {
     for (bool wrap : {false, true}) {
         if ((wrap && wrapModes == "off") || (!wrap && wrapModes == "on")) continue;
         const double cat = WarmCat(path);
-        const Figures f = InChild(
-            [&] { return Run(path, copy, size, binary, wrap, upper, waitWrap, openOnly); });
+        const Figures f =
+            InChild([&] { return Run(path, copy, size, binary, wrap, upper, waitWrap, openOnly); });
         std::printf("\nword wrap %s\n", wrap ? "on" : "off");
         std::printf("  cat > /dev/null (warm)  %8.2f s\n", cat);
         std::printf(

@@ -56,12 +56,24 @@ std::string LineEndsOnBoundaries(std::size_t size) {
     int k = 0;
     for (std::size_t at = kPiece; at + 1 < size; at += kPiece, ++k) {
         switch (k % 6) {
-            case 0: s[at - 1] = '\r', s[at] = '\n'; break;
-            case 1: s[at - 1] = '\r'; break;
-            case 2: s[at] = '\r'; break;
-            case 3: s[at - 1] = '\n'; break;
-            case 4: s[at - 2] = '\r', s[at - 1] = '\n'; break;
-            case 5: s[at] = '\n'; break;
+            case 0:
+                s[at - 1] = '\r', s[at] = '\n';
+                break;
+            case 1:
+                s[at - 1] = '\r';
+                break;
+            case 2:
+                s[at] = '\r';
+                break;
+            case 3:
+                s[at - 1] = '\n';
+                break;
+            case 4:
+                s[at - 2] = '\r', s[at - 1] = '\n';
+                break;
+            case 5:
+                s[at] = '\n';
+                break;
         }
     }
     return s;
@@ -121,8 +133,8 @@ void ExpectSameAsStreamed(EditControl& edit, const std::string& bytes) {
     std::size_t offset = 0;
     streamed.StreamIn(
         [&](char* buffer, int wanted, int* got) {
-            const std::size_t n = std::min({static_cast<std::size_t>(wanted),
-                                            std::size_t{4000}, bytes.size() - offset});
+            const std::size_t n = std::min(
+                {static_cast<std::size_t>(wanted), std::size_t{4000}, bytes.size() - offset});
             std::copy_n(bytes.data() + offset, n, buffer);
             offset += n;
             *got = static_cast<int>(n);
