@@ -5,17 +5,20 @@
 // open beside cat of the same (warm) file, in the same run. Each mode runs in its own child.
 //
 //   large_file_bench [GIGABYTES] [--binary] [--upper GIGABYTES] [--wrap on|off|both]
-//                    [--line-bytes N] [--wait-wrap]
+//                    [--line-bytes N] [--wait-wrap] [--open-only]
 //
 // --line-bytes makes every line N bytes long (CR LF included) and the last thousand before the
 // end word long lines of words, which word wrap must break: with 4, 0.6 GB is 161 million
 // lines, more than a 27-bit line number counts.
 // Defaults: 0.25 GB of text, Upper Case of three quarters of it (at most 3 GB), both modes.
+// --open-only stops each child after the open (for a profiler).
 // Upper Case and Save run in the word-wrap-off child only. Upper Case needs about three
 // times its selection on top of the document (the selection taken out, and the undo record's
 // copies of the old and the new bytes); --upper 0 leaves it out. --wait-wrap, with word wrap
 // on, waits after the open until the background wrap has passed every line and gives memory
 // then (the display lines' records of the wrapped lines included).
+#include <unistd.h>
+
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -87,6 +90,10 @@ void WriteLargeFile(const std::string& path, std::int64_t size, bool binary, int
         written += static_cast<std::int64_t>(piece.size());
     }
     std::fwrite(tail.data(), 1, tail.size(), f);
+    // On the disk before the runs: the open's own flushes (the recent files' record) would
+    // otherwise wait for the file's writeback.
+    std::fflush(f);
+    fsync(fileno(f));
     std::fclose(f);
 }
 
@@ -131,7 +138,7 @@ bool Uppercased(vemlo::EditControl& edit, std::int64_t start) {
 }
 
 Figures Run(const std::string& path, const std::string& copy, std::int64_t size, bool binary,
-            bool wrap, std::int64_t upper, bool waitWrap) {
+            bool wrap, std::int64_t upper, bool waitWrap, bool openOnly) {
     Figures f;
     f.wrap = wrap;
     Program p("");
@@ -156,6 +163,10 @@ Figures Run(const std::string& path, const std::string& copy, std::int64_t size,
     if (!f.whole)
         std::fprintf(stderr, "opened %lld of %lld bytes\n", static_cast<long long>(edit.Length()),
                      static_cast<long long>(size));
+    if (openOnly) {
+        w.state().modified = false;
+        return f;
+    }
 
     if (wrap && waitWrap) {
         const long lines = SciCall(edit, QsciScintillaBase::SCI_GETLINECOUNT);
@@ -283,6 +294,7 @@ int main(int argc, char** argv) {
     std::string wrapModes = "both";
     int lineBytes = 0;
     bool waitWrap = false;
+    bool openOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--binary")
@@ -291,6 +303,8 @@ int main(int argc, char** argv) {
             upperGigabytes = std::atof(argv[++i]);
         else if (a == "--wrap" && i + 1 < argc)
             wrapModes = argv[++i];
+        else if (a == "--open-only")
+            openOnly = true;
         else if (a == "--line-bytes" && i + 1 < argc)
             lineBytes = std::max(3, std::atoi(argv[++i]));
         else if (a == "--wait-wrap")
@@ -316,7 +330,7 @@ int main(int argc, char** argv) {
         if ((wrap && wrapModes == "off") || (!wrap && wrapModes == "on")) continue;
         const double cat = WarmCat(path);
         const Figures f =
-            InChild([&] { return Run(path, copy, size, binary, wrap, upper, waitWrap); });
+            InChild([&] { return Run(path, copy, size, binary, wrap, upper, waitWrap, openOnly); });
         std::printf("\nword wrap %s\n", wrap ? "on" : "off");
         std::printf("  cat > /dev/null (warm)  %8.2f s\n", cat);
         std::printf(
@@ -330,6 +344,10 @@ int main(int argc, char** argv) {
                 "%.0f MB, ratio %.3f of the file; peak %.0f MB, ratio %.3f\n",
                 f.wrappedSeconds, f.displayLines, f.wrappedMb, f.wrappedMb / fileMb,
                 f.wrappedPeakMb, f.wrappedPeakMb / fileMb);
+        if (openOnly) {
+            std::fflush(stdout);
+            continue;
+        }
         std::printf("  Ctrl+End                %8.3f s   at the end: %s\n", f.ctrlEndSeconds,
                     Yes(f.ctrlEndAtEnd));
         std::printf("  a key at the end        %8.3f s   typed there: %s\n", f.keySeconds,

@@ -173,25 +173,35 @@ bool LoadDocument(AppContext& context, const std::string& path, bool insert) {
         std::int64_t done = 0;
         const EditControl::RedrawOff still(context.edit);
         const ModeHold streaming(context.state.streaming);
-        error = context.edit.StreamIn(
-            [&](char* buffer, int wanted, int* got) {
-                // Escape or Cancel stops the load; what was read so far stays.
-                if (progress->Step(done, total) || hold.EscapePressed()) return 1;
-                std::size_t n = 0;
-                if (stream) {
-                    const int r = ReadFromStream(fd.get(), buffer, wanted, [&] {
-                        return progress->Step(done, total) || hold.EscapePressed();
-                    });
-                    if (r < 0) return 1;
-                    n = static_cast<std::size_t>(r);
-                } else if (!ReadUpTo(fd.get(), buffer, static_cast<std::size_t>(wanted), &n)) {
-                    return 1;
-                }
-                *got = static_cast<int>(n);
-                done += static_cast<std::int64_t>(n);
-                return 0;
-            },
-            insert, total);
+        // Escape or Cancel stops the load; what was read so far stays.
+        const auto stopped = [&] { return progress->Step(done, total) || hold.EscapePressed(); };
+        const EditControl::ReadChunk read = [&](char* buffer, int wanted, int* got) {
+            if (stopped()) return 1;
+            std::size_t n = 0;
+            if (stream) {
+                const int r = ReadFromStream(fd.get(), buffer, wanted, stopped);
+                if (r < 0) return 1;
+                n = static_cast<std::size_t>(r);
+            } else if (!ReadUpTo(fd.get(), buffer, static_cast<std::size_t>(wanted), &n)) {
+                return 1;
+            }
+            *got = static_cast<int>(n);
+            done += static_cast<std::int64_t>(n);
+            return 0;
+        };
+        // A whole regular file is read straight into the control's memory, in pieces on
+        // several threads; an insertion and a FIFO or device come through the stream.
+        if (!insert && !stream) {
+            error = context.edit.LoadFile(
+                fd.get(), st.st_size,
+                [&](std::int64_t bytes) {
+                    done = bytes;
+                    return stopped();
+                },
+                read);
+        } else {
+            error = context.edit.StreamIn(read, insert, total);
+        }
     }
 
     char head[4];

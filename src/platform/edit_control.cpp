@@ -41,7 +41,7 @@ void EditControl::Impl::ResetDocument(std::int64_t reserve) {
     if (reserve > 0) {
         // A little more than the text: Scintilla grows (and copies) its buffer when an
         // insertion would fill the gap, which the first keystroke after a load would do.
-        // The component fills what it allocates: never more than the memory available.
+        // The text fills what is allocated: never more than the memory available.
         reserve = std::min(reserve, textLimit);
         const std::int64_t room = reserve + reserve / 32 + 4096;
         try {

@@ -167,6 +167,14 @@ class EditControl : protected QsciScintillaBase {
     using ReadChunk = std::function<int(char* buffer, int wanted, int* got)>;
     using WriteChunk = std::function<int(const char* data, int count, int* written)>;
     int StreamIn(const ReadChunk& read, bool selectionOnly, std::int64_t sizeHint = -1);
+    // A whole-text stream-in of the regular file open at `fd`, `size` bytes when it was
+    // opened: read from its first byte straight into the control's memory by several
+    // threads. `step` is told, after each piece, the bytes read so far; true stops the load
+    // (keeping what was read: always the file's first bytes) with result 1. What the file
+    // gained meanwhile comes through `more`, read from the descriptor's offset, which is put
+    // after the bytes loaded. Results, limits and notices as StreamIn's.
+    int LoadFile(int fd, std::int64_t size, const std::function<bool(std::int64_t done)>& step,
+                 const ReadChunk& more);
     int StreamOut(const WriteChunk& write, bool selectionOnly);
     // Up to `most` bytes of the text from `position`, where they lie in the control's own
     // memory (never across its gap, so nothing moves): valid until the next change.

@@ -39,6 +39,11 @@ struct EditControl::Impl {
     bool InsertAt(std::int64_t position, const char* data, std::int64_t count);
     // How many of `wanted` bytes fit in place of `replaced` bytes under the text limit.
     std::int64_t Room(std::int64_t wanted, std::int64_t replaced) const;
+    // Inserts what `read` gives at `position` (moved past it) until the stream ends, stops
+    // (its value is the result) or the control refuses more (kStreamOutOfSpace, raising
+    // OutOfSpace); reserveLines: room in the line index from the first piece, at position 0.
+    int StreamAt(const ReadChunk& read, std::int64_t& position, std::int64_t sizeHint,
+                 bool reserveLines);
 
     // The key table: which keys the control keeps for itself, bound as Scintilla commands.
     // Move: a bound key that leaves the text alone; Edit: a bound key that changes it.

@@ -1,11 +1,15 @@
-// The Edit control's streams: bytes in from a read callback and out to a write callback, and
-// the memory streams over them.
+// The Edit control's streams: bytes in from a read callback and out to a write callback, a
+// file loaded straight into the control's memory, and the memory streams over them.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "platform/edit_control.h"
 #include "platform/edit_control_impl.h"
+#include "sys/memory.h"
+#include "vemlo_load.h"
 
 namespace vemlo {
 
@@ -13,6 +17,8 @@ namespace {
 
 // Bytes asked of a read callback at a time.
 constexpr int kReadChunk = 64 * 1024;
+// Threads that read a file being loaded, at most.
+constexpr int kLoadThreads = 8;
 // Bytes handed to a write callback at a time, straight from the control's buffer.
 constexpr std::int64_t kWritePiece = 1024 * 1024;
 
@@ -52,6 +58,31 @@ int StreamOutToMemory(MemoryStreamState& state, std::uint8_t* base, const char* 
 
 }  // namespace
 
+int EditControl::Impl::StreamAt(const ReadChunk& read, std::int64_t& position,
+                                std::int64_t sizeHint, bool reserveLines) {
+    const std::unique_ptr<char[]> buffer(new char[kReadChunk]());
+    for (;;) {
+        int got = 0;
+        const int stop = read(buffer.get(), kReadChunk, &got);
+        if (stop != 0) return stop;
+        if (got <= 0) return 0;
+        const std::int64_t wanted = std::min(got, kReadChunk);
+        if (reserveLines && position == 0 && sizeHint > wanted)
+            ReserveLines(buffer.get(), wanted, sizeHint);
+        // Past the limit, or refused for memory: what fitted stays, and the stream stops.
+        const std::int64_t fit = Room(wanted, 0);
+        const bool inserted = InsertAt(position, buffer.get(), fit);
+        if (inserted && fit > 0) {
+            position += fit;
+            textChanged = true;
+        }
+        if (!inserted || fit < wanted) {
+            outOfSpace = true;
+            return kStreamOutOfSpace;
+        }
+    }
+}
+
 int EditControl::StreamIn(const ReadChunk& read, bool selectionOnly, std::int64_t sizeHint) {
     Impl& d = *impl_;
     int result = 0;
@@ -72,31 +103,7 @@ int EditControl::StreamIn(const ReadChunk& read, bool selectionOnly, std::int64_
             d.textChanged = true;
         }
 
-        const std::unique_ptr<char[]> buffer(new char[kReadChunk]());
-        for (;;) {
-            int got = 0;
-            const int stop = read(buffer.get(), kReadChunk, &got);
-            if (stop != 0) {
-                result = stop;
-                break;
-            }
-            if (got <= 0) break;
-            const std::int64_t wanted = std::min(got, kReadChunk);
-            if (!selectionOnly && position == 0 && sizeHint > wanted)
-                d.ReserveLines(buffer.get(), wanted, sizeHint);
-            // Past the limit, or refused for memory: what fitted stays, and the stream stops.
-            const std::int64_t fit = d.Room(wanted, 0);
-            const bool inserted = d.InsertAt(position, buffer.get(), fit);
-            if (inserted && fit > 0) {
-                position += fit;
-                d.textChanged = true;
-            }
-            if (!inserted || fit < wanted) {
-                d.outOfSpace = true;
-                result = kStreamOutOfSpace;
-                break;
-            }
-        }
+        result = d.StreamAt(read, position, sizeHint, !selectionOnly);
 
         if (selectionOnly) {
             d.Sci(SCI_ENDUNDOACTION);
@@ -106,6 +113,53 @@ int EditControl::StreamIn(const ReadChunk& read, bool selectionOnly, std::int64_
             d.Sci(SCI_EMPTYUNDOBUFFER);
             d.Sci(SCI_SETSAVEPOINT);
         }
+    }
+    d.Flush();
+    return result;
+}
+
+int EditControl::LoadFile(int fd, std::int64_t size,
+                          const std::function<bool(std::int64_t done)>& step,
+                          const ReadChunk& more) {
+    Impl& d = *impl_;
+    int result = 0;
+    {
+        Impl::ProgramEdit edit(d, true);
+        d.ResetDocument(size);
+        d.Sci(SCI_SETUNDOCOLLECTION, 0);
+        d.textChanged = true;
+
+        // As much as the limit lets in, and a line index that fits in the memory left beside
+        // the text's room (the room is not filled yet, so the memory available still counts
+        // it).
+        vemlo::qsci::FileLoad load;
+        load.fd = fd;
+        load.size = std::min(size, TextLimit());
+        load.lineIndexMost =
+            std::max<std::int64_t>(0, AvailableMemory() - std::max(d.reserved, load.size));
+        load.threads = kLoadThreads;
+        load.step = step;
+        d.Sci(vemlo::qsci::kLoadFile, 0, reinterpret_cast<std::intptr_t>(&load));
+
+        std::int64_t position = load.loaded;
+        if (load.refused) {
+            // Not a document the component loads so (or no room for the text at once): the
+            // stream, from the start.
+            lseek(fd, 0, SEEK_SET);
+            result = d.StreamAt(more, position, size, true);
+        } else if (load.stopped || load.error != 0) {
+            result = 1;
+        } else if (load.truncated || (load.loaded < size && !load.ended)) {
+            d.outOfSpace = true;
+            result = kStreamOutOfSpace;
+        } else if (!load.ended) {
+            // All of it: what the file gained since it was opened follows.
+            lseek(fd, position, SEEK_SET);
+            result = d.StreamAt(more, position, size, false);
+        }
+        d.Sci(SCI_SETUNDOCOLLECTION, 1);
+        d.Sci(SCI_EMPTYUNDOBUFFER);
+        d.Sci(SCI_SETSAVEPOINT);
     }
     d.Flush();
     return result;

@@ -263,7 +263,8 @@ TEST_F(DocumentsTest, TheComponentWaitsWhileAFileStreamsIn) {
     QTest::qWait(50);
     EXPECT_GT(work.timers + work.paints, 0);
 
-    // Escape, typed while the file streams in, stops it at the next piece.
+    // Escape, typed while the file comes in, stops it: no piece (64 KiB here) is begun after
+    // it, those being read are finished, and the whole pieces from the start stay.
     ui.progressSteps = 0;
     work.armed = false;
     work.timers = 0;
@@ -277,7 +278,10 @@ TEST_F(DocumentsTest, TheComponentWaitsWhileAFileStreamsIn) {
     EXPECT_FALSE(LoadDocument(w().context(), line, false));
     work.armed = false;
     EXPECT_EQ(ui.progressSteps, 5);
-    EXPECT_EQ(edit().Length(), 4 * 64 * 1024);
+    const std::int64_t kept = edit().Length();
+    EXPECT_GE(kept, 5 * 64 * 1024) << "the pieces the progress was told of stay";
+    EXPECT_LT(kept, 4 << 20) << "the reading went on to the end";
+    EXPECT_EQ(kept % (64 * 1024), 0);
     EXPECT_EQ(work.timers, 0);
     EXPECT_EQ(ui.log.back().text, SystemErrorText(kErrorInvalidFunction) + "\n" + line);
 }
