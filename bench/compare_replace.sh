@@ -5,8 +5,8 @@
 # 3); the document saved after each replace is compared with sed's output. Prints the method
 # and the ratios to sed (the goal: at most 1.2, wrap on or off).
 #   bench/compare_replace.sh [BUILD_DIR]        (default: build)
-# Installs xvfb and xdotool when missing. The files go in a folder under TMPDIR, removed at
-# the end.
+# BEFORE=<an earlier build's vemlo> alternates it with this build. Installs xvfb and xdotool
+# when missing. The files go in a folder under TMPDIR, removed at the end.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$top/build}" && pwd)"
@@ -25,4 +25,5 @@ line = b"abcde and a slice of lemon on the bench 01234567\r\n"  # 50 bytes
 open(sys.argv[1], "wb").write(line * 1000000)' "$work/words.txt"
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); font: $(fc-match monospace)"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  python3 "$top/bench/window_bench.py" replace "$vemlo" "$work" --runs "${RUNS:-3}" --cap "${CAP:-120}"
+  python3 "$top/bench/window_bench.py" replace "$vemlo" "$work" --runs "${RUNS:-3}" --cap "${CAP:-120}" \
+  ${BEFORE:+--before "$BEFORE"}

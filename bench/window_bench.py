@@ -403,82 +403,92 @@ def peers(args):
 
 # ---- Replace All in the window against sed ----
 
+def replace_once(run, args, copy, expected):
+    """Replace All in the window of `run`; the seconds until idle, or None when the saved
+    text is not sed's."""
+    run.idle(run.t0, args.cap)
+    run.focus()
+    key("ctrl+r")
+    dialog = xdotool("search", "--sync", "--onlyvisible", "--name", "^Replace$", timeout=20)
+    subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0]], timeout=10)
+    type_text("abcde")
+    key("Tab")
+    type_text("ABCDEFG")
+    time.sleep(0.3)
+    run.idle(time.monotonic(), args.cap)
+    t0 = time.monotonic()
+    key("alt+a")
+    t = run.idle(t0, args.cap)
+    # The count box, the dialog, then the document saved and compared with sed's.
+    key("Return")
+    time.sleep(0.3)
+    key("Escape")
+    time.sleep(0.3)
+    run.focus()
+    mtime = os.stat(copy).st_mtime_ns
+    key("ctrl+s")
+    for _ in range(600):
+        time.sleep(0.1)
+        if os.stat(copy).st_mtime_ns != mtime:
+            break
+    run.idle(time.monotonic(), args.cap)
+    return t if filecmp.cmp(copy, expected, shallow=False) else None
+
+
 def replace(args):
     work = args.work
     text, expected = f"{work}/words.txt", f"{work}/words-sed.txt"
     copy = f"{work}/words-edit.txt"
-    vemlo = programs(args.vemlo)[0]
-    best = {"on": [], "off": [], "sed": []}
+    builds = [("Vemlo", args.vemlo)] + ([("before", args.before)] if args.before else [])
+    best = {"sed": []}
     for r in range(args.runs):
         for wrap in ("on", "off"):
-            t0 = time.monotonic()
-            with open(expected, "wb") as out:
-                subprocess.run(["sed", "s/abcde/ABCDEFG/g", text], stdout=out, check=True)
-            best["sed"].append(time.monotonic() - t0)
-            print(f"  run {r + 1} sed: {best['sed'][-1]:.3f} s", file=sys.stderr, flush=True)
-            shutil.copyfile(text, copy)
-            run = Running(vemlo, work, copy)
-            try:
-                run.idle(run.t0, args.cap)
-                run.focus()
-                if wrap == "off":
-                    key("alt+e")
-                    time.sleep(0.3)
-                    key("w")
-                    run.idle(time.monotonic(), args.cap)
-                key("ctrl+r")
-                dialog = xdotool("search", "--sync", "--onlyvisible", "--name", "^Replace$",
-                                 timeout=20)
-                subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0]], timeout=10)
-                type_text("abcde")
-                key("Tab")
-                type_text("ABCDEFG")
-                time.sleep(0.3)
-                run.idle(time.monotonic(), args.cap)
+            for name, binary in builds:
                 t0 = time.monotonic()
-                key("alt+a")
-                t = run.idle(t0, args.cap)
-                names = run.windows()
-                # The count box, the dialog, then the document saved and compared with sed's.
-                key("Return")
-                time.sleep(0.3)
-                key("Escape")
-                time.sleep(0.3)
-                run.focus()
-                mtime = os.stat(copy).st_mtime_ns
-                key("ctrl+s")
-                for _ in range(600):
-                    time.sleep(0.1)
-                    if os.stat(copy).st_mtime_ns != mtime:
-                        break
-                run.idle(time.monotonic(), args.cap)
-                same = filecmp.cmp(copy, expected, shallow=False)
-                print(f"  run {r + 1} Vemlo, wrap {wrap}: {t:.3f} s, windows {names},"
-                      f" saved text {'same as' if same else 'DIFFERS from'} sed's",
-                      file=sys.stderr, flush=True)
-                if same:
-                    best[wrap].append(t)
-            except (Failure, IndexError, subprocess.TimeoutExpired) as f:
-                print(f"  run {r + 1} Vemlo, wrap {wrap}: failed ({f!r})", file=sys.stderr)
-            finally:
-                run.end()
+                with open(expected, "wb") as out:
+                    subprocess.run(["sed", "s/abcde/ABCDEFG/g", text], stdout=out, check=True)
+                best["sed"].append(time.monotonic() - t0)
+                print(f"  run {r + 1} sed: {best['sed'][-1]:.3f} s", file=sys.stderr, flush=True)
+                shutil.copyfile(text, copy)
+                # Word wrap off: Edit/Word Wrap in the window.
+                run = Running(programs(binary)[0], work, copy)
+                try:
+                    if wrap == "off":
+                        run.idle(run.t0, args.cap)
+                        run.focus()
+                        key("alt+e")
+                        time.sleep(0.3)
+                        key("w")
+                    t = replace_once(run, args, copy, expected)
+                    print(f"  run {r + 1} {name}, wrap {wrap}: " +
+                          (f"{t:.3f} s" if t is not None else "saved text DIFFERS from sed's"),
+                          file=sys.stderr, flush=True)
+                    if t is not None:
+                        best.setdefault((name, wrap), []).append(t)
+                except (Failure, IndexError, subprocess.TimeoutExpired) as f:
+                    print(f"  run {r + 1} {name}, wrap {wrap}: failed ({f!r})", file=sys.stderr)
+                finally:
+                    run.end()
     sed = min(best["sed"])
     print()
     print("method: Vemlo in a real window under Xvfb (1280x1024x24, no window manager), its"
-          " Replace dialog driven with xdotool (Ctrl+R, the two texts, Alt+A); the time runs"
-          " from the Alt+A key until the process is idle (CPU time not grown for"
-          f" {QUIET * 1000:.0f} ms; the figure ends at the last growth), so it holds the"
-          " replace, the repaint, the count box and the background wrap after it. The saved"
-          f" document is compared with sed's output. sed to a file; alternated, best of {args.runs}.")
+          " Replace dialog driven with xdotool (Ctrl+R, the two texts, Alt+A; word wrap off"
+          " through Edit/Word Wrap); the time runs from the Alt+A key until the process is idle"
+          f" (CPU time not grown for {QUIET * 1000:.0f} ms; the figure ends at the last growth),"
+          " so it holds the replace, the repaint, the count box, the background wrap after it"
+          " and, when it starts within the quiet period, the recovery copy. The saved document"
+          f" is compared with sed's output. sed to a file; alternated, best of {args.runs}.")
     print()
-    print("| row | Vemlo, wrap on | Vemlo, wrap off | sed | ratio on / off |")
-    print("|---|---|---|---|---|")
-    cells = []
-    for wrap in ("on", "off"):
-        cells.append(f"{min(best[wrap]):.3f} s" if best[wrap] else "failed")
-    ratios = [f"{min(best[w]) / sed:.2f}" if best[w] else "-" for w in ("on", "off")]
-    print(f"| Replace All, 1,000,000 x 5->7 bytes in 50 MB | {cells[0]} | {cells[1]} |"
-          f" {sed:.3f} s | {ratios[0]} / {ratios[1]} |")
+    print("| row | build | wrap on | wrap off | sed | ratio on / off |")
+    print("|---|---|---|---|---|---|")
+    for name, _ in builds:
+        cells, ratios = [], []
+        for wrap in ("on", "off"):
+            figures = best.get((name, wrap))
+            cells.append(f"{min(figures):.3f} s" if figures else "failed")
+            ratios.append(f"{min(figures) / sed:.2f}" if figures else "-")
+        print(f"| Replace All, 1,000,000 x 5->7 bytes in 50 MB | {name} | {cells[0]} |"
+              f" {cells[1]} | {sed:.3f} s | {ratios[0]} / {ratios[1]} |")
 
 
 def main():
@@ -488,6 +498,7 @@ def main():
     ap.add_argument("work")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--cap", type=float, default=120)
+    ap.add_argument("--before", help="replace: an earlier build, alternated with VEMLO")
     ap.add_argument("--rows", default="empty,text100,text1g,line,idle,binary")
     ap.add_argument("--programs", default="Vemlo,FeatherPad,Mousepad,Geany,L3afpad")
     args = ap.parse_args()
