@@ -9,7 +9,8 @@
 # Installs the editors, xvfb and xdotool when missing: they are the benchmark's, not the
 # program's. The files (about 1.2 GB) go in a folder under TMPDIR, removed at the end; a run
 # is stopped after CAP seconds (default 120) or past 4 GiB resident. PROGRAMS and ROWS (comma
-# lists: empty,text100,text1g,line,idle,binary) choose a part of the table.
+# lists: empty,text100,text1g,line,idle,binary) choose a part of the table; "Vemlo wrap off"
+# is a program of PROGRAMS too (its word wrap off through its settings).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$top/build}" && pwd)"
@@ -62,6 +63,7 @@ for _ in range(4):
     data += bytes(range(256)) + b'\0' * 300 + b'\xff' * 300 + b'one\rtwo\rthree\r' + bytes(range(255, -1, -1))
 open(f'{work}/binary.bin', 'wb').write(data)
 PY
+sync  # no dirty pages of the files left to write back while a program loads them
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GB", $2 / 1e6}' /proc/meminfo), load $(cut -d' ' -f1-3 /proc/loadavg); font: $(fc-match monospace)"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   python3 "$top/bench/window_bench.py" peers "$vemlo" "$work" --runs "${RUNS:-3}" --cap "${CAP:-120}" \

@@ -19,6 +19,7 @@ import filecmp
 import os
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import threading
@@ -105,8 +106,35 @@ def programs(vemlo):
         # version, width, height, font, word wrap, line numbers, auto indent, tab width
         write(f"{config}/l3afpad/l3afpadrc", "0.8.18.1.11\n600\n400\nMonospace 12\n1\n0\n0\n8\n")
 
+    def vemlo_wrap_off(config):
+        # Its settings record with word wrap off (the byte at 124), from the registry a first
+        # start of the program wrote when it ended (Esc is Exit), in a folder of its own.
+        work = os.path.dirname(os.path.dirname(config))  # config is WORK/home/.config
+        template = os.path.join(work, "wrap-off-registry.db")
+        if not os.path.exists(template):
+            first = os.path.join(work, "first-start")
+            run = Running(vemlo_on, first)
+            run.idle(run.t0, 60)
+            run.focus()
+            key("Escape")
+            run.proc.wait(timeout=30)
+            db = os.path.join(first, "home", ".config", "vemlo", "registry.db")
+            with sqlite3.connect(db) as c:
+                (data,) = c.execute(
+                    "SELECT data FROM registry_values WHERE name = 'VEMLO'").fetchone()
+                data = bytearray(data)
+                data[124] = 1
+                c.execute("UPDATE registry_values SET data = ? WHERE name = 'VEMLO'",
+                          (bytes(data),))
+            shutil.copyfile(db, template)
+            shutil.rmtree(first, ignore_errors=True)
+        os.makedirs(f"{config}/vemlo", exist_ok=True)
+        shutil.copyfile(template, f"{config}/vemlo/registry.db")
+
+    vemlo_on = Program("Vemlo", [vemlo], env={"QT_QPA_PLATFORM": "xcb"})  # wrap on by default
     return [
-        Program("Vemlo", [vemlo], env={"QT_QPA_PLATFORM": "xcb"}),  # word wrap is on by default
+        vemlo_on,
+        Program("Vemlo wrap off", [vemlo], vemlo_wrap_off, {"QT_QPA_PLATFORM": "xcb"}),
         Program("FeatherPad", ["featherpad"], featherpad, {"QT_QPA_PLATFORM": "xcb"}),
         Program("Mousepad", ["mousepad"], mousepad, {"GSETTINGS_BACKEND": "keyfile"}),
         Program("Geany", ["geany", "-i", "-c", "{config}/geany"], geany),
@@ -329,8 +357,13 @@ def peers(args):
                     results[(key_, p.name)] = str(f)
                     figure = str(f)
                 finally:
+                    try:
+                        peak_kb = status_kb(run.pid, "VmHWM")
+                    except OSError:
+                        peak_kb = 0
                     run.end()
-                print(f"  run {r + 1} {p.name}: {figure}", file=sys.stderr, flush=True)
+                print(f"  run {r + 1} {p.name}: {figure} (peak {peak_kb // 1024} MiB)",
+                      file=sys.stderr, flush=True)
                 if key_ == "binary" and isinstance(figure, str) and not figure.startswith("identical"):
                     results[(key_, p.name)] = figure
     # The peak of the 20 MB line is a row of its own, from the same runs.
@@ -346,7 +379,7 @@ def peers(args):
                          "MiB"))
 
     names = [p.name for p in progs]
-    peer_names = [n for n in names if n != "Vemlo"]
+    peer_names = [n for n in names if not n.startswith("Vemlo")]
 
     def shown(cell, unit):
         if isinstance(cell, str):
@@ -385,12 +418,18 @@ def peers(args):
             figures = [(min(results[(key_, n)]), n) for n in peer_names
                        if isinstance(results.get((key_, n)), list) and results[(key_, n)]]
             vemlo = results.get((key_, "Vemlo"))
+            if not figures and peer_names:
+                best = "none"
             if figures:
                 value, who = min(figures)
                 best = f"{who} {shown([value], unit)}"
                 if isinstance(vemlo, list) and vemlo and value > 0:
                     ratio = f"{min(vemlo) / value:.2f}"
         lines.append([label] + cells + [best, ratio])
+    for key_, label, _, _, unit in rows:
+        on, off = results.get((key_, "Vemlo")), results.get((key_, "Vemlo wrap off"))
+        if unit == "s" and isinstance(on, list) and on and isinstance(off, list) and off:
+            print(f"{label}: Vemlo wrap on / wrap off {min(on) / min(off):.2f}")
     if "idle_stat" in ctx:
         print("idle CPU from /proc/PID/stat (ms a second, best): " + ", ".join(
             f"{n} {min(v):.1f}" for n, v in ctx["idle_stat"].items()))
