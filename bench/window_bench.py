@@ -4,7 +4,8 @@ bench/compare_replace.sh start it under xvfb-run): Vemlo and the other editors i
 program at a time, alternating the programs, best of several runs.
 
   window_bench.py peers VEMLO WORK [--runs N] [--cap SECONDS] [--programs a,b,...]
-  window_bench.py replace VEMLO WORK [--runs N] [--cap SECONDS]
+                  [--rows empty,text100,text1g,line,idle,binary]
+  window_bench.py replace VEMLO WORK [--runs N] [--cap SECONDS] [--before EARLIER_VEMLO]
 
 WORK holds the files (compare_peers.sh writes them) and each run's scratch HOME.
 
@@ -366,7 +367,8 @@ def peers(args):
                       file=sys.stderr, flush=True)
                 if key_ == "binary" and isinstance(figure, str) and not figure.startswith("identical"):
                     results[(key_, p.name)] = figure
-    # The peak of the 20 MB line is a row of its own, from the same runs.
+    # The empty start's private memory and the 20 MB line's peak are rows of their own, from
+    # the same runs.
     for p in progs:
         results[("anon", p.name)] = ctx.get("anon", {}).get(p.name, [])
     rows.insert(1, ("anon", "empty start, private (RssAnon after idle)", None, None, "MiB"))
