@@ -310,10 +310,18 @@ void EditControl::SetSelection(std::int64_t start, std::int64_t end) {
 }
 
 void EditControl::ReplaceSelection(std::string_view bytes, bool undoable) {
+    const Range sel = GetSelection();
+    ReplaceRange(sel.start, sel.end, bytes, undoable);
+}
+
+void EditControl::ReplaceRange(std::int64_t start, std::int64_t end, std::string_view bytes,
+                               bool undoable) {
     Impl& d = *impl_;
     {
         Impl::ProgramEdit edit(d, false);
-        const Range sel = GetSelection();
+        const std::int64_t length = Length();
+        const std::int64_t from = std::clamp<std::int64_t>(start, 0, length);
+        const Range sel{from, std::clamp<std::int64_t>(end, from, length)};
         const bool appending = sel.start == sel.end && sel.end == Length();
         const auto wanted = static_cast<std::int64_t>(bytes.size());
         std::int64_t fit = d.Room(wanted, sel.end - sel.start);

@@ -129,6 +129,10 @@ class EditControl : protected QsciScintillaBase {
     // match the text). Past the text limit only the part that fits goes in, and OutOfSpace
     // follows.
     void ReplaceSelection(std::string_view bytes, bool undoable);
+    // The same for [start, end) (clamped to the text), without selecting it first: under X11
+    // a selection is offered to other programs as the primary selection, and the component
+    // copies every selection made into it (megabytes for a Replace All stretch).
+    void ReplaceRange(std::int64_t start, std::int64_t end, std::string_view bytes, bool undoable);
     // Replaces the selection with the bytes as one undoable step and selects what went in;
     // a redo of that step selects it again.
     void ReplaceSelectionAndSelect(std::string_view bytes);

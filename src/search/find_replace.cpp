@@ -239,9 +239,9 @@ long FindReplace::ReplaceAllFrom(std::int64_t start) {
             more = false;
         }
         if (slice == 0) break;
+        // Replaced in place, never selected: a selection is copied for other programs.
         const auto stretch = static_cast<std::int64_t>(first) + base;
-        edit.SetSelection(stretch, static_cast<std::int64_t>(copied) + base);
-        edit.ReplaceSelection(out, true);
+        edit.ReplaceRange(stretch, static_cast<std::int64_t>(copied) + base, out, true);
         count += slice;
         position = stretch + static_cast<std::int64_t>(out.size());
         if (more) LetTheWindowPaint();

@@ -865,6 +865,31 @@ TEST(EditControlText, UnrecordedReplacementNeverLeavesUndoAtWrongPlaces) {
     EXPECT_EQ(edit.TextRange(0, -1), "Xabcd\r\n");
 }
 
+TEST(EditControlText, ReplaceRangeReplacesWithoutSelectingAndClampsToTheText) {
+    struct Case {
+        std::int64_t start, end;
+        std::string text;  // after "XY" replaced [start, end) of "0123456789"
+        std::int64_t caret;
+    };
+    for (const Case& c : {Case{2, 5, "01XY56789", 4}, Case{0, 10, "XY", 2},
+                          Case{8, 99, "01234567XY", 10}, Case{6, 3, "012345XY6789", 8},
+                          Case{-4, 1, "XY123456789", 2}, Case{50, 60, "0123456789XY", 12}}) {
+        EditControl edit;
+        edit.ReplaceSelection("0123456789", false);
+        edit.SetSelection(1, 1);
+        int selections = 0;
+        QObject::connect(&test::Component(edit), &QsciScintillaBase::QSCN_SELCHANGED,
+                         [&](bool yes) { selections += yes; });
+        edit.ReplaceRange(c.start, c.end, "XY", true);
+        EXPECT_EQ(edit.TextRange(0, -1), c.text) << c.start << ".." << c.end;
+        EXPECT_EQ(edit.GetSelection().start, c.caret) << c.start << ".." << c.end;
+        EXPECT_EQ(edit.GetSelection().end, c.caret) << c.start << ".." << c.end;
+        EXPECT_EQ(selections, 0) << "nothing was selected on the way";
+        edit.Undo();
+        EXPECT_EQ(edit.TextRange(0, -1), "0123456789") << "one undoable step";
+    }
+}
+
 // With words wrapping, moving the caret to lines the background wrap has not reached yet lays
 // out the lines a window around it, not every line before it (Ctrl+End in a large text
 // would wait for all of them); the caret's line is shown.

@@ -12,6 +12,7 @@
 #include "support/app_fixture.h"
 #include "support/edit_access.h"
 
+using vemlo::test::Component;
 using vemlo::test::SciCall;
 
 namespace vemlo::test {
@@ -203,7 +204,14 @@ TEST_F(FindReplaceTest, ReplaceAllOfManyKeepsEveryOtherByte) {
     Document(text);
     FindDialog& d = Open(cmd::kReplace, "word", "phrase");
     w().PostCommand(cmd::kSelectAll);
+    // Under X11 every selection made is copied out as the primary selection: no stretch may
+    // be selected on the way.
+    int selections = 0;
+    const auto counting = QObject::connect(&Component(edit()), &QsciScintillaBase::QSCN_SELCHANGED,
+                                           [&](bool yes) { selections += yes; });
     d.ReplaceAll();
+    QObject::disconnect(counting);
+    EXPECT_EQ(selections, 0);
     EXPECT_EQ(Text(), expected);
     EXPECT_EQ(ui.BoxTexts(), (std::vector<std::string>{"Replaced 300000 occurrence(s)"}));
     EXPECT_EQ(Selection(), std::make_pair(static_cast<std::int64_t>(expected.size() - 3),
