@@ -199,7 +199,7 @@ void RunInPieces(FormatContext& format, const ops::Operation& op, const ops::Inp
     bool taken = true;
     const auto put = [&](std::int64_t replaced, std::span<const std::uint8_t> bytes) {
         taken =
-            taken && edit.ReplaceRange(at, at + replaced,
+            taken && edit.ReplacePiece(at, at + replaced,
                                        {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
         at += static_cast<std::int64_t>(bytes.size());
     };

@@ -355,7 +355,7 @@ void EditControl::ReplaceSelectionAndSelect(std::string_view bytes) {
     d.Sci(SCI_ENDUNDOACTION);
 }
 
-bool EditControl::ReplaceRange(std::int64_t start, std::int64_t end, std::string_view bytes) {
+bool EditControl::ReplacePiece(std::int64_t start, std::int64_t end, std::string_view bytes) {
     Impl& d = *impl_;
     const Impl::ProgramEdit edit(d, false);
     const std::int64_t length = Length();

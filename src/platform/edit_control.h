@@ -136,12 +136,12 @@ class EditControl : protected QsciScintillaBase {
     // Replaces the selection with the bytes as one undoable step and selects what went in;
     // a redo of that step selects it again.
     void ReplaceSelectionAndSelect(std::string_view bytes);
-    // A replacement in pieces, under an UndoGroup: ReplaceRange puts the bytes in place of
+    // A replacement in pieces, under an UndoGroup: ReplacePiece puts the bytes in place of
     // [start, end) (false, with OutOfSpace to follow, when the control could not take them;
     // the notices wait for the next call that delivers them); SelectReplaced ends it with
     // `result` selected, again by a redo of the step, and its undo leaves the caret at
     // `undoneCaret` (after the bytes it put back).
-    bool ReplaceRange(std::int64_t start, std::int64_t end, std::string_view bytes);
+    bool ReplacePiece(std::int64_t start, std::int64_t end, std::string_view bytes);
     void SelectReplaced(Range result, std::int64_t undoneCaret);
     // Room for a text of `length` bytes taken at once, so that replacements that lengthen
     // the text move it to a larger buffer once at most; nothing when the memory available

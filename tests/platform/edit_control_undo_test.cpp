@@ -44,7 +44,7 @@ Range ReplaceInPieces(EditControl& edit, std::int64_t start, std::int64_t end, s
     while (left > 0) {
         const std::int64_t n = std::min(left, piece);
         const std::string out = f(edit.TextRange(at, at + n));
-        EXPECT_TRUE(edit.ReplaceRange(at, at + n, out));
+        EXPECT_TRUE(edit.ReplacePiece(at, at + n, out));
         at += static_cast<std::int64_t>(out.size());
         left -= n;
     }
