@@ -43,6 +43,7 @@
 #include "Selection.h"
 #include "PositionCache.h"
 #include "EditModel.h"
+#include "UniConversion.h"
 #include "vemlo_bytes.h"
 #include "vemlo_measure.h"
 
@@ -177,6 +178,177 @@ std::unordered_map<const Scintilla::LineLayout*, PlainLayout>& PlainLayouts() {
     return layouts;
 }
 
+// The positions of a long line of a fixed-pitch font in which some characters are shown as
+// representations (a binary file's bytes, control characters, bytes that make no UTF-8
+// character): the width of each character is fixed by what it is, from a table of the
+// 256 byte values (printable ASCII at the pitch, a representation at its measured width) and
+// one of the other characters met, measured once each. The x at the first character that
+// starts in each block of kBlock bytes is kept (an eighth of a byte for each byte of text);
+// the x of any other comes from adding widths from there, reading the document's bytes.
+// Widths are whole 64ths of a pixel, so the sums are exact: the x of a character is the
+// same float the run-by-run layout stores, to that float's rounding.
+class TablePositions : public PositionSource {
+public:
+    static constexpr std::ptrdiff_t kBlock = 128;
+    // What the tables keep of a character beside its width (below kFlags).
+    static constexpr std::int64_t kFlags = std::int64_t{1} << 40;
+    static constexpr std::int64_t kRepresentation = kFlags;  // shown as a representation
+    static constexpr std::int64_t kAlone = kFlags << 1;      // measured alone, not by advances
+
+    TablePositions(const LineChars& chars, bool utf8) : chars_(chars), utf8_(utf8) {
+        std::fill(std::begin(units_), std::end(units_), -1);
+    }
+    float At(std::ptrdiff_t i) const override {
+        const std::ptrdiff_t block = i / kBlock;
+        const std::uint64_t kept = blocks_[static_cast<std::size_t>(block)];
+        std::ptrdiff_t k = block * kBlock + static_cast<std::ptrdiff_t>(kept & 0xFF);
+        std::int64_t x = static_cast<std::int64_t>(kept >> 8);
+        // At or before k: inside the character that ends at k, which all its bytes end at.
+        if (i > k) {
+            const Scintilla::Document* doc = chars_.Document();
+            const std::ptrdiff_t start = chars_.Start();
+            unsigned char bytes[kBlock + 8];
+            const std::ptrdiff_t n = std::min<std::ptrdiff_t>(i - k + 4, length_ - k);
+            for (std::ptrdiff_t j = 0; j < n; ++j) bytes[j] = static_cast<unsigned char>(doc->CharAt(start + k + j));
+            std::ptrdiff_t at = 0;
+            while (at < i - k) {
+                int width = 1;
+                x += Width(bytes + at, static_cast<int>(n - at), width);
+                at += width;
+            }
+        }
+        return LinePositions::Pitch(x, 1);
+    }
+
+    // The width in 64ths of the character at `bytes` (`ahead` bytes readable), and its length.
+    std::int64_t Width(const unsigned char* bytes, int ahead, int& length) const {
+        length = 1;
+        const unsigned char b = bytes[0];
+        if (b < 0x80 || !utf8_) return units_[b] & (kFlags - 1);
+        length = Scintilla::UTF8DrawBytes(bytes, ahead);
+        if (length == 1) return units_[b] & (kFlags - 1);
+        return others_.find(CodeOf(bytes, length))->second & (kFlags - 1);
+    }
+    static std::uint32_t CodeOf(const unsigned char* bytes, int length) {
+        std::uint32_t code = 0;
+        for (int j = 0; j < length; ++j) code = code << 8 | bytes[j];
+        return code;
+    }
+
+    std::int64_t units_[0x100];                              // -1: not known yet
+    std::unordered_map<std::uint32_t, std::int64_t> others_;  // characters of several bytes
+    std::vector<std::uint64_t> blocks_;  // x << 8 | where the block's first character starts
+    std::ptrdiff_t length_ = 0;
+
+private:
+    const LineChars& chars_;
+    bool utf8_;
+};
+
+// Lays out a borrowed line of `count` characters of a fixed-pitch font (`unit` 64ths a
+// character) from a table of widths, as the run-by-run layout would place them: false, with
+// nothing set, for a line with a character whose width is not fixed (a tab) or is not a
+// whole number of 64ths, and for a font the measuring does not take by advances.
+bool LayOutByTable(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
+                   Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count, std::int64_t unit,
+                   PassText& text) {
+    const Scintilla::Document& doc = *model.pdoc;
+    const bool utf8 = doc.dbcsCodePage == SC_CP_UTF8;
+    if (!layOutByTable || !ll.chars.Borrowed() || (doc.dbcsCodePage != 0 && !utf8) ||
+        vs.styles.size() <= STYLE_CONTROLCHAR)
+        return false;
+    auto table = std::make_unique<TablePositions>(ll.chars, utf8);
+    Scintilla::FontAlias font = vs.styles[ll.styles[0]].font;
+    Scintilla::FontAlias controlFont = vs.styles[STYLE_CONTROLCHAR].font;
+    // A width in whole 64ths, or -1.
+    const auto whole = [](double width) -> std::int64_t {
+        const double u = width * 64;
+        return u == std::floor(u) && u >= 0 && u < (1 << 24) ? static_cast<std::int64_t>(u) : -1;
+    };
+    // The width of a character with what the table keeps of it: its representation's as the
+    // layout measures it, or its own measured alone (by advances: as in any run of them;
+    // otherwise as in a run of it alone, between two representations).
+    const auto measure = [&](const char* bytes, int length) -> std::int64_t {
+        if (const Scintilla::Representation* repr = model.reprs.RepresentationFromCharacter(bytes, length)) {
+            if (length == 1 && bytes[0] == '\t') return -1;
+            const auto shownAs = [](std::int64_t width) {
+                return width < 0 ? width : width | TablePositions::kRepresentation;
+            };
+            if (vs.controlCharWidth > 0.0) return shownAs(whole(vs.controlCharWidth));
+            const std::string& shown = repr->stringRep;
+            if (shown.empty() || shown.size() > 200) return -1;
+            Scintilla::XYPOSITION x[256];
+            surface.MeasureWidths(controlFont, shown.c_str(), static_cast<int>(shown.size()), x);
+            return shownAs(whole(static_cast<double>(x[shown.size() - 1] + vs.ctrlCharPadding)));
+        }
+        if (length == 1 && static_cast<unsigned char>(bytes[0]) >= 0x20 &&
+            static_cast<unsigned char>(bytes[0]) < 0x7F)
+            return unit;
+        Scintilla::XYPOSITION x[4];
+        (void)LastRunByAdvances();
+        surface.MeasureWidths(font, bytes, length, x);
+        const std::int64_t width = whole(static_cast<double>(x[length - 1]));
+        return width < 0 || LastRunByAdvances() ? width : width | TablePositions::kAlone;
+    };
+    const std::ptrdiff_t blocks = count / TablePositions::kBlock + 1;
+    table->blocks_.assign(static_cast<std::size_t>(blocks), 0);
+    table->length_ = count;
+    std::int64_t x = 0;
+    std::ptrdiff_t nextBlock = 0;  // the first block whose first character is not found yet
+    constexpr std::ptrdiff_t kPiece = 1 << 20;
+    std::ptrdiff_t k = 0;
+    // Whether the character before is a representation (or there is none), and whether it
+    // needs one after it.
+    bool afterRepresentation = true, needsRepresentation = false;
+    while (k < count) {
+        const std::ptrdiff_t n = std::min<std::ptrdiff_t>(kPiece + 4, count - k);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.Run(k, n));
+        const std::ptrdiff_t end = k + std::min<std::ptrdiff_t>(kPiece, n);
+        const std::ptrdiff_t from = k;
+        while (k < end) {
+            while (nextBlock * TablePositions::kBlock <= k) {
+                table->blocks_[static_cast<std::size_t>(nextBlock)] =
+                    static_cast<std::uint64_t>(x) << 8 | static_cast<std::uint64_t>(k - nextBlock * TablePositions::kBlock);
+                ++nextBlock;
+            }
+            const unsigned char* at = bytes + (k - from);
+            const int ahead = static_cast<int>(std::min<std::ptrdiff_t>(4, count - k));
+            int length = 1;
+            std::int64_t width;
+            if (at[0] < 0x80 || !utf8 || (length = Scintilla::UTF8DrawBytes(at, ahead)) == 1) {
+                length = 1;
+                width = table->units_[at[0]];
+                if (width < 0) {
+                    width = measure(reinterpret_cast<const char*>(at), 1);
+                    if (width < 0) return false;
+                    table->units_[at[0]] = width;
+                }
+            } else {
+                const std::uint32_t code = TablePositions::CodeOf(at, length);
+                const auto found = table->others_.find(code);
+                if (found != table->others_.end()) {
+                    width = found->second;
+                } else {
+                    width = measure(reinterpret_cast<const char*>(at), length);
+                    if (width < 0 || table->others_.size() > 100000) return false;
+                    table->others_.emplace(code, width);
+                }
+            }
+            if (needsRepresentation && !(width & TablePositions::kRepresentation)) return false;
+            needsRepresentation = (width & TablePositions::kAlone) != 0;
+            if (needsRepresentation && !afterRepresentation) return false;
+            afterRepresentation = (width & TablePositions::kRepresentation) != 0;
+            x += width & (TablePositions::kFlags - 1);
+            k += length;
+        }
+    }
+    for (; nextBlock < blocks; ++nextBlock)
+        table->blocks_[static_cast<std::size_t>(nextBlock)] =
+            static_cast<std::uint64_t>(x) << 8 | static_cast<std::uint64_t>(count - nextBlock * TablePositions::kBlock);
+    ll.positions.SetSource(std::move(table));
+    return true;
+}
+
 bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
            Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count, PlainLayout& kept) {
     using Scintilla::Style;
@@ -213,7 +385,8 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
         (void)LastRunByAdvances();
         surface.MeasureWidths(font, " ", 1, space);
         const long long u = LastRunByAdvances() ? LastRunPitchUnits() : -1;
-        if (u > 0 && !model.reprs.ContainsAnyByte(0x20, 0x7E)) return fillPitch(u);
+        if (u > 0 && !model.reprs.ContainsAnyByte(0x20, 0x7E))
+            return fillPitch(u) || LayOutByTable(model, vs, surface, ll, count, u, text);
     }
     // The advances, as the run measuring finds them: a run of every printable character.
     char printable[0x7F - 0x20];
@@ -404,10 +577,90 @@ std::int64_t PitchOf(const Scintilla::LineLayout& ll) {
     return ll.positions.Pitch() > 0 ? ll.positions.Pitch() : -1;
 }
 
+// The x of the characters of a layout TablePositions places, read in order: from the
+// character last read, or from the start of a block when a read goes back.
+class TableCursor {
+public:
+    TableCursor(const TablePositions& table, PassText& text) : table_(table), text_(text) {}
+    Scintilla::XYPOSITION operator[](Sci::Position i) {
+        if (i <= previous_ || i < blockStart_) {
+            const Sci::Position block = i / TablePositions::kBlock;
+            const std::uint64_t kept = table_.blocks_[static_cast<std::size_t>(block)];
+            blockStart_ = block * TablePositions::kBlock;
+            k_ = blockStart_ + static_cast<Sci::Position>(kept & 0xFF);
+            x_ = static_cast<std::int64_t>(kept >> 8);
+            previous_ = blockStart_ - 1;
+        }
+        while (k_ < i) {
+            const int ahead = static_cast<int>(std::min<Sci::Position>(4, table_.length_ - k_));
+            int length = 1;
+            x_ += table_.Width(reinterpret_cast<const unsigned char*>(text_.Run(k_, ahead)), ahead, length);
+            previous_ = k_;
+            k_ += length;
+        }
+        // i is k_, or in the character that ends at k_ (after previous_).
+        return LinePositions::Pitch(x_, 1);
+    }
+
+private:
+    const TablePositions& table_;
+    PassText& text_;
+    Sci::Position k_ = 0, previous_ = -1, blockStart_ = 0;
+    std::int64_t x_ = 0;
+};
+
+// Wraps a layout TablePositions placed as the component's character by character search
+// does, reading its positions in order.
+void WrapByTable(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs, Scintilla::LineLayout& ll,
+                 const TablePositions& table, int width, long posLineStart) {
+    const Scintilla::Document& doc = *model.pdoc;
+    PassText chars(model, ll);
+    TableCursor positions(table, chars);
+    const Sci::Position n = ll.numCharsInLine;
+    Sci::Position lastGoodBreak = 0;
+    Sci::Position lastLineStart = 0;
+    Scintilla::XYACCUMULATOR startOffset = 0;
+    Sci::Position p = 0;
+    ll.lines = 0;
+    while (p < n) {
+        if ((positions[p + 1] - startOffset) >= width) {
+            if (lastGoodBreak == lastLineStart) {
+                if (p > 0)
+                    lastGoodBreak = doc.MovePositionOutsideChar(p + posLineStart, -1) - posLineStart;
+                if (lastGoodBreak == lastLineStart)
+                    lastGoodBreak = doc.MovePositionOutsideChar(lastGoodBreak + posLineStart + 1, 1) - posLineStart;
+            }
+            lastLineStart = lastGoodBreak;
+            ll.lines++;
+            ll.SetLineStart(ll.lines, static_cast<int>(lastGoodBreak));
+            startOffset = positions[lastGoodBreak];
+            startOffset -= ll.wrapIndent;
+            p = lastGoodBreak + 1;
+            continue;
+        }
+        if (p > 0) {
+            if (vs.wrapState == Scintilla::eWrapChar) {
+                lastGoodBreak = doc.MovePositionOutsideChar(p + posLineStart, -1) - posLineStart;
+                p = doc.MovePositionOutsideChar(p + 1 + posLineStart, 1) - posLineStart;
+                continue;
+            } else if (Scintilla::IsSpaceOrTab(chars[p - 1]) && !Scintilla::IsSpaceOrTab(chars[p])) {
+                // (One style: no break between styles.)
+                lastGoodBreak = p;
+            }
+        }
+        p++;
+    }
+    ll.lines++;
+}
+
 }  // namespace
 
 bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
                    Scintilla::LineLayout& ll, int width, long lineStart) {
+    if (const auto* table = dynamic_cast<const TablePositions*>(ll.positions.Source())) {
+        WrapByTable(model, vs, ll, *table, width, lineStart);
+        return true;
+    }
     if (vs.wrapState != Scintilla::eWrapWord) return false;
     const auto layout = PlainLayouts().find(&ll);
     if (layout == PlainLayouts().end()) return false;
