@@ -932,6 +932,9 @@ TEST(EditControlLayout, LongLinesOfRepresentationsPlaceEachByteAsTheRunByRunLayo
             (void)shown(edit, wrap);
             for (const Edit& e : edits) {
                 SCOPED_TRACE(e.what);
+                // Laid out again just before the change (the other window's text changed
+                // since), so that the change may take the layout as it is.
+                SciCall(edit, Sci::SCI_SETCONTROLCHARSYMBOL, 0);
                 edit.viewport()->repaint();
                 if (e.undo > 0) {
                     for (int i = 0; i < e.undo && edit.CanUndo(); ++i) edit.Undo();

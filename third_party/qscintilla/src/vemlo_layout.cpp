@@ -235,6 +235,8 @@ public:
         return code;
     }
 
+    bool Utf8() const noexcept { return utf8_; }
+
     std::int64_t units_[0x100];                              // -1: not known yet
     std::unordered_map<std::uint32_t, std::int64_t> others_;  // characters of several bytes
     std::vector<std::uint64_t> blocks_;  // x << 8 | where the block's first character starts
@@ -258,6 +260,8 @@ bool LayOutByTable(const Scintilla::EditModel& model, const Scintilla::ViewStyle
         vs.styles.size() <= STYLE_CONTROLCHAR)
         return false;
     auto table = std::make_unique<TablePositions>(ll.chars, utf8);
+    // Printable ASCII has no representation here: each at the pitch (keys typed later too).
+    for (int c = 0x20; c < 0x7F; ++c) table->units_[c] = unit;
     Scintilla::FontAlias font = vs.styles[ll.styles[0]].font;
     Scintilla::FontAlias controlFont = vs.styles[STYLE_CONTROLCHAR].font;
     // A width in whole 64ths, or -1.
@@ -577,12 +581,35 @@ std::int64_t PitchOf(const Scintilla::LineLayout& ll) {
     return ll.positions.Pitch() > 0 ? ll.positions.Pitch() : -1;
 }
 
+// The bytes of a line for one pass, read a piece at a time: the pointer At gives holds until
+// the next call.
+class PieceReader {
+public:
+    PieceReader(PassText& text, Sci::Position length) : text_(text), length_(length) {}
+    const unsigned char* At(Sci::Position i, Sci::Position need) {
+        if (i < from_ || i + need > to_) {
+            constexpr Sci::Position kPiece = 1 << 16;
+            from_ = std::max<Sci::Position>(0, i - 16);
+            to_ = std::min(length_, std::max(from_ + kPiece, i + need));
+            bytes_ = reinterpret_cast<const unsigned char*>(text_.Run(from_, to_ - from_));
+        }
+        return bytes_ + (i - from_);
+    }
+    unsigned char operator[](Sci::Position i) { return i < length_ ? *At(i, 1) : 0; }
+
+private:
+    PassText& text_;
+    Sci::Position length_;
+    const unsigned char* bytes_ = nullptr;
+    Sci::Position from_ = 0, to_ = 0;
+};
+
 // The x of the characters of a layout TablePositions places, read in order: from the
 // character last read, or from the start of a block when a read goes back.
 class TableCursor {
 public:
-    TableCursor(const TablePositions& table, PassText& text) : table_(table), text_(text) {}
-    Scintilla::XYPOSITION operator[](Sci::Position i) {
+    TableCursor(const TablePositions& table, PieceReader& bytes) : table_(table), bytes_(bytes) {}
+    std::int64_t Units(Sci::Position i) {
         if (i <= previous_ || i < blockStart_) {
             const Sci::Position block = i / TablePositions::kBlock;
             const std::uint64_t kept = table_.blocks_[static_cast<std::size_t>(block)];
@@ -594,34 +621,36 @@ public:
         while (k_ < i) {
             const int ahead = static_cast<int>(std::min<Sci::Position>(4, table_.length_ - k_));
             int length = 1;
-            x_ += table_.Width(reinterpret_cast<const unsigned char*>(text_.Run(k_, ahead)), ahead, length);
+            x_ += table_.Width(bytes_.At(k_, ahead), ahead, length);
             previous_ = k_;
             k_ += length;
         }
         // i is k_, or in the character that ends at k_ (after previous_).
-        return LinePositions::Pitch(x_, 1);
+        return x_;
     }
+    Scintilla::XYPOSITION operator[](Sci::Position i) { return LinePositions::Pitch(Units(i), 1); }
 
 private:
     const TablePositions& table_;
-    PassText& text_;
+    PieceReader& bytes_;
     Sci::Position k_ = 0, previous_ = -1, blockStart_ = 0;
     std::int64_t x_ = 0;
 };
 
-// Wraps a layout TablePositions placed as the component's character by character search
-// does, reading its positions in order.
+// Wraps a layout TablePositions placed from `state` to its end, as the component's character
+// by character search does, reading its positions in order.
 void WrapByTable(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs, Scintilla::LineLayout& ll,
-                 const TablePositions& table, int width, long posLineStart) {
+                 const TablePositions& table, int width, long posLineStart, WrapState state = {}) {
     const Scintilla::Document& doc = *model.pdoc;
-    PassText chars(model, ll);
-    TableCursor positions(table, chars);
+    PassText text(model, ll);
     const Sci::Position n = ll.numCharsInLine;
-    Sci::Position lastGoodBreak = 0;
-    Sci::Position lastLineStart = 0;
-    Scintilla::XYACCUMULATOR startOffset = 0;
-    Sci::Position p = 0;
-    ll.lines = 0;
+    PieceReader chars(text, n);
+    TableCursor positions(table, chars);
+    Sci::Position lastGoodBreak = state.start;
+    Sci::Position lastLineStart = state.start;
+    Scintilla::XYACCUMULATOR startOffset = state.line == 0 ? 0 : positions[state.start] - ll.wrapIndent;
+    Sci::Position p = state.line == 0 ? 0 : state.start + 1;
+    ll.lines = state.line;
     while (p < n) {
         if ((positions[p + 1] - startOffset) >= width) {
             if (lastGoodBreak == lastLineStart) {
@@ -643,14 +672,160 @@ void WrapByTable(const Scintilla::EditModel& model, const Scintilla::ViewStyle& 
                 lastGoodBreak = doc.MovePositionOutsideChar(p + posLineStart, -1) - posLineStart;
                 p = doc.MovePositionOutsideChar(p + 1 + posLineStart, 1) - posLineStart;
                 continue;
-            } else if (Scintilla::IsSpaceOrTab(chars[p - 1]) && !Scintilla::IsSpaceOrTab(chars[p])) {
+            } else {
                 // (One style: no break between styles.)
-                lastGoodBreak = p;
+                const unsigned char* at = chars.At(p - 1, 2);
+                if (Scintilla::IsSpaceOrTab(at[0]) && !Scintilla::IsSpaceOrTab(at[1])) lastGoodBreak = p;
             }
         }
         p++;
     }
     ll.lines++;
+}
+
+// Where the search of the display line that starts at state.start (wrapped from `state`)
+// finds its end: the first byte whose x passes the width; -1 when the rest of the line fits.
+Sci::Position TableLineEnd(const Scintilla::EditModel& model, Scintilla::LineLayout& ll,
+                           const TablePositions& table, int width, WrapState state) {
+    PassText text(model, ll);
+    const Sci::Position n = ll.numCharsInLine;
+    PieceReader chars(text, n);
+    TableCursor positions(table, chars);
+    const Scintilla::XYACCUMULATOR startOffset = state.line == 0 ? 0 : positions[state.start] - ll.wrapIndent;
+    for (Sci::Position p = state.line == 0 ? 0 : state.start + 1; p < n; ++p)
+        if ((positions[p + 1] - startOffset) >= width) return p;
+    return -1;
+}
+
+// FollowEdit for a layout TablePositions placed: the widths of the characters from shortly
+// before the change to the line's end (a character of several bytes may have been made or
+// broken there) found again from the tables, and the display lines wrapped again from the
+// first whose search reached the change. False (laid out again) when a character there has
+// no width in the tables yet or needs its neighbours to be representations.
+bool FollowEditByTable(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs, Scintilla::LineLayout& ll,
+                       TablePositions& table, PlainLayout& kept, long position, long length, bool inserted) {
+    using Scintilla::LineLayout;
+    const Scintilla::Document& doc = *model.pdoc;
+    if (!ll.chars.Borrowed() || kept.textChanges + 1 != textChanges || ll.validity < LineLayout::llCheckTextAndStyle ||
+        !(doc.Options() & SC_DOCUMENTOPTION_STYLES_NONE) || vs.viewEOL || vs.someStylesForceCase ||
+        vs.edgeState == EDGE_BACKGROUND || model.reprs.ContainsAnyByte(0x20, 0x7E) ||
+        ll.numCharsInLine != ll.numCharsBeforeEOL)
+        return false;
+    const bool linesValid = ll.validity == LineLayout::llLines ||
+                            (ll.validity == LineLayout::llCheckTextAndStyle && ll.linesBeforeCheck);
+    const Sci::Line line = doc.SciLineFromPosition(position);
+    const Sci::Position lineStart = doc.LineStart(line);
+    const Sci::Position lineLength = doc.LineStart(line + 1) - lineStart;
+    const Sci::Position n = ll.numCharsInLine;
+    const Sci::Position e = position - lineStart;
+    const Sci::Position grown = n + (inserted ? length : -length);
+    if (e < 0 || (inserted ? e > n : e + length > n) || doc.LineEnd(line) - lineStart != grown ||
+        lineLength > ll.maxLineLength || grown > std::numeric_limits<int>::max() / 2 ||
+        ll.chars.Document() != &doc || ll.chars.Start() != lineStart || ll.chars.Length() != n)
+        return false;
+    ll.Invalidate(LineLayout::llInvalid);
+    ll.chars.Borrow(&doc, lineStart, grown);
+    // From a block that starts well before the change: what comes before it is as it was.
+    const std::ptrdiff_t block = std::max<std::ptrdiff_t>(0, e / TablePositions::kBlock - 1);
+    const std::uint64_t first = table.blocks_[static_cast<std::size_t>(block)];
+    std::ptrdiff_t k = block * TablePositions::kBlock + static_cast<std::ptrdiff_t>(first & 0xFF);
+    std::int64_t x = static_cast<std::int64_t>(first >> 8);
+    const std::ptrdiff_t blocks = grown / TablePositions::kBlock + 1;
+    table.blocks_.resize(static_cast<std::size_t>(blocks));
+    table.length_ = grown;
+    {
+        PassText text(model, ll);
+        PieceReader bytes(text, grown);
+        std::ptrdiff_t nextBlock = block + 1;
+        // As the layout checks them: a character measured alone between representations
+        // (the first one's neighbour before it is not known here).
+        bool afterRepresentation = false, needsRepresentation = false;
+        while (k < grown) {
+            while (nextBlock * TablePositions::kBlock <= k) {
+                table.blocks_[static_cast<std::size_t>(nextBlock)] =
+                    static_cast<std::uint64_t>(x) << 8 | static_cast<std::uint64_t>(k - nextBlock * TablePositions::kBlock);
+                ++nextBlock;
+            }
+            const int ahead = static_cast<int>(std::min<std::ptrdiff_t>(4, grown - k));
+            const unsigned char* at = bytes.At(k, ahead);
+            int charLength = 1;
+            std::int64_t width = -1;
+            if (at[0] < 0x80 || !table.Utf8() || (charLength = Scintilla::UTF8DrawBytes(at, ahead)) == 1) {
+                charLength = 1;
+                width = table.units_[at[0]];
+            } else {
+                const auto found = table.others_.find(TablePositions::CodeOf(at, charLength));
+                if (found != table.others_.end()) width = found->second;
+            }
+            if (width < 0 || (needsRepresentation && !(width & TablePositions::kRepresentation))) return false;
+            needsRepresentation = (width & TablePositions::kAlone) != 0;
+            if (needsRepresentation && !afterRepresentation) return false;
+            afterRepresentation = (width & TablePositions::kRepresentation) != 0;
+            x += width & (TablePositions::kFlags - 1);
+            k += charLength;
+        }
+        for (; nextBlock < blocks; ++nextBlock)
+            table.blocks_[static_cast<std::size_t>(nextBlock)] =
+                static_cast<std::uint64_t>(x) << 8 | static_cast<std::uint64_t>(grown - nextBlock * TablePositions::kBlock);
+    }
+    ll.styles.Set(grown, 0);
+    kept.textChanges = textChanges;
+    ll.numCharsInLine = ll.numCharsBeforeEOL = static_cast<int>(grown);
+    ll.validity = LineLayout::llPositions;
+    if (!linesValid || vs.wrapState != Scintilla::eWrapWord || ll.widthLine == LineLayout::wrapWidthInfinite)
+        return false;
+    const LinePositions& positions = ll.positions;
+    // As the layout wraps a line: the width (at least 20) less the end mark, the indent.
+    int width = ll.widthLine;
+    if (width > positions[grown]) {
+        ll.lines = 1;
+        ll.validity = LineLayout::llLines;
+        return true;
+    }
+    if (vs.wrapVisualFlags & SC_WRAPVISUALFLAG_END) width -= static_cast<int>(vs.aveCharWidth);
+    Scintilla::XYPOSITION wrapAddIndent = 0;
+    switch (vs.wrapIndentMode) {
+    case SC_WRAPINDENT_FIXED:
+        wrapAddIndent = vs.wrapVisualStartIndent * vs.aveCharWidth;
+        break;
+    case SC_WRAPINDENT_INDENT:
+        wrapAddIndent = doc.IndentSize() * vs.spaceWidth;
+        break;
+    case SC_WRAPINDENT_DEEPINDENT:
+        wrapAddIndent = doc.IndentSize() * 2 * vs.spaceWidth;
+        break;
+    }
+    Scintilla::XYPOSITION wrapIndent = wrapAddIndent;
+    if (vs.wrapIndentMode != SC_WRAPINDENT_FIXED) {
+        for (Sci::Position i = 0; i < grown; i++) {
+            if (!Scintilla::IsSpaceOrTab(ll.chars[i])) {
+                wrapIndent += positions[i];
+                break;
+            }
+        }
+    }
+    if (wrapIndent > width - static_cast<int>(vs.aveCharWidth) * 15) wrapIndent = wrapAddIndent;
+    if ((vs.wrapVisualFlags & SC_WRAPVISUALFLAG_START) && (wrapIndent < vs.aveCharWidth))
+        wrapIndent = vs.aveCharWidth;
+    WrapState from;
+    if (ll.lines > 1 && wrapIndent == ll.wrapIndent) {
+        // Before the change, a character of several bytes may have been made or broken.
+        const Sci::Position changed = std::max<Sci::Position>(0, e - 4);
+        from.line = SubLinesStarting(ll, static_cast<int>(changed), false) - 1;
+        while (from.line > 0) {
+            const auto reaches = [&](int sub) {
+                const Sci::Position q = TableLineEnd(model, ll, table, width, {sub, ll.LineStart(sub)});
+                return q < 0 || q + 1 >= changed;
+            };
+            if (!reaches(from.line - 1) && !reaches(0)) break;
+            from.line--;
+        }
+        from.start = ll.LineStart(from.line);
+    }
+    ll.wrapIndent = wrapIndent;
+    WrapByTable(model, vs, ll, table, width, static_cast<long>(lineStart), from);
+    ll.validity = LineLayout::llLines;
+    return true;
 }
 
 }  // namespace
@@ -692,6 +867,8 @@ bool FollowEdit(const Scintilla::EditModel& model, const Scintilla::ViewStyle& v
     const auto found = layouts.find(&ll);
     if (found == layouts.end() || length <= 0) return false;
     PlainLayout& kept = found->second;
+    if (auto* table = dynamic_cast<TablePositions*>(const_cast<PositionSource*>(ll.positions.Source())))
+        return FollowEditByTable(model, vs, ll, *table, kept, position, length, inserted);
     const Scintilla::Document& doc = *model.pdoc;
     // A fixed-pitch layout of a document without styles, made just before this change, in
     // which no printable character has a representation: its positions depend on nothing
