@@ -183,13 +183,13 @@ std::unordered_map<const Scintilla::LineLayout*, PlainLayout>& PlainLayouts() {
 // character): the width of each character is fixed by what it is, from a table of the
 // 256 byte values (printable ASCII at the pitch, a representation at its measured width) and
 // one of the other characters met, measured once each. The x at the first character that
-// starts in each block of kBlock bytes is kept (an eighth of a byte for each byte of text);
+// starts in each block of kBlock bytes is kept (a 32nd of a byte for each byte of text);
 // the x of any other comes from adding widths from there, reading the document's bytes.
 // Widths are whole 64ths of a pixel, so the sums are exact: the x of a character is the
 // same float the run-by-run layout stores, to that float's rounding.
 class TablePositions : public PositionSource {
 public:
-    static constexpr std::ptrdiff_t kBlock = 128;
+    static constexpr std::ptrdiff_t kBlock = 256;
     // What the tables keep of a character beside its width (below kFlags).
     static constexpr std::int64_t kFlags = std::int64_t{1} << 40;
     static constexpr std::int64_t kRepresentation = kFlags;  // shown as a representation
@@ -224,18 +224,18 @@ public:
     std::int64_t Width(const unsigned char* bytes, int ahead, int& length) const {
         length = 1;
         const unsigned char b = bytes[0];
-        if (b < 0x80 || !utf8_) return units_[b] & (kFlags - 1);
+        if (!Leads(b)) return units_[b] & (kFlags - 1);
         length = Scintilla::UTF8DrawBytes(bytes, ahead);
         if (length == 1) return units_[b] & (kFlags - 1);
         return others_.find(CodeOf(bytes, length))->second & (kFlags - 1);
     }
+    // Whether a byte may start a character of several bytes (from C2 to F4 in UTF-8).
+    bool Leads(unsigned char b) const noexcept { return utf8_ && b >= 0xC2 && b <= 0xF4; }
     static std::uint32_t CodeOf(const unsigned char* bytes, int length) {
         std::uint32_t code = 0;
         for (int j = 0; j < length; ++j) code = code << 8 | bytes[j];
         return code;
     }
-
-    bool Utf8() const noexcept { return utf8_; }
 
     std::int64_t units_[0x100];                              // -1: not known yet
     std::unordered_map<std::uint32_t, std::int64_t> others_;  // characters of several bytes
@@ -319,7 +319,7 @@ bool LayOutByTable(const Scintilla::EditModel& model, const Scintilla::ViewStyle
             const int ahead = static_cast<int>(std::min<std::ptrdiff_t>(4, count - k));
             int length = 1;
             std::int64_t width;
-            if (at[0] < 0x80 || !utf8 || (length = Scintilla::UTF8DrawBytes(at, ahead)) == 1) {
+            if (!table->Leads(at[0]) || (length = Scintilla::UTF8DrawBytes(at, ahead)) == 1) {
                 length = 1;
                 width = table->units_[at[0]];
                 if (width < 0) {
@@ -605,12 +605,13 @@ private:
 };
 
 // The x of the characters of a layout TablePositions places, read in order: from the
-// character last read, or from the start of a block when a read goes back.
+// character last read, or from the start of a block when a read goes back or far ahead.
 class TableCursor {
 public:
     TableCursor(const TablePositions& table, PieceReader& bytes) : table_(table), bytes_(bytes) {}
     std::int64_t Units(Sci::Position i) {
-        if (i <= previous_ || i < blockStart_) {
+        // Back, or far ahead: from the start of i's block.
+        if (i <= previous_ || i < blockStart_ || i - k_ > 2 * TablePositions::kBlock) {
             const Sci::Position block = i / TablePositions::kBlock;
             const std::uint64_t kept = table_.blocks_[static_cast<std::size_t>(block)];
             blockStart_ = block * TablePositions::kBlock;
@@ -750,7 +751,7 @@ bool FollowEditByTable(const Scintilla::EditModel& model, const Scintilla::ViewS
             const unsigned char* at = bytes.At(k, ahead);
             int charLength = 1;
             std::int64_t width = -1;
-            if (at[0] < 0x80 || !table.Utf8() || (charLength = Scintilla::UTF8DrawBytes(at, ahead)) == 1) {
+            if (!table.Leads(at[0]) || (charLength = Scintilla::UTF8DrawBytes(at, ahead)) == 1) {
                 charLength = 1;
                 width = table.units_[at[0]];
             } else {
