@@ -647,13 +647,47 @@ void WrapByTable(const Scintilla::EditModel& model, const Scintilla::ViewStyle& 
     const Sci::Position n = ll.numCharsInLine;
     PieceReader chars(text, n);
     TableCursor positions(table, chars);
+    // The character the byte p is in: from start to end, with the x at its end (in 64ths and
+    // as the float the positions hold); read one after the other, found again after a jump.
+    Sci::Position start = 0, end = 0;
+    std::int64_t xEnd = 0;
+    Scintilla::XYPOSITION xEndFloat = 0;
+    const auto next = [&] {
+        const int ahead = static_cast<int>(std::min<Sci::Position>(4, n - end));
+        int length = 1;
+        xEnd += table.Width(chars.At(end, ahead), ahead, length);
+        xEndFloat = LinePositions::Pitch(xEnd, 1);
+        start = end;
+        end += length;
+    };
+    const auto seek = [&](Sci::Position p) {
+        if (p >= start && p < end) return;
+        if (p == end) {
+            next();
+            return;
+        }
+        // From the block's first character (the byte may be in the one before it).
+        const Sci::Position block = p / TablePositions::kBlock;
+        const std::uint64_t kept = table.blocks_[static_cast<std::size_t>(block)];
+        start = end = block * TablePositions::kBlock + static_cast<Sci::Position>(kept & 0xFF);
+        xEnd = static_cast<std::int64_t>(kept >> 8);
+        if (p < end) {
+            xEndFloat = LinePositions::Pitch(xEnd, 1);
+            start = p;
+            return;
+        }
+        do next();
+        while (end <= p);
+    };
     Sci::Position lastGoodBreak = state.start;
     Sci::Position lastLineStart = state.start;
     Scintilla::XYACCUMULATOR startOffset = state.line == 0 ? 0 : positions[state.start] - ll.wrapIndent;
     Sci::Position p = state.line == 0 ? 0 : state.start + 1;
     ll.lines = state.line;
     while (p < n) {
-        if ((positions[p + 1] - startOffset) >= width) {
+        seek(p);
+        // The x after byte p: the end of its character.
+        if ((xEndFloat - startOffset) >= width) {
             if (lastGoodBreak == lastLineStart) {
                 if (p > 0)
                     lastGoodBreak = doc.MovePositionOutsideChar(p + posLineStart, -1) - posLineStart;
@@ -673,8 +707,8 @@ void WrapByTable(const Scintilla::EditModel& model, const Scintilla::ViewStyle& 
                 lastGoodBreak = doc.MovePositionOutsideChar(p + posLineStart, -1) - posLineStart;
                 p = doc.MovePositionOutsideChar(p + 1 + posLineStart, 1) - posLineStart;
                 continue;
-            } else {
-                // (One style: no break between styles.)
+            } else if (p == start) {
+                // (One style: no break between styles; a space is a character of its own.)
                 const unsigned char* at = chars.At(p - 1, 2);
                 if (Scintilla::IsSpaceOrTab(at[0]) && !Scintilla::IsSpaceOrTab(at[1])) lastGoodBreak = p;
             }
