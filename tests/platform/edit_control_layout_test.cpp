@@ -6,7 +6,8 @@
 // out as a fresh layout of the same text would, in lines of hundreds of thousands of bytes
 // too; a brace highlight in a line without styles; representations of bytes that follow what
 // is set and cleared, and the widths of control characters among others of their kind;
-// lines of bytes that are not text, whose heights are estimated until they are needed.
+// lines of bytes that are not text, whose heights are estimated until they are needed; long
+// lines of representations laid out from a table of widths as the run-by-run layout places them.
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
