@@ -199,6 +199,7 @@ public:
         std::fill(std::begin(units_), std::end(units_), -1);
     }
     float At(std::ptrdiff_t i) const override {
+        i = std::clamp<std::ptrdiff_t>(i, 0, length_);
         const std::ptrdiff_t block = i / kBlock;
         const std::uint64_t kept = blocks_[static_cast<std::size_t>(block)];
         std::ptrdiff_t k = block * kBlock + static_cast<std::ptrdiff_t>(kept & 0xFF);
@@ -209,7 +210,8 @@ public:
             const std::ptrdiff_t start = chars_.Start();
             unsigned char bytes[kBlock + 8];
             const std::ptrdiff_t n = std::min<std::ptrdiff_t>(i - k + 4, length_ - k);
-            for (std::ptrdiff_t j = 0; j < n; ++j) bytes[j] = static_cast<unsigned char>(doc->CharAt(start + k + j));
+            for (std::ptrdiff_t j = 0; j < n; ++j)
+                bytes[j] = static_cast<unsigned char>(doc ? doc->CharAt(start + k + j) : chars_[k + j]);
             std::ptrdiff_t at = 0;
             while (at < i - k) {
                 int width = 1;
