@@ -6,9 +6,15 @@
 //   long_line_bench [MEGABYTES...]   (default 100; 1024 needs several GB of memory)
 //   long_line_bench --in-process MEGABYTES   (the one line alone, in this process: for a heap
 //                                             profiler, which follows no child)
+//   long_line_bench --binary [MEGABYTES...]  (default 50: one line of bytes shown as
+//                                             representations, words XORed with E4 and no
+//                                             line end, word wrap off and on: load until
+//                                             idle, a key at the end, peak memory)
 // VEMLO_BENCH_SHOTS=<folder> saves what the window shows once idle, after a key at the end
 // of the text and after its undo, to compare the drawing of two builds.
 #include <QApplication>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,7 +44,26 @@ struct Result {
     long peakKilobytes;
     long emptyKilobytes;  // the peak before the load: the empty editor
     bool whole;
+    double keySeconds = 0;  // a key at the end and the window idle again (the binary row)
 };
+
+// The file: words of a to z with spaces, each byte XORed with E4 (0x85 to 0x9E and 0xC4): no
+// line end, most bytes shown as representations, some pairs as characters beyond ASCII.
+void MakeBinaryFile(const std::string& path, std::size_t bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::string piece(1 << 20, ' ');
+    std::uint32_t r = 2463534242u;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        r ^= r << 13;
+        r ^= r >> 17;
+        r ^= r << 5;
+        const char c = r % 7 == 0 ? ' ' : static_cast<char>('a' + r % 26);
+        piece[i] = static_cast<char>(c ^ 0xE4);
+    }
+    for (std::size_t done = 0; done < bytes; done += piece.size())
+        std::fwrite(piece.data(), 1, std::min(piece.size(), bytes - done), f);
+    std::fclose(f);
+}
 
 // The file: `bytes` of 'a', with CR LF every `lineLength` bytes (none for 0).
 void MakeFile(const std::string& path, std::size_t bytes, std::size_t lineLength) {
@@ -77,7 +102,8 @@ void Shot(vemlo::EditControl& edit, const std::string& name, const char* tag) {
         std::fprintf(stderr, "could not save %s\n", qPrintable(file));
 }
 
-Result LoadHere(const std::string& path, std::int64_t size, const std::string& shots) {
+Result LoadHere(const std::string& path, std::int64_t size, const std::string& shots, int wrap = -1,
+                bool key = false) {
     {
         int argc = 1;
         char name[] = "bench";
@@ -90,6 +116,7 @@ Result LoadHere(const std::string& path, std::int64_t size, const std::string& s
         vemlo::Services services{ui, keys, registry, shell, nullptr, "vemlo"};
         int code = 0;
         auto window = vemlo::StartMainWindow(services, "", &code);
+        if (wrap >= 0) window->edit().SetWordWrap(wrap != 0);
         app.processEvents();
         const long empty = StatusKilobytes("VmHWM:");
         const auto t0 = Clock::now();
@@ -97,8 +124,22 @@ Result LoadHere(const std::string& path, std::int64_t size, const std::string& s
         vemlo::LoadDocument(window->context(), path, false);
         const auto loaded = Clock::now();
         RunUntilIdle(t0);
-        const Result result{Since(t0), Since(loaded), StatusKilobytes("VmHWM:"), empty,
-                            window->edit().Length() == size};
+        Result result{Since(t0), Since(loaded), StatusKilobytes("VmHWM:"), empty,
+                      window->edit().Length() == size};
+        if (key) {
+            vemlo::EditControl& edit = window->edit();
+            edit.SetSelection(size, size);
+            RunUntilIdle(Clock::now());
+            double best = kMostSeconds;
+            for (int k = 0; k < 5; ++k) {
+                const auto k0 = Clock::now();
+                edit.ReplaceSelection("b", true);
+                RunUntilIdle(k0);
+                best = std::min(best, Since(k0));
+            }
+            result.keySeconds = best;
+            result.peakKilobytes = StatusKilobytes("VmHWM:");
+        }
         if (std::getenv("VEMLO_BENCH_SHOTS")) {
             vemlo::EditControl& edit = window->edit();
             // A caret that does not blink: the same pictures whenever they are taken.
@@ -131,6 +172,31 @@ void Print(const char* what, const Result& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--binary") {
+        std::vector<std::size_t> sizes;
+        for (int i = 2; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+        if (sizes.empty()) sizes.push_back(50);
+        const Scratch scratch;
+        for (const std::size_t megabytes : sizes) {
+            const std::size_t bytes = megabytes << 20;
+            const std::string line = scratch.Path("binary.bin");
+            MakeBinaryFile(line, bytes);
+            std::printf("%zu MB of one line of bytes shown as representations:\n", megabytes);
+            for (const int wrap : {0, 1}) {
+                const Result r = InChild([&] {
+                    return LoadHere(line, static_cast<std::int64_t>(bytes), "binary", wrap, true);
+                });
+                Print(wrap ? "wrap on" : "wrap off", r);
+                std::printf("  %-14s key at the end %.1f ms (goal <= 16), peak above the empty editor / "
+                            "text %.2f (goal <= 1.3)\n",
+                            "", r.keySeconds * 1000,
+                            static_cast<double>(r.peakKilobytes - r.emptyKilobytes) * 1024 /
+                                static_cast<double>(bytes));
+            }
+            unlink(line.c_str());
+        }
+        return 0;
+    }
     if (argc == 3 && std::string(argv[1]) == "--in-process") {
         const std::size_t bytes = std::strtoul(argv[2], nullptr, 10) << 20;
         const Scratch scratch;

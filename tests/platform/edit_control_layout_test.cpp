@@ -6,7 +6,8 @@
 // out as a fresh layout of the same text would, in lines of hundreds of thousands of bytes
 // too; a brace highlight in a line without styles; representations of bytes that follow what
 // is set and cleared, and the widths of control characters among others of their kind;
-// lines of bytes that are not text, whose heights are estimated until they are needed.
+// lines of bytes that are not text, whose heights are estimated until they are needed; long
+// lines of representations laid out from a table of widths as the run-by-run layout places them.
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
@@ -29,6 +30,7 @@
 #include "support/edit_access.h"
 #include "support/edit_window.h"
 #include "vemlo_measure.h"
+#include "vemlo_positions.h"
 #include "vemlo_wrap.h"
 
 using vemlo::test::SciCall;
@@ -803,6 +805,167 @@ TEST(EditControlLayout, LongLinesReadFromTheDocumentShowItsBytesAfterEachEdit) {
             ASSERT_EQ(got.second.size(), expected.second.size());
             for (std::size_t i = 0; i < got.second.size(); ++i) {
                 EXPECT_TRUE(got.second[i] == expected.second[i]) << "the picture of part " << i;
+            }
+        }
+    }
+}
+
+// A long line of bytes shown as representations (control characters, 0x7F, bytes that make no
+// UTF-8 character) among printable text, spaces and characters beyond ASCII (one with a
+// representation of its own among them) is laid out from a table of widths: every byte's x
+// and display line, the display line count and what the window shows are those of the same
+// text laid out run by run in a fresh window, after each of a series of keys, deletions,
+// undo and redo, with word wrap on and off. Lines with tabs, and with any bytes beyond 0x7F (some
+// of which make characters that join the one before them), too: laid out run by run where a
+// width depends on more than the character.
+TEST(EditControlLayout, LongLinesOfRepresentationsPlaceEachByteAsTheRunByRunLayout) {
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    std::uint32_t r = 362436069u;
+    const auto next = [&r] {
+        r ^= r << 13;
+        r ^= r >> 17;
+        r ^= r << 5;
+        return r;
+    };
+    enum Kind { kTable, kTabs, kAnyBytes };
+    const auto mixed = [&](Kind kind0) {
+        const bool tabs = kind0 == kTabs;
+        std::string text;
+        static const char* const kCharacters[] = {"\xC3\xA9", "\xC4\x85", "\xC2\x85", "\xD0\x96"};
+        while (text.size() < 6000) {
+            const std::uint32_t kind = next() % 100;
+            if (kind < 35) {
+                text += static_cast<char>('a' + next() % 26);
+            } else if (kind < 45) {
+                text += ' ';
+            } else if (kind < 55) {
+                // A control character other than a line end (and a tab only where asked).
+                char c = static_cast<char>(next() % 0x20);
+                if (c == '\r' || c == '\n' || (c == '\t' && !tabs)) c = 0x1B;
+                text += c;
+            } else if (kind < 58) {
+                // (Drawn as itself, which is not measured by advances: a run of its own.)
+                text += kind0 == kAnyBytes ? "\x7F" : "\x1B\x7F\x1B";
+            } else if (kind < 62) {
+                text += kCharacters[next() % std::size(kCharacters)];
+            } else {
+                // A byte that makes no character: one that only follows another, or one that
+                // starts none; any byte for the last line.
+                const std::uint32_t b = next();
+                text += static_cast<char>(kind0 == kAnyBytes ? 0x80 + b % 0x80
+                                          : b % 8 == 0  ? 0xF8 + b / 8 % 8
+                                                        : 0x80 + b % 0x40);
+            }
+        }
+        return text;
+    };
+    const auto shown = [&](EditControl& edit, bool wrap) {
+        SciCall(edit, Sci::SCI_SETFIRSTVISIBLELINE, 0);
+        SciCall(edit, Sci::SCI_SETXOFFSET, 0);
+        QCoreApplication::processEvents();
+        const long end = SciCall(edit, Sci::SCI_GETLINEENDPOSITION, 0);
+        const long height = SciCall(edit, Sci::SCI_TEXTHEIGHT, 0);
+        const long subLines = SciCall(edit, Sci::SCI_WRAPCOUNT, 0);
+        std::vector<QImage> images;
+        const long shownLines = SciCall(edit, Sci::SCI_LINESONSCREEN);
+        const auto grab = [&] {
+            edit.viewport()->repaint();
+            images.push_back(edit.viewport()->grab().toImage());
+        };
+        if (wrap) {
+            for (long top = 0; top < subLines; top += shownLines) {
+                SciCall(edit, Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(top));
+                grab();
+            }
+        } else {
+            const long width = PointX(edit, end) - PointX(edit, 0);
+            for (long x = 0; x < width; x += edit.viewport()->width()) {
+                SciCall(edit, Sci::SCI_SETXOFFSET, static_cast<unsigned long>(x));
+                grab();
+            }
+        }
+        SciCall(edit, Sci::SCI_SETFIRSTVISIBLELINE, 0);
+        SciCall(edit, Sci::SCI_SETXOFFSET, 0);
+        std::vector<long> places{subLines};
+        for (long pos = 0; pos <= end; ++pos) {
+            places.push_back(PointX(edit, pos));
+            places.push_back(SciCall(edit, Sci::SCI_POINTYFROMPOSITION, 0, pos) / height);
+        }
+        return std::make_pair(places, images);
+    };
+    struct Edit {
+        const char* what;
+        long at;  // -1: the end
+        long remove;
+        std::string type;  // through the window's keys when `key` is set
+        Qt::Key key = Qt::Key_unknown;
+        int undo = 0;  // undo this many instead; redo when negative
+    };
+    const Edit edits[] = {
+        {"a key at the end", -1, 0, "", Qt::Key_A},
+        {"a byte that is not text at the end", -1, 0, "\xE4"},
+        {"backspace at the end", -1, 0, "", Qt::Key_Backspace},
+        {"a key in the middle", 3000, 0, "", Qt::Key_B},
+        {"a control character in the middle", 3001, 0, "\x01"},
+        {"a character beyond ASCII made of a byte and the next", 2000, 0, "\xC3"},
+        {"a run deleted", 1000, 300, ""},
+        {"a key at the start", 0, 0, "", Qt::Key_C},
+        {"undone", 0, 0, "", Qt::Key_unknown, 3},
+        {"redone", 0, 0, "", Qt::Key_unknown, -2},
+        {"undone to the start", 0, 0, "", Qt::Key_unknown, 100},
+    };
+    for (const Kind kind : {kTable, kTabs, kAnyBytes}) {
+        const std::string text = mixed(kind);
+        for (const bool wrap : {true, false}) {
+            SCOPED_TRACE(wrap ? "wrap on" : "wrap off");
+            SCOPED_TRACE(kind == kTable ? "without tabs" : kind == kTabs ? "with tabs" : "any bytes");
+            Window edited, fresh;
+            for (Window* w : {&edited, &fresh}) {
+                w->edit->SetWordWrap(wrap);
+                test::Component(*w->edit).setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                test::Component(*w->edit).setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            }
+            EditControl& edit = *edited.edit;
+            Show(edit, fixed, text);
+            edit.EmptyUndoBuffer();
+            for (Window* w : {&edited, &fresh})
+                SciCall(*w->edit, Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
+            (void)shown(edit, wrap);
+            for (const Edit& e : edits) {
+                SCOPED_TRACE(e.what);
+                // Laid out again just before the change (the other window's text changed
+                // since), so that the change may take the layout as it is.
+                SciCall(edit, Sci::SCI_SETCONTROLCHARSYMBOL, 0);
+                edit.viewport()->repaint();
+                if (e.undo > 0) {
+                    for (int i = 0; i < e.undo && edit.CanUndo(); ++i) edit.Undo();
+                } else if (e.undo < 0) {
+                    for (int i = 0; i < -e.undo; ++i) SciCall(edit, Sci::SCI_REDO);
+                } else {
+                    const long at = e.at == -1 ? SciCall(edit, Sci::SCI_GETLINEENDPOSITION, 0) : e.at;
+                    edit.SetSelection(at, at + e.remove);
+                    if (e.key != Qt::Key_unknown) {
+                        QTest::keyClick(edit.Widget(), e.key);
+                    } else {
+                        edit.ReplaceSelection(e.type, true);
+                    }
+                    edit.SetSelection(0, 0);
+                }
+                const auto got = shown(edit, wrap);
+                // The same text laid out run by run.
+                vemlo::qsci::layOutByTable = false;
+                Show(*fresh.edit, fixed, edit.TextRange(0, edit.Length()));
+                SciCall(*fresh.edit, Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
+                const auto expected = shown(*fresh.edit, wrap);
+                vemlo::qsci::layOutByTable = true;
+                if (wrap) {
+                    EXPECT_GT(expected.first[0], 20);  // wrapped into many display lines
+                }
+                EXPECT_EQ(got.first, expected.first);
+                ASSERT_EQ(got.second.size(), expected.second.size());
+                for (std::size_t i = 0; i < got.second.size(); ++i) {
+                    EXPECT_TRUE(got.second[i] == expected.second[i]) << "the picture of part " << i;
+                }
             }
         }
     }

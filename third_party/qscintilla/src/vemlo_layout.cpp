@@ -43,6 +43,7 @@
 #include "Selection.h"
 #include "PositionCache.h"
 #include "EditModel.h"
+#include "UniConversion.h"
 #include "vemlo_bytes.h"
 #include "vemlo_measure.h"
 
@@ -177,6 +178,183 @@ std::unordered_map<const Scintilla::LineLayout*, PlainLayout>& PlainLayouts() {
     return layouts;
 }
 
+// The positions of a long line of a fixed-pitch font in which some characters are shown as
+// representations (a binary file's bytes, control characters, bytes that make no UTF-8
+// character): the width of each character is fixed by what it is, from a table of the
+// 256 byte values (printable ASCII at the pitch, a representation at its measured width) and
+// one of the other characters met, measured once each. The x at the first character that
+// starts in each block of kBlock bytes is kept (a 32nd of a byte for each byte of text);
+// the x of any other comes from adding widths from there, reading the document's bytes.
+// Widths are whole 64ths of a pixel, so the sums are exact: the x of a character is the
+// same float the run-by-run layout stores, to that float's rounding.
+class TablePositions : public PositionSource {
+public:
+    static constexpr std::ptrdiff_t kBlock = 256;
+    // What the tables keep of a character beside its width (below kFlags).
+    static constexpr std::int64_t kFlags = std::int64_t{1} << 40;
+    static constexpr std::int64_t kRepresentation = kFlags;  // shown as a representation
+    static constexpr std::int64_t kAlone = kFlags << 1;      // measured alone, not by advances
+
+    TablePositions(const LineChars& chars, bool utf8) : chars_(chars), utf8_(utf8) {
+        std::fill(std::begin(units_), std::end(units_), -1);
+    }
+    float At(std::ptrdiff_t i) const override {
+        i = std::clamp<std::ptrdiff_t>(i, 0, length_);
+        const std::ptrdiff_t block = i / kBlock;
+        const std::uint64_t kept = blocks_[static_cast<std::size_t>(block)];
+        std::ptrdiff_t k = block * kBlock + static_cast<std::ptrdiff_t>(kept & 0xFF);
+        std::int64_t x = static_cast<std::int64_t>(kept >> 8);
+        // At or before k: inside the character that ends at k, which all its bytes end at.
+        if (i > k) {
+            const Scintilla::Document* doc = chars_.Document();
+            const std::ptrdiff_t start = chars_.Start();
+            unsigned char bytes[kBlock + 8];
+            const std::ptrdiff_t n = std::min<std::ptrdiff_t>(i - k + 4, length_ - k);
+            for (std::ptrdiff_t j = 0; j < n; ++j)
+                bytes[j] = static_cast<unsigned char>(doc ? doc->CharAt(start + k + j) : chars_[k + j]);
+            std::ptrdiff_t at = 0;
+            while (at < i - k) {
+                int width = 1;
+                x += Width(bytes + at, static_cast<int>(n - at), width);
+                at += width;
+            }
+        }
+        return LinePositions::Pitch(x, 1);
+    }
+
+    // The width in 64ths of the character at `bytes` (`ahead` bytes readable), and its length.
+    std::int64_t Width(const unsigned char* bytes, int ahead, int& length) const {
+        length = 1;
+        const unsigned char b = bytes[0];
+        if (!Leads(b)) return units_[b] & (kFlags - 1);
+        length = Scintilla::UTF8DrawBytes(bytes, ahead);
+        if (length == 1) return units_[b] & (kFlags - 1);
+        return others_.find(CodeOf(bytes, length))->second & (kFlags - 1);
+    }
+    // Whether a byte may start a character of several bytes (from C2 to F4 in UTF-8).
+    bool Leads(unsigned char b) const noexcept { return utf8_ && b >= 0xC2 && b <= 0xF4; }
+    static std::uint32_t CodeOf(const unsigned char* bytes, int length) {
+        std::uint32_t code = 0;
+        for (int j = 0; j < length; ++j) code = code << 8 | bytes[j];
+        return code;
+    }
+
+    std::int64_t units_[0x100];                              // -1: not known yet
+    std::unordered_map<std::uint32_t, std::int64_t> others_;  // characters of several bytes
+    std::vector<std::uint64_t> blocks_;  // x << 8 | where the block's first character starts
+    std::ptrdiff_t length_ = 0;
+
+private:
+    const LineChars& chars_;
+    bool utf8_;
+};
+
+// Lays out a borrowed line of `count` characters of a fixed-pitch font (`unit` 64ths a
+// character) from a table of widths, as the run-by-run layout would place them: false, with
+// nothing set, for a line with a character whose width is not fixed (a tab) or is not a
+// whole number of 64ths, and for a font the measuring does not take by advances.
+bool LayOutByTable(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
+                   Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count, std::int64_t unit,
+                   PassText& text) {
+    const Scintilla::Document& doc = *model.pdoc;
+    const bool utf8 = doc.dbcsCodePage == SC_CP_UTF8;
+    if (!layOutByTable || !ll.chars.Borrowed() || (doc.dbcsCodePage != 0 && !utf8) ||
+        vs.styles.size() <= STYLE_CONTROLCHAR)
+        return false;
+    auto table = std::make_unique<TablePositions>(ll.chars, utf8);
+    // Printable ASCII has no representation here: each at the pitch (keys typed later too).
+    for (int c = 0x20; c < 0x7F; ++c) table->units_[c] = unit;
+    Scintilla::FontAlias font = vs.styles[ll.styles[0]].font;
+    Scintilla::FontAlias controlFont = vs.styles[STYLE_CONTROLCHAR].font;
+    // A width in whole 64ths, or -1.
+    const auto whole = [](double width) -> std::int64_t {
+        const double u = width * 64;
+        return u == std::floor(u) && u >= 0 && u < (1 << 24) ? static_cast<std::int64_t>(u) : -1;
+    };
+    // The width of a character with what the table keeps of it: its representation's as the
+    // layout measures it, or its own measured alone (by advances: as in any run of them;
+    // otherwise as in a run of it alone, between two representations).
+    const auto measure = [&](const char* bytes, int length) -> std::int64_t {
+        if (const Scintilla::Representation* repr = model.reprs.RepresentationFromCharacter(bytes, length)) {
+            if (length == 1 && bytes[0] == '\t') return -1;
+            const auto shownAs = [](std::int64_t width) {
+                return width < 0 ? width : width | TablePositions::kRepresentation;
+            };
+            if (vs.controlCharWidth > 0.0) return shownAs(whole(vs.controlCharWidth));
+            const std::string& shown = repr->stringRep;
+            if (shown.empty() || shown.size() > 200) return -1;
+            Scintilla::XYPOSITION x[256];
+            surface.MeasureWidths(controlFont, shown.c_str(), static_cast<int>(shown.size()), x);
+            return shownAs(whole(static_cast<double>(x[shown.size() - 1] + vs.ctrlCharPadding)));
+        }
+        if (length == 1 && static_cast<unsigned char>(bytes[0]) >= 0x20 &&
+            static_cast<unsigned char>(bytes[0]) < 0x7F)
+            return unit;
+        Scintilla::XYPOSITION x[4];
+        (void)LastRunByAdvances();
+        surface.MeasureWidths(font, bytes, length, x);
+        const std::int64_t width = whole(static_cast<double>(x[length - 1]));
+        return width < 0 || LastRunByAdvances() ? width : width | TablePositions::kAlone;
+    };
+    const std::ptrdiff_t blocks = count / TablePositions::kBlock + 1;
+    table->blocks_.assign(static_cast<std::size_t>(blocks), 0);
+    table->length_ = count;
+    std::int64_t x = 0;
+    std::ptrdiff_t nextBlock = 0;  // the first block whose first character is not found yet
+    constexpr std::ptrdiff_t kPiece = 1 << 20;
+    std::ptrdiff_t k = 0;
+    // Whether the character before is a representation (or there is none), and whether it
+    // needs one after it.
+    bool afterRepresentation = true, needsRepresentation = false;
+    while (k < count) {
+        const std::ptrdiff_t n = std::min<std::ptrdiff_t>(kPiece + 4, count - k);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.Run(k, n));
+        const std::ptrdiff_t end = k + std::min<std::ptrdiff_t>(kPiece, n);
+        const std::ptrdiff_t from = k;
+        while (k < end) {
+            while (nextBlock * TablePositions::kBlock <= k) {
+                table->blocks_[static_cast<std::size_t>(nextBlock)] =
+                    static_cast<std::uint64_t>(x) << 8 | static_cast<std::uint64_t>(k - nextBlock * TablePositions::kBlock);
+                ++nextBlock;
+            }
+            const unsigned char* at = bytes + (k - from);
+            const int ahead = static_cast<int>(std::min<std::ptrdiff_t>(4, count - k));
+            int length = 1;
+            std::int64_t width;
+            if (!table->Leads(at[0]) || (length = Scintilla::UTF8DrawBytes(at, ahead)) == 1) {
+                length = 1;
+                width = table->units_[at[0]];
+                if (width < 0) {
+                    width = measure(reinterpret_cast<const char*>(at), 1);
+                    if (width < 0) return false;
+                    table->units_[at[0]] = width;
+                }
+            } else {
+                const std::uint32_t code = TablePositions::CodeOf(at, length);
+                const auto found = table->others_.find(code);
+                if (found != table->others_.end()) {
+                    width = found->second;
+                } else {
+                    width = measure(reinterpret_cast<const char*>(at), length);
+                    if (width < 0 || table->others_.size() > 100000) return false;
+                    table->others_.emplace(code, width);
+                }
+            }
+            if (needsRepresentation && !(width & TablePositions::kRepresentation)) return false;
+            needsRepresentation = (width & TablePositions::kAlone) != 0;
+            if (needsRepresentation && !afterRepresentation) return false;
+            afterRepresentation = (width & TablePositions::kRepresentation) != 0;
+            x += width & (TablePositions::kFlags - 1);
+            k += length;
+        }
+    }
+    for (; nextBlock < blocks; ++nextBlock)
+        table->blocks_[static_cast<std::size_t>(nextBlock)] =
+            static_cast<std::uint64_t>(x) << 8 | static_cast<std::uint64_t>(count - nextBlock * TablePositions::kBlock);
+    ll.positions.SetSource(std::move(table));
+    return true;
+}
+
 bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
            Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count, PlainLayout& kept) {
     using Scintilla::Style;
@@ -213,7 +391,8 @@ bool Plain(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
         (void)LastRunByAdvances();
         surface.MeasureWidths(font, " ", 1, space);
         const long long u = LastRunByAdvances() ? LastRunPitchUnits() : -1;
-        if (u > 0 && !model.reprs.ContainsAnyByte(0x20, 0x7E)) return fillPitch(u);
+        if (u > 0 && !model.reprs.ContainsAnyByte(0x20, 0x7E))
+            return fillPitch(u) || LayOutByTable(model, vs, surface, ll, count, u, text);
     }
     // The advances, as the run measuring finds them: a run of every printable character.
     char printable[0x7F - 0x20];
@@ -404,10 +583,296 @@ std::int64_t PitchOf(const Scintilla::LineLayout& ll) {
     return ll.positions.Pitch() > 0 ? ll.positions.Pitch() : -1;
 }
 
+// The bytes of a line for one pass, read a piece at a time: the pointer At gives holds until
+// the next call.
+class PieceReader {
+public:
+    PieceReader(PassText& text, Sci::Position length) : text_(text), length_(length) {}
+    const unsigned char* At(Sci::Position i, Sci::Position need) {
+        if (i < from_ || i + need > to_) {
+            constexpr Sci::Position kPiece = 1 << 16;
+            from_ = std::max<Sci::Position>(0, i - 16);
+            to_ = std::min(length_, std::max(from_ + kPiece, i + need));
+            bytes_ = reinterpret_cast<const unsigned char*>(text_.Run(from_, to_ - from_));
+        }
+        return bytes_ + (i - from_);
+    }
+    unsigned char operator[](Sci::Position i) { return i < length_ ? *At(i, 1) : 0; }
+
+private:
+    PassText& text_;
+    Sci::Position length_;
+    const unsigned char* bytes_ = nullptr;
+    Sci::Position from_ = 0, to_ = 0;
+};
+
+// The x of the characters of a layout TablePositions places, read in order: from the
+// character last read, or from the start of a block when a read goes back or far ahead.
+class TableCursor {
+public:
+    TableCursor(const TablePositions& table, PieceReader& bytes) : table_(table), bytes_(bytes) {}
+    std::int64_t Units(Sci::Position i) {
+        // Back, or far ahead: from the start of i's block.
+        if (i <= previous_ || i < blockStart_ || i - k_ > 2 * TablePositions::kBlock) {
+            const Sci::Position block = i / TablePositions::kBlock;
+            const std::uint64_t kept = table_.blocks_[static_cast<std::size_t>(block)];
+            blockStart_ = block * TablePositions::kBlock;
+            k_ = blockStart_ + static_cast<Sci::Position>(kept & 0xFF);
+            x_ = static_cast<std::int64_t>(kept >> 8);
+            previous_ = blockStart_ - 1;
+        }
+        while (k_ < i) {
+            const int ahead = static_cast<int>(std::min<Sci::Position>(4, table_.length_ - k_));
+            int length = 1;
+            x_ += table_.Width(bytes_.At(k_, ahead), ahead, length);
+            previous_ = k_;
+            k_ += length;
+        }
+        // i is k_, or in the character that ends at k_ (after previous_).
+        return x_;
+    }
+    Scintilla::XYPOSITION operator[](Sci::Position i) { return LinePositions::Pitch(Units(i), 1); }
+
+private:
+    const TablePositions& table_;
+    PieceReader& bytes_;
+    Sci::Position k_ = 0, previous_ = -1, blockStart_ = 0;
+    std::int64_t x_ = 0;
+};
+
+// Wraps a layout TablePositions placed from `state` to its end, as the component's character
+// by character search does, reading its positions in order.
+void WrapByTable(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs, Scintilla::LineLayout& ll,
+                 const TablePositions& table, int width, long posLineStart, WrapState state = {}) {
+    const Scintilla::Document& doc = *model.pdoc;
+    PassText text(model, ll);
+    const Sci::Position n = ll.numCharsInLine;
+    PieceReader chars(text, n);
+    TableCursor positions(table, chars);
+    // The character the byte p is in: from start to end, with the x at its end (in 64ths and
+    // as the float the positions hold); read one after the other, found again after a jump.
+    Sci::Position start = 0, end = 0;
+    std::int64_t xEnd = 0;
+    Scintilla::XYPOSITION xEndFloat = 0;
+    const auto next = [&] {
+        const int ahead = static_cast<int>(std::min<Sci::Position>(4, n - end));
+        int length = 1;
+        xEnd += table.Width(chars.At(end, ahead), ahead, length);
+        xEndFloat = LinePositions::Pitch(xEnd, 1);
+        start = end;
+        end += length;
+    };
+    const auto seek = [&](Sci::Position p) {
+        if (p >= start && p < end) return;
+        if (p == end) {
+            next();
+            return;
+        }
+        // From the block's first character (the byte may be in the one before it).
+        const Sci::Position block = p / TablePositions::kBlock;
+        const std::uint64_t kept = table.blocks_[static_cast<std::size_t>(block)];
+        start = end = block * TablePositions::kBlock + static_cast<Sci::Position>(kept & 0xFF);
+        xEnd = static_cast<std::int64_t>(kept >> 8);
+        if (p < end) {
+            xEndFloat = LinePositions::Pitch(xEnd, 1);
+            start = p;
+            return;
+        }
+        do next();
+        while (end <= p);
+    };
+    Sci::Position lastGoodBreak = state.start;
+    Sci::Position lastLineStart = state.start;
+    Scintilla::XYACCUMULATOR startOffset = state.line == 0 ? 0 : positions[state.start] - ll.wrapIndent;
+    Sci::Position p = state.line == 0 ? 0 : state.start + 1;
+    ll.lines = state.line;
+    while (p < n) {
+        seek(p);
+        // The x after byte p: the end of its character.
+        if ((xEndFloat - startOffset) >= width) {
+            if (lastGoodBreak == lastLineStart) {
+                if (p > 0)
+                    lastGoodBreak = doc.MovePositionOutsideChar(p + posLineStart, -1) - posLineStart;
+                if (lastGoodBreak == lastLineStart)
+                    lastGoodBreak = doc.MovePositionOutsideChar(lastGoodBreak + posLineStart + 1, 1) - posLineStart;
+            }
+            lastLineStart = lastGoodBreak;
+            ll.lines++;
+            ll.SetLineStart(ll.lines, static_cast<int>(lastGoodBreak));
+            startOffset = positions[lastGoodBreak];
+            startOffset -= ll.wrapIndent;
+            p = lastGoodBreak + 1;
+            continue;
+        }
+        if (p > 0) {
+            if (vs.wrapState == Scintilla::eWrapChar) {
+                lastGoodBreak = doc.MovePositionOutsideChar(p + posLineStart, -1) - posLineStart;
+                p = doc.MovePositionOutsideChar(p + 1 + posLineStart, 1) - posLineStart;
+                continue;
+            } else if (p == start) {
+                // (One style: no break between styles; a space is a character of its own.)
+                const unsigned char* at = chars.At(p - 1, 2);
+                if (Scintilla::IsSpaceOrTab(at[0]) && !Scintilla::IsSpaceOrTab(at[1])) lastGoodBreak = p;
+            }
+        }
+        p++;
+    }
+    ll.lines++;
+}
+
+// Where the search of the display line that starts at state.start (wrapped from `state`)
+// finds its end: the first byte whose x passes the width; -1 when the rest of the line fits.
+Sci::Position TableLineEnd(const Scintilla::EditModel& model, Scintilla::LineLayout& ll,
+                           const TablePositions& table, int width, WrapState state) {
+    PassText text(model, ll);
+    const Sci::Position n = ll.numCharsInLine;
+    PieceReader chars(text, n);
+    TableCursor positions(table, chars);
+    const Scintilla::XYACCUMULATOR startOffset = state.line == 0 ? 0 : positions[state.start] - ll.wrapIndent;
+    for (Sci::Position p = state.line == 0 ? 0 : state.start + 1; p < n; ++p)
+        if ((positions[p + 1] - startOffset) >= width) return p;
+    return -1;
+}
+
+// FollowEdit for a layout TablePositions placed: the widths of the characters from shortly
+// before the change to the line's end (a character of several bytes may have been made or
+// broken there) found again from the tables, and the display lines wrapped again from the
+// first whose search reached the change. False (laid out again) when a character there has
+// no width in the tables yet or needs its neighbours to be representations.
+bool FollowEditByTable(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs, Scintilla::LineLayout& ll,
+                       TablePositions& table, PlainLayout& kept, long position, long length, bool inserted) {
+    using Scintilla::LineLayout;
+    const Scintilla::Document& doc = *model.pdoc;
+    if (!ll.chars.Borrowed() || kept.textChanges + 1 != textChanges || ll.validity < LineLayout::llCheckTextAndStyle ||
+        !(doc.Options() & SC_DOCUMENTOPTION_STYLES_NONE) || vs.viewEOL || vs.someStylesForceCase ||
+        vs.edgeState == EDGE_BACKGROUND || model.reprs.ContainsAnyByte(0x20, 0x7E) ||
+        ll.numCharsInLine != ll.numCharsBeforeEOL)
+        return false;
+    const bool linesValid = ll.validity == LineLayout::llLines ||
+                            (ll.validity == LineLayout::llCheckTextAndStyle && ll.linesBeforeCheck);
+    const Sci::Line line = doc.SciLineFromPosition(position);
+    const Sci::Position lineStart = doc.LineStart(line);
+    const Sci::Position lineLength = doc.LineStart(line + 1) - lineStart;
+    const Sci::Position n = ll.numCharsInLine;
+    const Sci::Position e = position - lineStart;
+    const Sci::Position grown = n + (inserted ? length : -length);
+    if (e < 0 || (inserted ? e > n : e + length > n) || doc.LineEnd(line) - lineStart != grown ||
+        lineLength > ll.maxLineLength || grown > std::numeric_limits<int>::max() / 2 ||
+        ll.chars.Document() != &doc || ll.chars.Start() != lineStart || ll.chars.Length() != n)
+        return false;
+    ll.Invalidate(LineLayout::llInvalid);
+    ll.chars.Borrow(&doc, lineStart, grown);
+    // From a block that starts well before the change: what comes before it is as it was.
+    const std::ptrdiff_t block = std::max<std::ptrdiff_t>(0, e / TablePositions::kBlock - 1);
+    const std::uint64_t first = table.blocks_[static_cast<std::size_t>(block)];
+    std::ptrdiff_t k = block * TablePositions::kBlock + static_cast<std::ptrdiff_t>(first & 0xFF);
+    std::int64_t x = static_cast<std::int64_t>(first >> 8);
+    const std::ptrdiff_t blocks = grown / TablePositions::kBlock + 1;
+    table.blocks_.resize(static_cast<std::size_t>(blocks));
+    table.length_ = grown;
+    {
+        PassText text(model, ll);
+        PieceReader bytes(text, grown);
+        std::ptrdiff_t nextBlock = block + 1;
+        // As the layout checks them: a character measured alone between representations
+        // (the first one's neighbour before it is not known here).
+        bool afterRepresentation = false, needsRepresentation = false;
+        while (k < grown) {
+            while (nextBlock * TablePositions::kBlock <= k) {
+                table.blocks_[static_cast<std::size_t>(nextBlock)] =
+                    static_cast<std::uint64_t>(x) << 8 | static_cast<std::uint64_t>(k - nextBlock * TablePositions::kBlock);
+                ++nextBlock;
+            }
+            const int ahead = static_cast<int>(std::min<std::ptrdiff_t>(4, grown - k));
+            const unsigned char* at = bytes.At(k, ahead);
+            int charLength = 1;
+            std::int64_t width = -1;
+            if (!table.Leads(at[0]) || (charLength = Scintilla::UTF8DrawBytes(at, ahead)) == 1) {
+                charLength = 1;
+                width = table.units_[at[0]];
+            } else {
+                const auto found = table.others_.find(TablePositions::CodeOf(at, charLength));
+                if (found != table.others_.end()) width = found->second;
+            }
+            if (width < 0 || (needsRepresentation && !(width & TablePositions::kRepresentation))) return false;
+            needsRepresentation = (width & TablePositions::kAlone) != 0;
+            if (needsRepresentation && !afterRepresentation) return false;
+            afterRepresentation = (width & TablePositions::kRepresentation) != 0;
+            x += width & (TablePositions::kFlags - 1);
+            k += charLength;
+        }
+        for (; nextBlock < blocks; ++nextBlock)
+            table.blocks_[static_cast<std::size_t>(nextBlock)] =
+                static_cast<std::uint64_t>(x) << 8 | static_cast<std::uint64_t>(grown - nextBlock * TablePositions::kBlock);
+    }
+    ll.styles.Set(grown, 0);
+    kept.textChanges = textChanges;
+    ll.numCharsInLine = ll.numCharsBeforeEOL = static_cast<int>(grown);
+    ll.validity = LineLayout::llPositions;
+    if (!linesValid || vs.wrapState != Scintilla::eWrapWord || ll.widthLine == LineLayout::wrapWidthInfinite)
+        return false;
+    const LinePositions& positions = ll.positions;
+    // As the layout wraps a line: the width (at least 20) less the end mark, the indent.
+    int width = ll.widthLine;
+    if (width > positions[grown]) {
+        ll.lines = 1;
+        ll.validity = LineLayout::llLines;
+        return true;
+    }
+    if (vs.wrapVisualFlags & SC_WRAPVISUALFLAG_END) width -= static_cast<int>(vs.aveCharWidth);
+    Scintilla::XYPOSITION wrapAddIndent = 0;
+    switch (vs.wrapIndentMode) {
+    case SC_WRAPINDENT_FIXED:
+        wrapAddIndent = vs.wrapVisualStartIndent * vs.aveCharWidth;
+        break;
+    case SC_WRAPINDENT_INDENT:
+        wrapAddIndent = doc.IndentSize() * vs.spaceWidth;
+        break;
+    case SC_WRAPINDENT_DEEPINDENT:
+        wrapAddIndent = doc.IndentSize() * 2 * vs.spaceWidth;
+        break;
+    }
+    Scintilla::XYPOSITION wrapIndent = wrapAddIndent;
+    if (vs.wrapIndentMode != SC_WRAPINDENT_FIXED) {
+        for (Sci::Position i = 0; i < grown; i++) {
+            if (!Scintilla::IsSpaceOrTab(ll.chars[i])) {
+                wrapIndent += positions[i];
+                break;
+            }
+        }
+    }
+    if (wrapIndent > width - static_cast<int>(vs.aveCharWidth) * 15) wrapIndent = wrapAddIndent;
+    if ((vs.wrapVisualFlags & SC_WRAPVISUALFLAG_START) && (wrapIndent < vs.aveCharWidth))
+        wrapIndent = vs.aveCharWidth;
+    WrapState from;
+    if (ll.lines > 1 && wrapIndent == ll.wrapIndent) {
+        // Before the change, a character of several bytes may have been made or broken.
+        const Sci::Position changed = std::max<Sci::Position>(0, e - 4);
+        from.line = SubLinesStarting(ll, static_cast<int>(changed), false) - 1;
+        while (from.line > 0) {
+            const auto reaches = [&](int sub) {
+                const Sci::Position q = TableLineEnd(model, ll, table, width, {sub, ll.LineStart(sub)});
+                return q < 0 || q + 1 >= changed;
+            };
+            if (!reaches(from.line - 1) && !reaches(0)) break;
+            from.line--;
+        }
+        from.start = ll.LineStart(from.line);
+    }
+    ll.wrapIndent = wrapIndent;
+    WrapByTable(model, vs, ll, table, width, static_cast<long>(lineStart), from);
+    ll.validity = LineLayout::llLines;
+    return true;
+}
+
 }  // namespace
 
 bool WrapPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
                    Scintilla::LineLayout& ll, int width, long lineStart) {
+    if (const auto* table = dynamic_cast<const TablePositions*>(ll.positions.Source())) {
+        WrapByTable(model, vs, ll, *table, width, lineStart);
+        return true;
+    }
     if (vs.wrapState != Scintilla::eWrapWord) return false;
     const auto layout = PlainLayouts().find(&ll);
     if (layout == PlainLayouts().end()) return false;
@@ -439,6 +904,8 @@ bool FollowEdit(const Scintilla::EditModel& model, const Scintilla::ViewStyle& v
     const auto found = layouts.find(&ll);
     if (found == layouts.end() || length <= 0) return false;
     PlainLayout& kept = found->second;
+    if (auto* table = dynamic_cast<TablePositions*>(const_cast<PositionSource*>(ll.positions.Source())))
+        return FollowEditByTable(model, vs, ll, *table, kept, position, length, inserted);
     const Scintilla::Document& doc = *model.pdoc;
     // A fixed-pitch layout of a document without styles, made just before this change, in
     // which no printable character has a representation: its positions depend on nothing

@@ -65,8 +65,11 @@ int DrawingStart(const Scintilla::LineLayout& ll, int lineStart, int first, bool
 
 // Fills the positions of a line layout whose first `count` characters are plain printable
 // ASCII in one upright style, from the font's advances, as the run-by-run measuring would;
-// false for any other line or a font whose advances do not simply add (the positions are
-// then the run measuring's to fill).
+// or, for a long line of a fixed-pitch font that reads the document's bytes (BorrowsText)
+// with representations among its characters (a binary file's bytes), from a table of each
+// character's width, keeping the x of one character in 256 (the wrap and FollowEdit read
+// them in order); false for any other line or a font whose advances do not simply add (the
+// positions are then the run measuring's to fill).
 bool LayOutPlainText(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
                      Scintilla::Surface& surface, Scintilla::LineLayout& ll, int count);
 // A line layout frees its arrays (it goes, or grows): what LayOutPlainText knew of them goes.
