@@ -4,6 +4,7 @@
 // selection, so the mime data the component would put there is checked directly.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMimeData>
 #include <Qsci/qsciscintillabase.h>
 #include <algorithm>
@@ -104,13 +105,18 @@ TEST(PrimarySelection, NothingIsCopiedUntilAskedAndThenTheSelectionOfThatMoment)
     SetBytes(editor, "first second");
     editor.SendScintilla(Sci::SCI_SETSEL, 0, 5);
     const std::unique_ptr<QMimeData> primary(qsci::SelectionMimeData(&editor));
-    EXPECT_EQ(editor.copies, 0);
     editor.SendScintilla(Sci::SCI_SETSEL, 6, 12);
+    QCoreApplication::processEvents();
     EXPECT_EQ(editor.copies, 0);
+    // One request: its formats, then its data, from one copy.
+    EXPECT_TRUE(primary->hasFormat("text/plain"));
     EXPECT_EQ(primary->data("text/plain"), QByteArray("second"));
-    EXPECT_GE(editor.copies, 1);
+    EXPECT_EQ(editor.copies, 1);
+    QCoreApplication::processEvents();
     editor.SendScintilla(Sci::SCI_SETSEL, 0, 5);
+    QCoreApplication::processEvents();
     EXPECT_EQ(primary->text(), QString("first"));
+    EXPECT_EQ(editor.copies, 2);
 }
 
 TEST(PrimarySelection, AGoneEditorGivesNoDataAndCopiesNothing) {
@@ -120,6 +126,7 @@ TEST(PrimarySelection, AGoneEditorGivesNoDataAndCopiesNothing) {
     const std::unique_ptr<QMimeData> asked(qsci::SelectionMimeData(editor));
     const std::unique_ptr<QMimeData> unasked(qsci::SelectionMimeData(editor));
     ASSERT_EQ(asked->data("text/plain"), QByteArray("gone"));
+    QCoreApplication::processEvents();
     delete editor;
     EXPECT_TRUE(asked->data("text/plain").isEmpty());
     EXPECT_TRUE(asked->text().isEmpty());

@@ -1,6 +1,7 @@
 // The primary selection's mime data, made when asked for (vemlo_selection.h).
 #include "vemlo_selection.h"
 
+#include <QTimer>
 #include <memory>
 
 #include "Qsci/qsciscintillabase.h"
@@ -22,13 +23,23 @@ struct Retrieve : QMimeData {
 DeferredMimeData::DeferredMimeData(QObject* source, Make make)
     : source_(source), make_(std::move(make)) {}
 
-QStringList DeferredMimeData::formats() const {
-    if (!formats_) {
-        if (!source_) return {};
-        const std::unique_ptr<QMimeData> made(make_());
-        formats_ = made ? made->formats() : QStringList();
+const QMimeData* DeferredMimeData::Made() const {
+    if (!source_) {
+        made_.reset();
+        return nullptr;
     }
-    return *formats_;
+    if (!made_) {
+        made_.reset(make_());
+        if (!made_) return nullptr;
+        if (!formats_) formats_ = made_->formats();
+        QTimer::singleShot(0, this, [this] { made_.reset(); });
+    }
+    return made_.get();
+}
+
+QStringList DeferredMimeData::formats() const {
+    if (!formats_) Made();
+    return formats_.value_or(QStringList());
 }
 
 bool DeferredMimeData::hasFormat(const QString& mimeType) const {
@@ -36,11 +47,8 @@ bool DeferredMimeData::hasFormat(const QString& mimeType) const {
 }
 
 QVariant DeferredMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
-    if (!source_) return {};
-    const std::unique_ptr<QMimeData> made(make_());
-    if (!made) return {};
-    if (!formats_) formats_ = made->formats();
-    return Retrieve::From(*made, mimeType, type);
+    const QMimeData* made = Made();
+    return made ? Retrieve::From(*made, mimeType, type) : QVariant();
 }
 
 QMimeData* SelectionMimeData(QsciScintillaBase* editor) {

@@ -8,15 +8,18 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QsciScintillaBase;
 
 namespace vemlo::qsci {
 
-// Mime data whose formats and data are those of the mime data `make` returns, made anew
-// each time data is asked for (and once, the first time, for its formats). Once `source`
-// is gone, `make` is not called: there are no formats and no data.
+// Mime data whose formats and data are those of the mime data `make` returns. It is made
+// when its formats or data are first asked for, and kept until control returns to the
+// event loop (one request for a selection asks for its formats, then for its data), so that
+// each later request makes it anew; the formats are those of the first one made. Once
+// `source` is gone, `make` is not called: there are no formats and no data.
 class DeferredMimeData : public QMimeData {
 public:
     using Make = std::function<QMimeData*()>;  // a new object, owned by the caller
@@ -29,9 +32,13 @@ protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
 private:
+    // What `make` returns now, or null once `source` is gone.
+    const QMimeData* Made() const;
+
     QPointer<QObject> source_;
     Make make_;
     mutable std::optional<QStringList> formats_;
+    mutable std::unique_ptr<QMimeData> made_;  // until control returns to the event loop
 };
 
 // The mime data the editor puts in the primary selection: a DeferredMimeData that makes, of
