@@ -642,6 +642,36 @@ TEST(EditControlLayout, KeysInLinesOfHundredsOfThousandsOfBytesLayThemOutAsFresh
     }
 }
 
+// Two windows for a long-line test: the one edited and the one shown each text afresh, with
+// the same wrap, both scroll bars and no caret drawn; the first shows `text` already.
+void ShowEditedAndFresh(Window& edited, Window& fresh, const QString& face, const std::string& text,
+                        bool wrap) {
+    for (Window* w : {&edited, &fresh}) {
+        w->edit->SetWordWrap(wrap);
+        test::Component(*w->edit).setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        test::Component(*w->edit).setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    Show(*edited.edit, face, text);
+    edited.edit->EmptyUndoBuffer();
+    for (Window* w : {&edited, &fresh})
+        SciCall(*w->edit, Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
+}
+
+// What the edited window shows (places: the display line count, then each byte's x and display
+// line; the pictures of its parts) is what the fresh one shows.
+void ExpectShownAlike(const std::pair<std::vector<long>, std::vector<QImage>>& got,
+                      const std::pair<std::vector<long>, std::vector<QImage>>& expected,
+                      bool wrap) {
+    if (wrap) {
+        EXPECT_GT(expected.first[0], 20);  // wrapped into many display lines
+    }
+    EXPECT_EQ(got.first, expected.first);
+    ASSERT_EQ(got.second.size(), expected.second.size());
+    for (std::size_t i = 0; i < got.second.size(); ++i) {
+        EXPECT_TRUE(got.second[i] == expected.second[i]) << "the picture of part " << i;
+    }
+}
+
 // A long plain line reads its bytes from the document rather than from a copy of its own:
 // after each edit (keys in the line where the document's gap just was and far from it, a
 // run replaced by as many other bytes, edits in the lines before and after it, line ends
@@ -742,16 +772,8 @@ TEST(EditControlLayout, LongLinesReadFromTheDocumentShowItsBytesAfterEachEdit) {
         SCOPED_TRACE(wrap ? "wrap on" : "wrap off");
         SCOPED_TRACE(text.size() == longLine.size() ? "one line" : "three lines");
         Window edited, fresh;
-        for (Window* w : {&edited, &fresh}) {
-            w->edit->SetWordWrap(wrap);
-            test::Component(*w->edit).setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            test::Component(*w->edit).setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        }
+        ShowEditedAndFresh(edited, fresh, fixed, text, wrap);
         EditControl& edit = *edited.edit;
-        Show(edit, fixed, text);
-        edit.EmptyUndoBuffer();
-        for (Window* w : {&edited, &fresh})
-            SciCall(*w->edit, Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
         (void)shown(edit, wrap);
         for (const Edit& e : edits) {
             SCOPED_TRACE(e.what);
@@ -797,15 +819,7 @@ TEST(EditControlLayout, LongLinesReadFromTheDocumentShowItsBytesAfterEachEdit) {
             const auto got = shown(edit, wrap);
             Show(*fresh.edit, fixed, edit.TextRange(0, edit.Length()));
             SciCall(*fresh.edit, Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
-            const auto expected = shown(*fresh.edit, wrap);
-            if (wrap) {
-                EXPECT_GT(expected.first[0], 20);  // wrapped into many display lines
-            }
-            EXPECT_EQ(got.first, expected.first);
-            ASSERT_EQ(got.second.size(), expected.second.size());
-            for (std::size_t i = 0; i < got.second.size(); ++i) {
-                EXPECT_TRUE(got.second[i] == expected.second[i]) << "the picture of part " << i;
-            }
+            ExpectShownAlike(got, shown(*fresh.edit, wrap), wrap);
         }
     }
 }
@@ -853,8 +867,8 @@ TEST(EditControlLayout, LongLinesOfRepresentationsPlaceEachByteAsTheRunByRunLayo
                 // starts none; any byte for the last line.
                 const std::uint32_t b = next();
                 text += static_cast<char>(kind0 == kAnyBytes ? 0x80 + b % 0x80
-                                          : b % 8 == 0  ? 0xF8 + b / 8 % 8
-                                                        : 0x80 + b % 0x40);
+                                          : b % 8 == 0       ? 0xF8 + b / 8 % 8
+                                                             : 0x80 + b % 0x40);
             }
         }
         return text;
@@ -918,18 +932,12 @@ TEST(EditControlLayout, LongLinesOfRepresentationsPlaceEachByteAsTheRunByRunLayo
         const std::string text = mixed(kind);
         for (const bool wrap : {true, false}) {
             SCOPED_TRACE(wrap ? "wrap on" : "wrap off");
-            SCOPED_TRACE(kind == kTable ? "without tabs" : kind == kTabs ? "with tabs" : "any bytes");
+            SCOPED_TRACE(kind == kTable  ? "without tabs"
+                         : kind == kTabs ? "with tabs"
+                                         : "any bytes");
             Window edited, fresh;
-            for (Window* w : {&edited, &fresh}) {
-                w->edit->SetWordWrap(wrap);
-                test::Component(*w->edit).setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-                test::Component(*w->edit).setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            }
+            ShowEditedAndFresh(edited, fresh, fixed, text, wrap);
             EditControl& edit = *edited.edit;
-            Show(edit, fixed, text);
-            edit.EmptyUndoBuffer();
-            for (Window* w : {&edited, &fresh})
-                SciCall(*w->edit, Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
             (void)shown(edit, wrap);
             for (const Edit& e : edits) {
                 SCOPED_TRACE(e.what);
@@ -942,7 +950,8 @@ TEST(EditControlLayout, LongLinesOfRepresentationsPlaceEachByteAsTheRunByRunLayo
                 } else if (e.undo < 0) {
                     for (int i = 0; i < -e.undo; ++i) SciCall(edit, Sci::SCI_REDO);
                 } else {
-                    const long at = e.at == -1 ? SciCall(edit, Sci::SCI_GETLINEENDPOSITION, 0) : e.at;
+                    const long at =
+                        e.at == -1 ? SciCall(edit, Sci::SCI_GETLINEENDPOSITION, 0) : e.at;
                     edit.SetSelection(at, at + e.remove);
                     if (e.key != Qt::Key_unknown) {
                         QTest::keyClick(edit.Widget(), e.key);
@@ -958,14 +967,7 @@ TEST(EditControlLayout, LongLinesOfRepresentationsPlaceEachByteAsTheRunByRunLayo
                 SciCall(*fresh.edit, Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
                 const auto expected = shown(*fresh.edit, wrap);
                 vemlo::qsci::layOutByTable = true;
-                if (wrap) {
-                    EXPECT_GT(expected.first[0], 20);  // wrapped into many display lines
-                }
-                EXPECT_EQ(got.first, expected.first);
-                ASSERT_EQ(got.second.size(), expected.second.size());
-                for (std::size_t i = 0; i < got.second.size(); ++i) {
-                    EXPECT_TRUE(got.second[i] == expected.second[i]) << "the picture of part " << i;
-                }
+                ExpectShownAlike(got, expected, wrap);
             }
         }
     }
