@@ -26,6 +26,26 @@ namespace vemlo::bench {
 
 using Clock = std::chrono::steady_clock;
 
+// Lines of eight words (one capitalised) and a number, CR LF ended, cut at `bytes`: the same
+// text for every benchmark that transforms words.
+inline std::string Words(std::size_t bytes) {
+    const std::string words[] = {"quick", "Brown", "fox", "jumps", "over", "the", "lazy", "dog"};
+    std::string text;
+    text.reserve(bytes + 80);
+    unsigned n = 12345;
+    while (text.size() < bytes) {
+        for (int w = 0; w < 8; ++w) {
+            n = n * 1103515245 + 12345;
+            text += words[(n >> 16) % 8];
+            text += ' ';
+        }
+        text += std::to_string(n % 100000);
+        text += "\r\n";
+    }
+    text.resize(bytes);
+    return text;
+}
+
 inline double Since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }

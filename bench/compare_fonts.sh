@@ -12,16 +12,8 @@ build="$(cd "${1:-$top/build}" && pwd)"
 cmake --build "$build" --target component_bench document_bench >&2
 packages=(fonts-dejavu-core fonts-noto-mono fonts-liberation2 fonts-hack fonts-firacode
           fonts-jetbrains-mono fonts-inconsolata fonts-noto-core)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq >&2
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    "${missing[@]}" >&2
-fi
+. "$top/bench/install_missing.sh"
+install_missing "${packages[@]}"
 export QT_QPA_PLATFORM=offscreen
 faces=("DejaVu Sans Mono" "Noto Sans Mono" "Liberation Mono" "Hack" "Fira Code" "JetBrains Mono"
        "Inconsolata" "DejaVu Sans" "Noto Sans")

@@ -17,16 +17,8 @@ build="$(cd "${1:-$top/build}" && pwd)"
 vemlo="$build/src/vemlo"
 [ -x "$vemlo" ] || { echo "no $vemlo: build the project first" >&2; exit 1; }
 packages=(featherpad mousepad geany l3afpad xvfb xdotool xauth)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq >&2
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    "${missing[@]}" >&2
-fi
+. "$top/bench/install_missing.sh"
+install_missing "${packages[@]}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/vemlo-peers-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 python3 - "$work" <<'PY'

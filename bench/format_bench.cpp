@@ -45,24 +45,6 @@ Result BestInChild(Fn fn) {
     return best;
 }
 
-std::string MakeText(std::size_t bytes) {
-    const std::string words[] = {"quick", "Brown", "fox", "jumps", "over", "the", "lazy", "dog"};
-    std::string text;
-    text.reserve(bytes + 80);
-    unsigned n = 12345;
-    while (text.size() < bytes) {
-        for (int w = 0; w < 8; ++w) {
-            n = n * 1103515245 + 12345;
-            text += words[(n >> 16) % 8];
-            text += ' ';
-        }
-        text += std::to_string(n % 100000);
-        text += "\r\n";
-    }
-    text.resize(bytes);
-    return text;
-}
-
 struct Command {
     const char* name;
     vemlo::cmd::Id id;
@@ -98,7 +80,7 @@ int main(int argc, char** argv) {
     if (argc > 3) runs = std::max(1, std::atoi(argv[3]));
     const Scratch scratch;
     const std::string path = scratch.Path("big.txt");
-    WriteFile(path, MakeText(megabytes << 20));
+    WriteFile(path, Words(megabytes << 20));
     const double L = static_cast<double>(megabytes << 20);
 
     const Command commands[] = {

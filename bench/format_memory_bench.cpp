@@ -33,24 +33,6 @@ struct Result {
     bool exact = false;  // Undo gave the old bytes back and Redo the result
 };
 
-std::string Words(std::size_t bytes) {
-    const std::string words[] = {"quick", "Brown", "fox", "jumps", "over", "the", "lazy", "dog"};
-    std::string text;
-    text.reserve(bytes + 80);
-    unsigned n = 12345;
-    while (text.size() < bytes) {
-        for (int w = 0; w < 8; ++w) {
-            n = n * 1103515245 + 12345;
-            text += words[(n >> 16) % 8];
-            text += ' ';
-        }
-        text += std::to_string(n % 100000);
-        text += "\r\n";
-    }
-    text.resize(bytes);
-    return text;
-}
-
 // Text of `bytes` characters that the command's Ctrl variant reads back.
 std::string HexText(std::size_t bytes) {
     const std::string words = Words(bytes / 2);

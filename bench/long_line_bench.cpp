@@ -187,11 +187,12 @@ int main(int argc, char** argv) {
                     return LoadHere(line, static_cast<std::int64_t>(bytes), "binary", wrap, true);
                 });
                 Print(wrap ? "wrap on" : "wrap off", r);
-                std::printf("  %-14s key at the end %.1f ms (goal <= 16), peak above the empty editor / "
-                            "text %.2f (goal <= 1.3)\n",
-                            "", r.keySeconds * 1000,
-                            static_cast<double>(r.peakKilobytes - r.emptyKilobytes) * 1024 /
-                                static_cast<double>(bytes));
+                std::printf(
+                    "  %-14s key at the end %.1f ms (goal <= 16), peak above the empty editor / "
+                    "text %.2f (goal <= 1.3)\n",
+                    "", r.keySeconds * 1000,
+                    static_cast<double>(r.peakKilobytes - r.emptyKilobytes) * 1024 /
+                        static_cast<double>(bytes));
             }
             unlink(line.c_str());
         }

@@ -2,11 +2,11 @@
 // for, and then it is exactly what a copy of the selection gives at that moment, byte for
 // byte (NUL, 0xFF, CR LF, rectangular selections). Qt's offscreen platform has no primary
 // selection, so the mime data the component would put there is checked directly.
+#include <Qsci/qsciscintillabase.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QMimeData>
-#include <Qsci/qsciscintillabase.h>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -29,8 +29,8 @@ class CountingEditor : public QsciScintillaBase {
     // What the primary selection held before: a copy of the selection, cut at its first
     // NUL as the component hands it over.
     QMimeData* OldSelectionCopy() const {
-        const long n = const_cast<CountingEditor*>(this)->SendScintilla(Sci::SCI_GETSELTEXT, 0ul,
-                                                                        static_cast<void*>(nullptr));
+        const long n = const_cast<CountingEditor*>(this)->SendScintilla(
+            Sci::SCI_GETSELTEXT, 0ul, static_cast<void*>(nullptr));
         std::string bytes(static_cast<std::size_t>(n) + 1, '\0');
         const_cast<CountingEditor*>(this)->SendScintilla(Sci::SCI_GETSELTEXT, 0ul, bytes.data());
         const bool rectangular =
@@ -59,8 +59,8 @@ void ExpectSame(const QMimeData& got, const QMimeData& want) {
     EXPECT_EQ(got.text(), want.text());
 }
 
-const std::string kCases[] = {"plain ascii text"s, "a\0b\0"s, "\xff\xfe\x80 x"s,
-                              "one\r\ntwo\r\n"s, "caf\xc3\xa9"s};
+const std::string kCases[] = {"plain ascii text"s, "a\0b\0"s, "\xff\xfe\x80 x"s, "one\r\ntwo\r\n"s,
+                              "caf\xc3\xa9"s};
 
 TEST(PrimarySelection, EditControlSelectionGivesTheBytesOfACopy) {
     EditControl edit;
@@ -69,8 +69,7 @@ TEST(PrimarySelection, EditControlSelectionGivesTheBytesOfACopy) {
         SetBytes(test::Component(edit), "<" + bytes + ">");
         edit.SetSelection(1, static_cast<std::int64_t>(bytes.size()) + 1);
         ASSERT_EQ(edit.SelectedText(), bytes);
-        const std::unique_ptr<QMimeData> primary(
-            qsci::SelectionMimeData(&test::Component(edit)));
+        const std::unique_ptr<QMimeData> primary(qsci::SelectionMimeData(&test::Component(edit)));
         // The component hands over its selection with each NUL made a space, as it has
         // always put it in the primary selection.
         std::string handed = bytes;
