@@ -657,6 +657,24 @@ void ShowEditedAndFresh(Window& edited, Window& fresh, const QString& face, cons
         SciCall(*w->edit, Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
 }
 
+// The fresh window of a long-line test shows `text` anew, without a caret.
+void ShowAfresh(Window& fresh, const QString& face, const std::string& text) {
+    Show(*fresh.edit, face, text);
+    SciCall(*fresh.edit, Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
+}
+
+// [at, at + remove) selected and typed over, with `key` through the window's keys when set,
+// else with `type`; the caret then goes to the start.
+void TypeOver(EditControl& edit, long at, long remove, Qt::Key key, const std::string& type) {
+    edit.SetSelection(at, at + remove);
+    if (key != Qt::Key_unknown) {
+        QTest::keyClick(edit.Widget(), key);
+    } else {
+        edit.ReplaceSelection(type, true);
+    }
+    edit.SetSelection(0, 0);
+}
+
 // What the edited window shows (places: the display line count, then each byte's x and display
 // line; the pictures of its parts) is what the fresh one shows.
 void ExpectShownAlike(const std::pair<std::vector<long>, std::vector<QImage>>& got,
@@ -808,17 +826,10 @@ TEST(EditControlLayout, LongLinesReadFromTheDocumentShowItsBytesAfterEachEdit) {
                 const long at = e.at == -1 ? SciCall(edit, Sci::SCI_GETLINEENDPOSITION,
                                                      static_cast<unsigned long>(line))
                                            : start + e.at;
-                edit.SetSelection(at, at + e.remove);
-                if (e.key != Qt::Key_unknown) {
-                    QTest::keyClick(edit.Widget(), e.key);
-                } else {
-                    edit.ReplaceSelection(e.type, true);
-                }
-                edit.SetSelection(0, 0);
+                TypeOver(edit, at, e.remove, e.key, e.type);
             }
             const auto got = shown(edit, wrap);
-            Show(*fresh.edit, fixed, edit.TextRange(0, edit.Length()));
-            SciCall(*fresh.edit, Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
+            ShowAfresh(fresh, fixed, edit.TextRange(0, edit.Length()));
             ExpectShownAlike(got, shown(*fresh.edit, wrap), wrap);
         }
     }
@@ -952,19 +963,12 @@ TEST(EditControlLayout, LongLinesOfRepresentationsPlaceEachByteAsTheRunByRunLayo
                 } else {
                     const long at =
                         e.at == -1 ? SciCall(edit, Sci::SCI_GETLINEENDPOSITION, 0) : e.at;
-                    edit.SetSelection(at, at + e.remove);
-                    if (e.key != Qt::Key_unknown) {
-                        QTest::keyClick(edit.Widget(), e.key);
-                    } else {
-                        edit.ReplaceSelection(e.type, true);
-                    }
-                    edit.SetSelection(0, 0);
+                    TypeOver(edit, at, e.remove, e.key, e.type);
                 }
                 const auto got = shown(edit, wrap);
                 // The same text laid out run by run.
                 vemlo::qsci::layOutByTable = false;
-                Show(*fresh.edit, fixed, edit.TextRange(0, edit.Length()));
-                SciCall(*fresh.edit, Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
+                ShowAfresh(fresh, fixed, edit.TextRange(0, edit.Length()));
                 const auto expected = shown(*fresh.edit, wrap);
                 vemlo::qsci::layOutByTable = true;
                 ExpectShownAlike(got, expected, wrap);
