@@ -184,6 +184,66 @@ TEST(EditControlStreams, LineStartsAreRightWhateverTheFirstPieceSuggests) {
     }
 }
 
+// The line starts of a text: after each LF, and after each CR not followed by an LF.
+std::vector<long> LineStartsOf(const std::string& text) {
+    std::vector<long> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            starts.push_back(static_cast<long>(i) + 1);
+    return starts;
+}
+
+TEST(EditControlText, DeletedRangesLeaveTheLineIndexAsIfBuiltAfresh) {
+    // Every range of each text deleted, with the buffer's gap before, inside and after it: the
+    // line count and every line start are those of the text that is left, and a line after
+    // the range keeps its marker (the per-line data moves with its line).
+    const std::string texts[] = {
+        "a\r\nb\rc\nd\r\n\r\ne",        // every shape, CR LF split at either edge
+        "\r\n\r\n\r\n\r",                // only line ends
+        "\r\r\n\n\r\n\r\r\n",          // CR before CR LF, LF after CR LF
+        "no line ends in this text at all",  // none
+        "\nstarts and ends with one\r",
+        "twenty bytes of text\r\nthen another twenty b\rand\nsixteen bytes..\r\n",
+    };
+    EditControl edit;
+    SciCall(edit, Sci::SCI_SETUNDOCOLLECTION, 0);
+    for (const std::string& text : texts) {
+        const long length = static_cast<long>(text.size());
+        const std::vector<long> oldStarts = LineStartsOf(text);
+        for (long from = 0; from < length; ++from) {
+            for (long to = from + 1; to <= length; ++to) {
+                for (const long gap : {0L, from, (from + to) / 2, to, length}) {
+                    test::Component(edit).SendScintilla(Sci::SCI_SETTEXT, 0UL, text.c_str());
+                    const long last = static_cast<long>(oldStarts.size()) - 1;
+                    SciCall(edit, Sci::SCI_MARKERADD, static_cast<unsigned long>(last), 3);
+                    // The gap goes where a byte is put in and taken out again.
+                    test::Component(edit).SendScintilla(Sci::SCI_INSERTTEXT, gap, "x");
+                    SciCall(edit, Sci::SCI_DELETERANGE, static_cast<unsigned long>(gap), 1);
+                    SciCall(edit, Sci::SCI_DELETERANGE, static_cast<unsigned long>(from),
+                            to - from);
+                    std::string left = text;
+                    left.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+                    const std::vector<long> starts = LineStartsOf(left);
+                    const std::string where = "text " + std::to_string(&text - texts) + " [" +
+                                              std::to_string(from) + ", " + std::to_string(to) +
+                                              ") gap " + std::to_string(gap);
+                    ASSERT_EQ(StreamOut(edit, false), left) << where;
+                    ASSERT_EQ(SciCall(edit, Sci::SCI_GETLINECOUNT),
+                              static_cast<long>(starts.size()))
+                        << where;
+                    for (std::size_t line = 0; line < starts.size(); ++line)
+                        ASSERT_EQ(SciCall(edit, Sci::SCI_POSITIONFROMLINE, line), starts[line])
+                            << where << " line " << line;
+                    if (oldStarts.back() > to + 1)  // the last line is after the range
+                        EXPECT_EQ(SciCall(edit, Sci::SCI_MARKERGET, starts.size() - 1), 1L << 3)
+                            << where;
+                    SciCall(edit, Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(-1));
+                }
+            }
+        }
+    }
+}
+
 TEST(EditControlStreams, StreamOutNeverSplitsAroundTheBufferGapWrongly) {
     // An edit in the middle leaves Scintilla's gap there; the text must still come out whole.
     EditControl edit;

@@ -1,7 +1,8 @@
-// Finding line ends in inserted text (CellBuffer::BasicInsertString), and the line index's
-// room asked for ahead of a load. With only CR and LF
+// Finding line ends in inserted and deleted text (CellBuffer::BasicInsertString and
+// BasicDeleteChars), and the line index's room asked for ahead of a load. With only CR and LF
 // ending lines, the bytes between two line ends were looked at one by one, three compares
-// each: loading 100 MB of text spent a tenth of its time there.
+// each: loading 100 MB of text spent a tenth of its time there, and a Replace All with word
+// wrap on a fifth of its time in the deletions.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,17 @@ inline long NextCrOrLf(const char* s, long from, long end) {
     for (; i < end; ++i)
         if (s[i] == '\n' || s[i] == '\r') return i;
     return end;
+}
+
+// The same in a text kept in two pieces with a gap between (the buffer's text when a range
+// is deleted): [0, gap) at before and [gap, ...) at after, positions counted in the text.
+inline long NextCrOrLfAround(const char* before, long gap, const char* after, long from, long end) {
+    if (from < gap) {
+        const long found = NextCrOrLf(before, from, end < gap ? end : gap);
+        if (found < gap || end <= gap) return found;
+        from = gap;
+    }
+    return gap + NextCrOrLf(after, from - gap, end - gap);
 }
 
 }  // namespace vemlo::qsci
