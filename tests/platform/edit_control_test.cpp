@@ -198,9 +198,9 @@ TEST(EditControlText, DeletedRangesLeaveTheLineIndexAsIfBuiltAfresh) {
     // line count and every line start are those of the text that is left, and a line after
     // the range keeps its marker (the per-line data moves with its line).
     const std::string texts[] = {
-        "a\r\nb\rc\nd\r\n\r\ne",        // every shape, CR LF split at either edge
-        "\r\n\r\n\r\n\r",                // only line ends
-        "\r\r\n\n\r\n\r\r\n",          // CR before CR LF, LF after CR LF
+        "a\r\nb\rc\nd\r\n\r\ne",             // every shape, CR LF split at either edge
+        "\r\n\r\n\r\n\r",                    // only line ends
+        "\r\r\n\n\r\n\r\r\n",                // CR before CR LF, LF after CR LF
         "no line ends in this text at all",  // none
         "\nstarts and ends with one\r",
         "twenty bytes of text\r\nthen another twenty b\rand\nsixteen bytes..\r\n",
@@ -234,9 +234,10 @@ TEST(EditControlText, DeletedRangesLeaveTheLineIndexAsIfBuiltAfresh) {
                     for (std::size_t line = 0; line < starts.size(); ++line)
                         ASSERT_EQ(SciCall(edit, Sci::SCI_POSITIONFROMLINE, line), starts[line])
                             << where << " line " << line;
-                    if (oldStarts.back() > to + 1)  // the last line is after the range
+                    if (oldStarts.back() > to + 1) {  // the last line is after the range
                         EXPECT_EQ(SciCall(edit, Sci::SCI_MARKERGET, starts.size() - 1), 1L << 3)
                             << where;
+                    }
                     SciCall(edit, Sci::SCI_MARKERDELETEALL, static_cast<unsigned long>(-1));
                 }
             }
