@@ -27,7 +27,7 @@ struct ToolRun {
     std::vector<std::string> env;  // extra NAME=value entries
     std::string stdinPath;         // when set, standard input is this file instead of input
     // Called with the tool's process id before fd3 is written (the tool waits for it).
-    std::function<void(pid_t)> beforeFd3;
+    std::function<void(pid_t)> beforeFd3 = nullptr;
 };
 
 // Every run gets XDG_STATE_HOME=ToolStateHome() (a private folder of this test process)
