@@ -148,10 +148,14 @@ bool ReadFully(int fd, void* buffer, std::size_t count) {
     return true;
 }
 
-bool WriteFully(int fd, const void* buffer, std::size_t count) {
+namespace {
+// Writes all of buffer, at offset when there is one (pwrite), else where the file stands.
+bool WriteAll(int fd, const void* buffer, std::size_t count, const std::uint64_t* offset) {
     const auto* p = static_cast<const char*>(buffer);
+    std::uint64_t at = offset ? *offset : 0;
     while (count > 0) {
-        const ssize_t n = ::write(fd, p, count);
+        const ssize_t n =
+            offset ? ::pwrite(fd, p, count, static_cast<off_t>(at)) : ::write(fd, p, count);
         if (n < 0) {
             if (errno == EINTR) continue;
             SetLastErrorFromErrno();
@@ -159,8 +163,14 @@ bool WriteFully(int fd, const void* buffer, std::size_t count) {
         }
         p += n;
         count -= static_cast<std::size_t>(n);
+        at += static_cast<std::uint64_t>(n);
     }
     return true;
+}
+}  // namespace
+
+bool WriteFully(int fd, const void* buffer, std::size_t count) {
+    return WriteAll(fd, buffer, count, nullptr);
 }
 
 bool ReadFullyAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) {
@@ -180,19 +190,7 @@ bool ReadFullyAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) 
 }
 
 bool WriteFullyAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset) {
-    const auto* p = static_cast<const char*>(buffer);
-    while (count > 0) {
-        const ssize_t n = ::pwrite(fd, p, count, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            SetLastErrorFromErrno();
-            return false;
-        }
-        p += n;
-        count -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return WriteAll(fd, buffer, count, &offset);
 }
 
 void SyncFolder(const std::string& folder) {
