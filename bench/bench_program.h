@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "bench_basics.h"
+#include "core/prompts.h"
 #include "fonts/fonts.h"
 #include "platform/shell.h"
 #include "settings/settings_record.h"
@@ -59,6 +60,37 @@ struct Program : Application {
     QtShell shell;
     Services services;
     std::unique_ptr<MainWindow> window;
+
+    // Runs command `id` over the whole text selected, Ctrl held when `ctrl`, the Argument box
+    // (when given `first`) answered with first and second: its time, to the result painted,
+    // and the peak memory it took above the resident memory before it, in bytes.
+    struct CommandRun {
+        double seconds;
+        double peakBytes;
+    };
+    CommandRun RunOverAll(int id, bool ctrl, const char* first = nullptr,
+                          const char* second = nullptr) {
+        MainWindow& w = *window;
+        w.edit().SetSelection(0, -1);
+        app.processEvents();
+        if (first)
+            ui.AnswerDialog<ArgumentBox>([first, second](ArgumentBox& box) {
+                box.SetField(0, first);
+                if (second) box.SetField(1, second);
+                box.Confirm();
+                return true;
+            });
+        keys.held.ctrl = ctrl;
+        const long before = StatusKilobytes("VmRSS:");
+        ResetPeak();
+        const auto t0 = Clock::now();
+        w.Dispatch(id);
+        w.edit().Widget()->repaint();
+        app.processEvents();
+        const CommandRun run{Since(t0), (StatusKilobytes("VmHWM:") - before) * 1024.0};
+        keys.held.ctrl = false;
+        return run;
+    }
 };
 
 }  // namespace vemlo::bench

@@ -125,24 +125,10 @@ int main(int argc, char** argv) {
             w.Dispatch(vemlo::cmd::kWordWrap);  // off: no background wrapping meanwhile
             w.resize(800, 600);
             w.show();
-            w.edit().SetSelection(0, -1);
-            p.app.processEvents();
-            if (c.passphrase)
-                p.ui.AnswerDialog<vemlo::ArgumentBox>([](vemlo::ArgumentBox& box) {
-                    box.SetField(0, "benchmark passphrase");
-                    box.SetField(1, "benchmark passphrase");
-                    box.Confirm();
-                    return true;
-                });
-            p.keys.held.ctrl = c.ctrl;
-            const long before = StatusKilobytes("VmRSS:");
-            ResetPeak();
-            const auto t0 = Clock::now();
-            w.Dispatch(c.id);
-            w.edit().Widget()->repaint();
-            p.app.processEvents();
-            const double s = Since(t0);
-            const double extra = (StatusKilobytes("VmHWM:") - before) * 1024.0 / L;
+            const char* passphrase = c.passphrase ? "benchmark passphrase" : nullptr;
+            const auto run = p.RunOverAll(c.id, c.ctrl, passphrase, passphrase);
+            const double s = run.seconds;
+            const double extra = run.peakBytes / L;
             const auto u0 = Clock::now();
             w.edit().Undo();
             w.edit().Widget()->repaint();

@@ -67,27 +67,13 @@ Result Measure(const Command& c, const std::string& path, bool check = true) {
     if (!std::getenv("VEMLO_BENCH_WRAP")) w.Dispatch(vemlo::cmd::kWordWrap);
     w.resize(800, 600);
     w.show();
-    w.edit().SetSelection(0, -1);
-    p.app.processEvents();
     const std::int64_t length = w.edit().Length();
-    if (c.answer)
-        p.ui.AnswerDialog<vemlo::ArgumentBox>([&c](vemlo::ArgumentBox& box) {
-            box.SetField(0, c.answer);
-            if (c.id == vemlo::cmd::kRc4) box.SetField(1, c.answer);  // the passphrase again
-            box.Confirm();
-            return true;
-        });
-    p.keys.held.ctrl = c.ctrl;
-    const long before = StatusKilobytes("VmRSS:");
-    ResetPeak();
-    const auto t0 = Clock::now();
-    w.Dispatch(c.id);
-    w.edit().Widget()->repaint();
-    p.app.processEvents();
+    // Rc4 asks for its passphrase twice.
+    const auto run =
+        p.RunOverAll(c.id, c.ctrl, c.answer, c.id == vemlo::cmd::kRc4 ? c.answer : nullptr);
     Result r;
-    r.seconds = Since(t0);
-    r.extra = (StatusKilobytes("VmHWM:") - before) * 1024.0 / static_cast<double>(length);
-    p.keys.held.ctrl = false;
+    r.seconds = run.seconds;
+    r.extra = run.peakBytes / static_cast<double>(length);
     if (!check) return r;  // for a heap profiler: its peak is the command's
     const std::int64_t changed = w.edit().Length();
     r.result = static_cast<double>(changed) / static_cast<double>(length);
