@@ -5,26 +5,36 @@
 // open beside cat of the same (warm) file, in the same run. Each mode runs in its own child.
 //
 //   large_file_bench [GIGABYTES] [--binary] [--upper GIGABYTES] [--wrap on|off|both]
-//                    [--line-bytes N] [--wait-wrap] [--open-only]
+//                    [--line-bytes N] [--wait-wrap] [--open-only] [--pause SECONDS]
 //
 // --line-bytes makes every line N bytes long (CR LF included) and the last thousand before the
 // end word long lines of words, which word wrap must break: with 4, 0.6 GB is 161 million
 // lines, more than a 27-bit line number counts.
 // Defaults: 0.25 GB of text, Upper Case of three quarters of it (at most 3 GB), both modes.
 // --open-only stops each child after the open (for a profiler).
+// The open is set beside a floor, in a child of its own: the file read into fresh memory
+// of its size by the load's threads, and nothing else. Each child starts after a pause
+// (--pause, 8 s by default), long enough for the memory the one before freed to go back
+// to the host of this virtual machine, so that each fills memory new to the machine; with
+// --pause 0, a child gets the memory the one before has just freed.
 // Upper Case and Save run in the word-wrap-off child only. Upper Case needs about three
 // times its selection on top of the document (the selection taken out, and the undo record's
 // copies of the old and the new bytes); --upper 0 leaves it out. --wait-wrap, with word wrap
 // on, waits after the open until the background wrap has passed every line and gives memory
 // then (the display lines' records of the wrapped lines included).
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bench_program.h"
 #include "core/prompts.h"
@@ -32,6 +42,7 @@
 #include "platform/edit_control.h"
 #include "search/find_dialog.h"
 #include "support/edit_access.h"
+#include "vemlo_load.h"
 
 using vemlo::test::SciCall;
 
@@ -273,6 +284,59 @@ Figures Run(const std::string& path, const std::string& copy, std::int64_t size,
     return f;
 }
 
+// The floor under the open, in a child of its own: the file read into memory as the
+// editor's load reads it into the text's (fresh anonymous memory of the file's size, large
+// pages advised, as many threads, started before it is touched, taking pieces of the same
+// size), and nothing else.
+struct Floor {
+    double seconds = 0;
+    bool whole = false;
+};
+
+Floor ReadIntoFreshMemory(const std::string& path, std::int64_t size) {
+    Floor f;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return f;
+    const std::int64_t piece = vemlo::qsci::PieceBytes(size);
+    const int threads = vemlo::qsci::ReadingThreads(size, vemlo::qsci::FileLoad{}.threads);
+    const auto t0 = Clock::now();
+    // The threads start first and wait (one started while others fault memory in waits for
+    // the memory map).
+    std::atomic<bool> go{false};
+    char* text = nullptr;
+    std::atomic<std::int64_t> next{0};
+    std::atomic<std::int64_t> read{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < threads; ++i)
+        readers.emplace_back([&] {
+            go.wait(false);
+            for (std::int64_t at; text && (at = next.fetch_add(piece)) < size;) {
+                const std::int64_t end = std::min(size, at + piece);
+                while (at < end) {
+                    const ssize_t got =
+                        pread(fd, text + at, static_cast<std::size_t>(end - at), at);
+                    if (got <= 0) break;
+                    at += got;
+                    read += got;
+                }
+            }
+        });
+    void* room = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room != MAP_FAILED) {
+        madvise(room, static_cast<std::size_t>(size), MADV_HUGEPAGE);
+        text = static_cast<char*>(room);
+    }
+    go = true;
+    go.notify_all();
+    for (std::thread& t : readers) t.join();
+    f.seconds = Since(t0);
+    f.whole = read == size;
+    if (text) munmap(room, static_cast<std::size_t>(size));
+    close(fd);
+    return f;
+}
+
 // cat of the file to /dev/null, the second of two runs (the first warms the cache).
 double WarmCat(const std::string& path) {
     RunProgram({"cat", path});
@@ -295,6 +359,7 @@ int main(int argc, char** argv) {
     int lineBytes = 0;
     bool waitWrap = false;
     bool openOnly = false;
+    double pause = 8;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--binary")
@@ -309,6 +374,8 @@ int main(int argc, char** argv) {
             lineBytes = std::max(3, std::atoi(argv[++i]));
         else if (a == "--wait-wrap")
             waitWrap = true;
+        else if (a == "--pause" && i + 1 < argc)
+            pause = std::max(0.0, std::atof(argv[++i]));
         else
             gigabytes = std::atof(a.c_str());
     }
@@ -325,17 +392,42 @@ int main(int argc, char** argv) {
     std::printf("%s file of %lld bytes (%.2f GiB), written in %.1f s\n", binary ? "binary" : "text",
                 static_cast<long long>(size), static_cast<double>(size) / kGiB, Since(t0));
 
+    const int threads = vemlo::qsci::ReadingThreads(size, vemlo::qsci::FileLoad{}.threads);
+    std::printf(
+        "each child (the floor, and the editor with word wrap off, then on) starts after a pause "
+        "of %.0f s, the floor first with wrap off and last with it on; cat runs twice before "
+        "them (the second timed); the floor: %d threads (started first) pread the file into "
+        "fresh anonymous memory of its size (large pages advised), %lld-byte pieces\n",
+        pause, threads, static_cast<long long>(vemlo::qsci::PieceBytes(size)));
+    // The pause lets the memory the last child freed go back to the machine's host, as it
+    // does after a while, so that every child fills memory of the same kind.
+    const auto rest = [&] {
+        std::fflush(stdout);
+        if (pause > 0) usleep(static_cast<useconds_t>(pause * 1e6));
+    };
+    const auto floor = [&] {
+        rest();
+        return InChild([&] { return ReadIntoFreshMemory(path, size); });
+    };
+
     const double fileMb = static_cast<double>(size) / (1 << 20);
     for (bool wrap : {false, true}) {
         if ((wrap && wrapModes == "off") || (!wrap && wrapModes == "on")) continue;
         const double cat = WarmCat(path);
+        Floor under;
+        if (!wrap) under = floor();
+        rest();
         const Figures f =
             InChild([&] { return Run(path, copy, size, binary, wrap, upper, waitWrap, openOnly); });
+        if (wrap) under = floor();
         std::printf("\nword wrap %s\n", wrap ? "on" : "off");
         std::printf("  cat > /dev/null (warm)  %8.2f s\n", cat);
+        std::printf("  floor (%2d threads)      %8.2f s   ratio %.2f of cat   whole: %s\n", threads,
+                    under.seconds, under.seconds / cat, Yes(under.whole));
         std::printf(
-            "  open until idle         %8.2f s   ratio %.2f of cat (goal <= 1.5)   whole: %s\n",
-            f.openSeconds, f.openSeconds / cat, Yes(f.whole));
+            "  open until idle         %8.2f s   ratio %.2f of cat (goal <= 1.5), %.2f of the "
+            "floor   whole: %s\n",
+            f.openSeconds, f.openSeconds / cat, f.openSeconds / under.seconds, Yes(f.whole));
         std::printf("  memory above empty      %8.0f MB  ratio %.3f of the file (goal <= 1.2)\n",
                     f.openPeakMb, f.openPeakMb / fileMb);
         if (f.wrappedSeconds >= 0)

@@ -17,8 +17,6 @@ namespace {
 
 // Bytes asked of a read callback at a time.
 constexpr int kReadChunk = 64 * 1024;
-// Threads that read a file being loaded, at most.
-constexpr int kLoadThreads = 8;
 // Bytes handed to a write callback at a time, straight from the control's buffer.
 constexpr std::int64_t kWritePiece = 1024 * 1024;
 
@@ -137,7 +135,6 @@ int EditControl::LoadFile(int fd, std::int64_t size,
         load.size = std::min(size, TextLimit());
         load.lineIndexMost =
             std::max<std::int64_t>(0, AvailableMemory() - std::max(d.reserved, load.size));
-        load.threads = kLoadThreads;
         load.step = step;
         d.Sci(vemlo::qsci::kLoadFile, 0, reinterpret_cast<std::intptr_t>(&load));
 

@@ -27,6 +27,8 @@ constexpr std::int64_t kPieceMost = std::int64_t{8} << 20;
 // Each read of a piece, counted while it is still in the processor's cache.
 constexpr std::int64_t kReadStep = std::int64_t{256} << 10;
 constexpr std::int64_t kHugePage = std::int64_t{2} << 20;
+// A thread started for less would take longer to start than to read it.
+constexpr std::int64_t kThreadLeast = std::int64_t{2} << 20;
 
 // Memory the text (or index) will fill at once, in large pages where the system allows it:
 // a fault every 2 MiB instead of every 4 KiB.
@@ -44,22 +46,99 @@ void AdviseLargePages(void *start, std::int64_t bytes) {
 #endif
 }
 
-// Runs `work` on up to `count` threads (on this one when none can be started), and waits.
-template <typename Work>
-void OnThreads(int count, const Work &work) {
-    std::vector<std::thread> threads;
-    for (int i = 0; i < count; ++i) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error &) {
-            break;
+}  // namespace
+
+// Threads started once for a load, before any of the text's memory is touched, each running
+// the work it is given and waiting for more: the reading and then the writing of the line
+// index. (A thread started while others fault memory in waits for the process's memory map,
+// milliseconds each.)
+class TextLoader::Crew {
+public:
+    // Up to `count` threads: fewer when no more can be started.
+    explicit Crew(int count) {
+        threads_.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            try {
+                threads_.emplace_back([this] { Serve(); });
+            } catch (const std::system_error &) {
+                break;
+            }
         }
     }
-    if (threads.empty()) work();
-    for (std::thread &t : threads) t.join();
+    ~Crew() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        start_.notify_all();
+        for (std::thread &t : threads_) t.join();
+    }
+    int Size() const noexcept {
+        return static_cast<int>(threads_.size());
+    }
+    // Every thread runs `work` once; Wait waits for them all. Work that throws ends the
+    // program (none here does).
+    void Start(std::function<void()> work) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            work_ = std::move(work);
+            busy_ = threads_.size();
+            ++round_;
+        }
+        start_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [&] { return busy_ == 0; });
+    }
+    // Runs `work` on every thread, or on this one when there are none, and waits.
+    void Run(std::function<void()> work) {
+        if (threads_.empty()) {
+            work();
+            return;
+        }
+        Start(std::move(work));
+        Wait();
+    }
+
+private:
+    void Serve() {
+        std::size_t done = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                start_.wait(lock, [&] { return quit_ || round_ != done; });
+                if (quit_) return;
+                done = round_;
+            }
+            work_();	// not changed before every thread has run it
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (--busy_ == 0) finished_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable start_;
+    std::condition_variable finished_;
+    std::function<void()> work_;
+    std::size_t round_ = 0;
+    std::size_t busy_ = 0;
+    bool quit_ = false;
+};
+
+std::int64_t PieceBytes(std::int64_t size) {
+    return std::clamp((size / 256 + kPieceLeast - 1) / kPieceLeast * kPieceLeast, kPieceLeast,
+                      kPieceMost);
 }
 
-}  // namespace
+int ReadingThreads(std::int64_t size, int most) {
+    if (size <= 0) return 1;
+    const std::int64_t pieces = (size + PieceBytes(size) - 1) / PieceBytes(size);
+    const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<int>(std::max<std::int64_t>(
+        1, std::min({static_cast<std::int64_t>(most), cores, pieces, size / kThreadLeast})));
+}
 
 std::int64_t CountLineStarts(const char *s, std::int64_t n) {
     std::int64_t count = 0;
@@ -117,6 +196,8 @@ TextLoader::TextLoader(FileLoad &load) : load_(load) {
     load_.error = 0;
 }
 
+TextLoader::~TextLoader() = default;
+
 void TextLoader::ReadPiece(Piece &piece) {
     const std::int64_t end = std::min(load_.size, piece.start + pieceBytes_);
     std::int64_t at = piece.start;
@@ -151,14 +232,13 @@ std::int64_t TextLoader::Read(char *text) {
     text_ = text;
     const std::int64_t size = load_.size;
     if (size <= 0 || load_.fd < 0) return 0;
-    pieceBytes_ = std::clamp((size / 256 + kPieceLeast - 1) / kPieceLeast * kPieceLeast, kPieceLeast,
-                             kPieceMost);
+    pieceBytes_ = PieceBytes(size);
     const std::size_t count = static_cast<std::size_t>((size + pieceBytes_ - 1) / pieceBytes_);
     pieces_.resize(count);
     for (std::size_t i = 0; i < count; ++i) pieces_[i].start = static_cast<std::int64_t>(i) * pieceBytes_;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    threads_ = static_cast<int>(std::min<std::size_t>(
-        {static_cast<std::size_t>(std::max(1, load_.threads)), cores, count}));
+    threads_ = ReadingThreads(size, load_.threads);
+    // Every thread first, while the text's memory is untouched.
+    crew_ = std::make_unique<Crew>(threads_);
     AdviseLargePages(text, size);
 
     // Pieces are taken in order, and each one taken is read to its end: when the reading
@@ -172,7 +252,7 @@ std::int64_t TextLoader::Read(char *text) {
     std::vector<std::int64_t> finished;	// bytes read so far, at each piece's end
     finished.reserve(count);	// never grows on a reading thread
     std::int64_t done = 0;
-    int running = threads_;
+    int running = crew_->Size();
     const std::size_t ahead = static_cast<std::size_t>(4 * threads_);
     std::size_t allowed = load_.step ? ahead : count;	// pieces below it may be read
     const auto setEnough = [&] {
@@ -210,27 +290,19 @@ std::int64_t TextLoader::Read(char *text) {
         }
     };
 
-    std::vector<std::thread> threads;
-    for (int i = 0; i < threads_; ++i) {
-        try {
-            threads.emplace_back([&] {
-                while (readNext()) {
-                }
-                const std::lock_guard<std::mutex> lock(mutex);
-                --running;
-                finishedOne.notify_one();
-            });
-        } catch (const std::system_error &) {
-            break;
-        }
-    }
-    if (threads.empty()) {
+    if (crew_->Size() == 0) {
         // No thread could be started: this one reads, a piece at a time.
         allowed = count;
         while (readNext()) tell({finished.back()});
     } else {
+        crew_->Start([&] {
+            while (readNext()) {
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            --running;
+            finishedOne.notify_one();
+        });
         std::unique_lock<std::mutex> lock(mutex);
-        running -= threads_ - static_cast<int>(threads.size());
         std::size_t told = 0;
         for (;;) {
             finishedOne.wait(lock, [&] { return finished.size() > told || running == 0; });
@@ -243,7 +315,7 @@ std::int64_t TextLoader::Read(char *text) {
             } catch (...) {
                 // The threads end before what they read into goes.
                 setEnough();
-                for (std::thread &t : threads) t.join();
+                crew_->Wait();
                 throw;
             }
             lock.lock();
@@ -252,7 +324,7 @@ std::int64_t TextLoader::Read(char *text) {
             room.notify_all();
         }
         lock.unlock();
-        for (std::thread &t : threads) t.join();
+        crew_->Wait();
     }
 
     // The run of pieces from the start, to the first that came short (the file ended, or a
@@ -321,14 +393,18 @@ void TextLoader::WriteLineStarts(std::int64_t *out) const {
     AdviseLargePages(out, at[kept_] * static_cast<std::int64_t>(sizeof(std::int64_t)));
     const std::int64_t end = Kept();
     std::atomic<std::size_t> next{0};
-    OnThreads(threads_, [&] {
+    const auto write = [&] {
         for (;;) {
             const std::size_t i = next.fetch_add(1);
             if (i >= kept_) break;
             const Piece &piece = pieces_[i];
             FindLineStarts(text_, piece.start, piece.start + piece.length, end, out + at[i]);
         }
-    });
+    };
+    if (crew_)
+        crew_->Run(write);
+    else
+        write();
 }
 
 }  // namespace vemlo::qsci

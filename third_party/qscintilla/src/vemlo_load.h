@@ -32,8 +32,8 @@ struct FileLoad {
     // The most bytes the line index may take (8 a line): past it, the load keeps the
     // longest run of whole pieces from the start whose lines fit.
     std::int64_t lineIndexMost = INT64_MAX;
-    // Threads that read, at most.
-    int threads = 8;
+    // Threads that read, at most (fewer on fewer cores, and for a small file: ReadingThreads).
+    int threads = 16;
     // Called on the calling thread after each piece is in, with the bytes read so far;
     // true stops the load (the pieces being read are finished first).
     std::function<bool(std::int64_t done)> step;
@@ -57,6 +57,7 @@ struct FileLoad {
 class TextLoader {
 public:
     explicit TextLoader(FileLoad &load);
+    ~TextLoader();
     TextLoader(const TextLoader &) = delete;
     TextLoader &operator=(const TextLoader &) = delete;
 
@@ -75,6 +76,8 @@ public:
     void WriteLineStarts(std::int64_t *out) const;
 
 private:
+    // The threads that read, and then write the line index.
+    class Crew;
     struct Piece {
         std::int64_t start = 0;
         std::int64_t length = 0;	// bytes read
@@ -95,7 +98,15 @@ private:
     std::vector<Piece> pieces_;
     std::size_t kept_ = 0;	// pieces kept
     int threads_ = 1;
+    std::unique_ptr<Crew> crew_;
 };
+
+// The bytes of a load's piece, for a file of `size` bytes: a 256th of it, a multiple of
+// 64 KiB between 64 KiB and 8 MiB.
+std::int64_t PieceBytes(std::int64_t size);
+// The threads a load of `size` bytes reads with, `most` at most: one for each core, but none
+// with less than 2 MiB to read, nor more than there are pieces.
+int ReadingThreads(std::int64_t size, int most);
 
 // Line starts after the first in s[0, n) (CR, LF and CR LF each end a line; the last byte,
 // which has no byte after it here, is not counted).
