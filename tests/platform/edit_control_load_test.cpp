@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <cstdint>
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/edit_control.h"
@@ -226,15 +228,14 @@ TEST(EditControlLoad, LineEndsAcrossTheReadsOfALargeFile) {
 
 // The progress is told once a piece, with the bytes read so far; a stop keeps the run of
 // whole pieces from the start, and the step hears nothing after it.
-TEST(EditControlLoad, EachPieceIsToldAndAStopKeepsTheFirstPieces) {
+void ExpectEachPieceToldAndStopsKeepingTheFirst(const std::string& bytes, std::size_t pieces) {
     test::TempEnv env(test::TempEnv::Kind::kFolder);
-    const std::string bytes = LineEndBytes(64 * kPiece, 7);
     const std::string path = env.WriteFile("file", bytes);
     {
         EditControl edit;
         const Loaded l = Load(edit, path, static_cast<std::int64_t>(bytes.size()));
         EXPECT_EQ(l.result, 0);
-        ASSERT_EQ(l.steps.size(), 64u) << "one step a piece";
+        ASSERT_EQ(l.steps.size(), pieces) << "one step a piece";
         for (std::size_t i = 1; i < l.steps.size(); ++i)
             EXPECT_EQ(l.steps[i], l.steps[i - 1] + static_cast<std::int64_t>(kPiece));
         EXPECT_EQ(l.steps.back(), static_cast<std::int64_t>(bytes.size()));
@@ -252,6 +253,45 @@ TEST(EditControlLoad, EachPieceIsToldAndAStopKeepsTheFirstPieces) {
         EXPECT_EQ(kept % static_cast<std::int64_t>(kPiece), 0) << "whole pieces";
         ExpectSameAsStreamed(edit, bytes.substr(0, static_cast<std::size_t>(kept)));
     }
+}
+
+// The same with two reading threads and with eight (on a machine with as many cores).
+TEST(EditControlLoad, EachPieceIsToldAndAStopKeepsTheFirstPieces) {
+    for (const std::size_t pieces : {64, 256}) {
+        SCOPED_TRACE(std::to_string(pieces) + " pieces");
+        const std::string bytes = LineEndBytes(pieces * kPiece, 7);
+        EXPECT_EQ(qsci::ReadingThreads(static_cast<std::int64_t>(bytes.size()), 16),
+                  std::min<int>(static_cast<int>(pieces / 32),
+                                static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
+        ExpectEachPieceToldAndStopsKeepingTheFirst(bytes, pieces);
+    }
+}
+
+// A thread a core, but none for less than 2 MiB, nor more than asked for or than there are
+// pieces: a small file starts no more threads than it needs.
+TEST(EditControlLoad, TheReadingThreadsGrowWithTheFileAndStopAtTheCores) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+    const struct {
+        std::int64_t size;
+        int most;
+        int threads;
+    } cases[] = {
+        {0, 16, 1},
+        {1, 16, 1},
+        {2 * kMiB - 1, 16, 1},
+        {2 * kMiB, 16, 1},
+        {4 * kMiB, 16, std::min(2, cores)},
+        {40 * kMiB + 1, 16, std::min(16, cores)},
+        {9 * kMiB, 16, std::min(4, cores)},
+        {std::int64_t{1} << 30, 16, std::min(16, cores)},
+        {std::int64_t{1} << 33, 16, std::min(16, cores)},
+        {std::int64_t{1} << 30, 3, std::min(3, cores)},
+        {std::int64_t{1} << 30, 0, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qsci::ReadingThreads(c.size, c.most), c.threads)
+            << c.size << " bytes, at most " << c.most;
 }
 
 // A file that grows while it is read is read to its end; one that shrinks keeps what was
