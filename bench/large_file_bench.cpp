@@ -395,7 +395,7 @@ int main(int argc, char** argv) {
     const int threads = vemlo::qsci::ReadingThreads(size, vemlo::qsci::FileLoad{}.threads);
     std::printf(
         "each child (the floor, and the editor with word wrap off, then on) starts after a pause "
-        "of %.0f s, the floor first with wrap off and last with it on; cat runs twice before "
+        "of %g s, the floor first with wrap off and last with it on; cat runs twice before "
         "them (the second timed); the floor: %d threads (started first) pread the file into "
         "fresh anonymous memory of its size (large pages advised), %lld-byte pieces\n",
         pause, threads, static_cast<long long>(vemlo::qsci::PieceBytes(size)));
