@@ -5,6 +5,8 @@
 
 #include <QChar>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QRectF>
 #include <QPaintDevice>
 #include <QString>
 #include <QTextLayout>
@@ -49,6 +51,9 @@ struct FontTable {
     // 64ths, else -1. Sums of such advances are exact in double, in any order.
     std::int64_t pitchUnits = -1;
     double ascii[128] = {};
+    // How far the ink of a printable character reaches past its cell, the widest on either
+    // side, in pixels (found when a run is first drawn in part); negative until then.
+    double overhang = -1;
     std::unordered_map<char16_t, double> other;  // measured when first met; NaN: general path
     // Short runs the general path measured, by their bytes: random bytes (a binary file)
     // make many short runs of characters from every script, each costing a text shaping.
@@ -84,6 +89,19 @@ struct FontTable {
         pitchUnits = simple && fixedPitch && units == std::floor(units) && units > 0 && units < 1 << 20
                          ? static_cast<std::int64_t>(units)
                          : -1;
+    }
+
+    double Overhang(const QFont& font, QPaintDevice* device) {
+        if (overhang < 0) {
+            const QFontMetricsF metrics(font, device);
+            overhang = 0;
+            for (char16_t c = kFirstPrintable; c <= kLastPrintable; ++c) {
+                const QRectF ink = metrics.boundingRect(QChar(c));
+                overhang = std::max({overhang, -ink.left(), ink.right() - ascii[c]});
+            }
+            overhang = std::ceil(overhang) + 1;  // and the pixel antialiasing touches
+        }
+        return overhang;
     }
 
     // The advance of a character beyond ASCII, or NaN when it needs shaping.
@@ -500,6 +518,31 @@ double SimpleTextWidth(const QFont& font, const void* fontKey, QPaintDevice* dev
     const bool ok = ForEachAdvance(table, font, device, utf8, s, len,
                                    [&](double advance, int) { x += advance; });
     return ok ? x : -1;
+}
+
+bool VisiblePart(const QFont& font, const void* fontKey, QPaintDevice* device, const char* s,
+                 int len, double left, double right, int* first, int* end, double* x) {
+    FontTable& table = TableFor(font, fontKey, device);
+    if (!table.simple || len <= 0 || !AllPrintable(reinterpret_cast<const unsigned char*>(s), nullptr, 0, len))
+        return false;
+    // Sums of advances in 64ths of a pixel are exact in double: the part starts where the
+    // whole run's pen is, to the 64th the text engine places glyphs by.
+    const double reach = table.Overhang(font, device) + table.ascii[kFirstPrintable];
+    left -= reach;
+    right += reach;
+    double pen = 0;
+    int i = 0;
+    for (; i < len; ++i) {
+        const double advance = table.ascii[static_cast<unsigned char>(s[i])];
+        if (pen + advance > left) break;
+        pen += advance;
+    }
+    *first = i;
+    *x = pen;
+    for (; i < len && pen < right; ++i) pen += table.ascii[static_cast<unsigned char>(s[i])];
+    *end = i;
+    ++Counts().parts;
+    return true;
 }
 
 void SurfaceReleased() {

@@ -35,6 +35,14 @@ void GeneralMeasured(const char* s, int len, const float* positions);
 // The width of the whole run, or a negative number when it needs the general path.
 double SimpleTextWidth(const QFont& font, const void* fontKey, QPaintDevice* device, bool utf8,
                        const char* s, int len);
+// The part of a run to draw so that every pixel from left to right (x from the run's start)
+// comes out as drawing the whole run makes it: the bytes from *first to *end, drawn *x after
+// the run's start (exactly the whole run's pen position there). The part reaches past left and
+// right by the most any printable character's ink passes its cell, and a cell more. False when
+// a run cannot be cut without changing what is drawn (a byte that is not printable ASCII, or
+// a font whose advances do not simply add up): then the whole run is drawn.
+bool VisiblePart(const QFont& font, const void* fontKey, QPaintDevice* device, const char* s,
+                 int len, double left, double right, int* first, int* end, double* x);
 // The font behind fontKey is going away (or changing).
 void ForgetFont(const void* fontKey);
 // A surface lets go of its device (to take another, or as it goes). A surface lives through
@@ -49,6 +57,7 @@ struct MeasureCounts {
     long pieces = 0;   // by advances and pieces laid out alone
     long general = 0;  // by QTextLayout
     long tablesBuilt = 0;  // advance tables built (one per font description and resolution)
+    long parts = 0;        // runs drawn in part (VisiblePart)
 };
 MeasureCounts& Counts();
 
