@@ -33,17 +33,21 @@ cat >"$work/measure.sh" <<'SH'
 export HOME="$(mktemp -d)" QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1
 "$1" "$2" >/dev/null 2>&1 & pid=$!
 for _ in $(seq 100); do
-  win=$(xdotool search --pid "$pid" 2>/dev/null | tail -1) && [ -n "$win" ] && break
+  win=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1) && [ -n "$win" ] && break
   sleep 0.1
 done
 sleep 3
 xdotool windowfocus "$win" 2>/dev/null || true
 xdotool key --window "$win" ctrl+Home Down Down Down 2>/dev/null || true
 sleep 3
-ns() { cat /proc/"$pid"/task/*/schedstat | awk '{s += $1} END {print s}'; }
-t0=$(ns); sleep 10; t1=$(ns)
+# Each thread's run time (ns) by its id. A thread that ends takes its figure with it, so the
+# sum is over the threads' own changes: a thread alive at both ends counts what it ran
+# between them, a thread started meanwhile all it ran.
+ns() { for t in /proc/"$pid"/task/*; do echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat" 2>/dev/null)"; done; }
+ns >"$HOME/t0"; sleep 10; ns >"$HOME/t1"
 kill "$pid"; wait "$pid" 2>/dev/null || true
-echo "scale=2; ($t1 - $t0) / 10000000" | bc
+awk 'NR == FNR {before[$1] = $2; next} $2 != "" {ran += $2 - before[$1]}
+     END {printf "%.2f\n", ran / 1e7}' "$HOME/t0" "$HOME/t1"
 SH
 chmod +x "$work/measure.sh"
 run() { xvfb-run -a -s "-screen 0 1280x1024x24" "$work/measure.sh" "$@"; }
