@@ -1288,6 +1288,159 @@ TEST(EditControlLayout, DisplayLinesFollowManyWrappedLinesThroughEdits) {
     check("lines deleted with every line's record");
 }
 
+// Long lines of printable ASCII get, from the background wrap, the display lines their layouts
+// break them into (the wrap finds them from the pitch, without laying them out): words of
+// every length, runs of spaces, leading spaces, one long word, spaces where a display line
+// ends and lines that end exactly at the width, each line end; at the window's width made
+// whole characters, narrower and wider, in each wrap indent mode with and without the start
+// and end marks, and through edits. Each line's height (its display lines in the component's
+// count) is compared with the layout's own count of the same line (SCI_WRAPCOUNT lays it out).
+TEST(EditControlLayout, LongLinesOfPrintableAsciiWrapAsTheirLayoutsBreakThem) {
+    Window w;
+    EditControl& edit = *w.edit;
+    const QString family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    const auto wrapWidth = [&edit] {
+        return edit.viewport()->width() - SciCall(edit, Sci::SCI_GETMARGINLEFT) -
+               SciCall(edit, Sci::SCI_GETMARGINRIGHT);
+    };
+    // The advance in 64ths, and the window made a whole number of characters wide (n).
+    edit.SetWordWrap(false);
+    QCoreApplication::processEvents();
+    Show(edit, family, std::string(200, 'x'));
+    const long unit = PointX(edit, 64) - PointX(edit, 0);
+    ASSERT_GT(unit, 0);
+    long step = 64;
+    while (step > 1 && unit * (step / 2) % 64 == 0) step /= 2;
+    Show(edit, family, std::string(1000, '\n'));
+    QCoreApplication::processEvents();
+    const long n = wrapWidth() * 64 / unit / step * step;
+    const long exact = n * unit / 64;
+    for (int tries = 0; tries < 3 && wrapWidth() != exact; ++tries) {
+        w.main.resize(w.main.width() - static_cast<int>(wrapWidth() - exact), w.main.height());
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(wrapWidth(), exact);
+
+    const auto run = [](long count, char c) { return std::string(static_cast<std::size_t>(count), c); };
+    const auto x = [&run](long count) { return run(count, 'x'); };
+    std::vector<std::string> lines = {
+        x(n),  // exactly at the width
+        x(n + 1),
+        x(3 * n),  // one long word, exactly three display lines wide
+        x(3 * n + 1),
+        x(n - 1) + " " + x(10),  // the space the last character that fits
+        x(n) + " " + x(10),      // the space the first that passes
+        x(n - 2) + "  " + x(n),  // a run of spaces across the width
+        x(n - 5) + run(20, ' ') + x(n),
+        " " + x(n) + " " + x(n),
+        run(30, ' ') + x(n - 10) + " " + x(2 * n),  // leading spaces
+        run(n - 1, ' ') + x(n),
+        run(n + 3, ' ') + "x",
+        run(2 * n + 7, ' '),      // only spaces
+        x(n / 2) + run(n, ' '),  // spaces to the end
+        "a " + x(2 * n),
+        x(n - 1) + " a " + x(n - 3) + " b",
+    };
+    // Random lines of words of 1 to 14 letters between 1 to 3 spaces, some with leading
+    // spaces, 20 to 6n characters.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t range) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return static_cast<long>(seed % range);
+    };
+    for (int i = 0; i < 1500; ++i) {
+        const long length = 20 + next(static_cast<std::uint32_t>(6 * n));
+        std::string line = next(5) == 0 ? run(1 + next(12), ' ') : "";
+        while (static_cast<long>(line.size()) < length) {
+            line += std::string(static_cast<std::size_t>(1 + next(14)), static_cast<char>('a' + next(26)));
+            line += run(next(8) == 0 ? 2 + next(2) : 1, ' ');
+        }
+        line.resize(static_cast<std::size_t>(length));
+        lines.push_back(line);
+    }
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + ends[i % 3];
+    text += x(2 * n + 5);  // the last line: no line end
+    Show(edit, family, text);
+    edit.SetWordWrap(true);
+
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        Settle(edit);
+        const long count = SciCall(edit, Sci::SCI_GETLINECOUNT);
+        long mismatches = 0, wrapped = 0, first = -1;
+        for (long line = 0; line < count; ++line) {
+            const long height = SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line + 1) -
+                                SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line);
+            const long laidOut = SciCall(edit, Sci::SCI_WRAPCOUNT, line);
+            if (height != laidOut && first < 0) first = line;
+            mismatches += height != laidOut;
+            wrapped += laidOut > 1;
+        }
+        EXPECT_EQ(mismatches, 0) << "first at line " << first;
+        EXPECT_GT(wrapped, count / 2);
+    };
+    // Laid out from the pitch: the background wrap measures a space once a pass, where a
+    // layout of each line measured one.
+    const long measuredBefore = qsci::Counts().simple;
+    Settle(edit);
+    EXPECT_LT(qsci::Counts().simple - measuredBefore, 200);
+    check("at a whole number of characters");
+    // A line that ends exactly at the width passes it: n - 1 characters a display line.
+    EXPECT_EQ(SciCall(edit, Sci::SCI_WRAPCOUNT, 0), 2);
+    EXPECT_EQ(SciCall(edit, Sci::SCI_WRAPCOUNT, 2), 4);
+
+    // Narrower by a few pixels (not whole characters), then wider.
+    w.main.resize(w.main.width() - 13, w.main.height());
+    check("narrower");
+    w.main.resize(w.main.width() + 41, w.main.height());
+    check("wider");
+    // Each wrap indent mode, with the marks at the start and end of display lines.
+    const struct {
+        int mode;
+        int startIndent;
+        const char* name;
+    } modes[] = {
+        {Sci::SC_WRAPINDENT_FIXED, 4, "fixed indent of 4"},
+        {Sci::SC_WRAPINDENT_FIXED, 80, "fixed indent past the width's limit"},
+        {Sci::SC_WRAPINDENT_SAME, 0, "same indent"},
+        {Sci::SC_WRAPINDENT_INDENT, 0, "indent"},
+        {Sci::SC_WRAPINDENT_DEEPINDENT, 0, "deep indent"},
+    };
+    for (const auto& mode : modes) {
+        for (int flags : {0, static_cast<int>(Sci::SC_WRAPVISUALFLAG_START), static_cast<int>(Sci::SC_WRAPVISUALFLAG_END),
+                          static_cast<int>(Sci::SC_WRAPVISUALFLAG_START | Sci::SC_WRAPVISUALFLAG_END)}) {
+            SCOPED_TRACE(mode.name + std::string(", marks ") + std::to_string(flags));
+            SciCall(edit, Sci::SCI_SETWRAPINDENTMODE, static_cast<unsigned long>(mode.mode));
+            SciCall(edit, Sci::SCI_SETWRAPSTARTINDENT, static_cast<unsigned long>(mode.startIndent));
+            SciCall(edit, Sci::SCI_SETWRAPVISUALFLAGS, static_cast<unsigned long>(flags));
+            check("mode");
+        }
+    }
+    SciCall(edit, Sci::SCI_SETWRAPINDENTMODE, Sci::SC_WRAPINDENT_FIXED);
+    SciCall(edit, Sci::SCI_SETWRAPSTARTINDENT, 0);
+    SciCall(edit, Sci::SCI_SETWRAPVISUALFLAGS, 0);
+    // Edits: words typed into long lines, lines pasted, a line end deleted between two long
+    // lines, then the width again.
+    for (long line : {5L, 300L, 900L}) {
+        const long at = SciCall(edit, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + 7;
+        edit.SetSelection(at, at);
+        edit.ReplaceSelection(" typed " + x(n / 3) + " ", false);
+    }
+    const long at = SciCall(edit, Sci::SCI_POSITIONFROMLINE, 600);
+    edit.SetSelection(at, at);
+    edit.ReplaceSelection(lines[4] + "\n" + lines[9] + "\n" + lines[700] + "\n", false);
+    const long end = SciCall(edit, Sci::SCI_GETLINEENDPOSITION, 1000);
+    edit.SetSelection(end, SciCall(edit, Sci::SCI_POSITIONFROMLINE, 1001));
+    edit.ReplaceSelection("", false);
+    check("edited");
+    w.main.resize(w.main.width() - 100, w.main.height());
+    check("edited, narrower");
+}
+
 // The set of estimated lines against a plain list of flags, over random additions, removals,
 // and lines inserted and removed around its ranges.
 TEST(EstimatedLines, FollowsLinesAsTheyComeAndGo) {

@@ -22,6 +22,11 @@ class ViewStyle;
 
 namespace vemlo::qsci {
 
+// Whether the background wrap finds the display lines of long lines of printable ASCII
+// without a layout (OneDisplayLine::DisplayLines; the default) or lays each out: for
+// comparing the two.
+inline bool wrapWithoutLayout = true;
+
 // A message to the component (SendScintilla): wParam is a document line. Lays out every line
 // up to and including it whose height is estimated or not found yet, so that display line
 // numbers up to it are exact. Returns how many lines it laid out (0: they already were).
@@ -49,12 +54,21 @@ private:
 };
 
 // Finds, for one wrapping pass, the lines that take one display line without laying them
-// out. In a document without styles, in a fixed-pitch font whose printable characters all
-// have the same advance and none a representation, a line of printable ASCII (0x20 to 0x7E:
-// no tab, no control, no byte above 0x7E) is laid out from the pitch, and takes one display
-// line exactly when the wrap width is greater than the x after its last character: when it
-// has at most a number of characters found once for the pass. Its bytes are checked eight a
-// step. The background wrap laid out each of a large text's millions of short lines.
+// out, and the display lines of the others of the same kind. In a document without styles,
+// in a fixed-pitch font whose printable characters all have the same advance and none a
+// representation, a line of printable ASCII (0x20 to 0x7E: no tab, no control, no byte above
+// 0x7E) is laid out from the pitch, and takes one display line exactly when the wrap width is
+// greater than the x after its last character: when it has at most a number of characters
+// found once for the pass. Its bytes are checked eight a step. The background wrap laid out
+// each of a large text's millions of short lines.
+//
+// A longer line of that kind wraps, in word wrap, where its layout's search would break it:
+// that search reads only the x after each character (the pitch times its number, the very
+// float the layout holds), the wrap indent and where a space is followed by another
+// character (one style: no breaks between styles). DisplayLines makes the same search over
+// the document's bytes, so that a text of lines wider than the window is wrapped without a
+// layout a line. The bytes are read where they lie in the document, without moving its gap:
+// the pass edits nothing.
 class OneDisplayLine {
 public:
     OneDisplayLine(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
@@ -62,18 +76,45 @@ public:
     // The first line of [from, to) that is not certain to take one display line (to when
     // each is): each line before it takes exactly one, as its layout would find.
     long FitsUpTo(long from, long to);
+    // The display lines of `line` as its layout finds them, when it is a line of the kind
+    // above of at most kLongestWrapped characters and the view wraps words; 0: lay it out.
+    int DisplayLines(long line);
+    // The display lines of the `n` printable ASCII characters at `bytes` (n > 0), wrapped as
+    // the layout's word wrap does at this pass's width, pitch and wrap indent; 0 when this
+    // pass leaves lines to the layout.
+    int DisplayLines(const unsigned char* bytes, long n) const;
     // The most characters a line that takes one display line can have; -1 when this pass
     // leaves every line to the layout.
     long Longest() const { return longest_; }
 
-private:
-    const unsigned char* Bytes(long position, long length);
+    // Lines longer than this are laid out: a long line's layout costs little beside its bytes.
+    static constexpr long kLongestWrapped = 1 << 16;
 
-    const Scintilla::Document* doc_ = nullptr;
+private:
+    // The bytes [position, position + length) of the document, valid until the next call.
+    const unsigned char* Bytes(long position, long length);
+    // The bytes of `line` without its line end, in *n; null when the line is empty or longer
+    // than `most`.
+    const unsigned char* LineBytes(long line, long most, long& n);
+
+    Scintilla::Document* doc_ = nullptr;
     long longest_ = -1;
-    std::vector<char> window_;  // a piece of the text, read once for many short lines
-    long windowStart_ = 0;
-    long windowLength_ = 0;
+    // The document's text before its gap and after it, at their positions.
+    const char* before_ = nullptr;
+    const char* after_ = nullptr;
+    long gap_ = 0;
+    long length_ = 0;
+    std::vector<char> across_;  // a line that crosses the gap, copied
+
+    // The word wrap of longer lines (wraps_ false: left to the layout).
+    bool wraps_ = false;
+    long long unit_ = 0;            // the advance in 64ths of a pixel
+    int widthWhole_ = 0;            // a line narrower than this takes one display line
+    int width_ = 0;                 // the width the search compares with (less the end mark)
+    float indentAdded_ = 0;         // the wrap indent before the line's own indent
+    bool ownIndent_ = false;        // the line's own indent is added
+    int indentMost_ = 0;            // past this, the line's own indent is not added
+    float indentLeast_ = -1;        // the least wrap indent (a start mark); negative: none
 };
 
 // Estimates heights for one wrapping pass (its widths are those of the fonts at that time).
