@@ -10,6 +10,8 @@
 // exact as soon as the background wrap has passed them.
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -53,42 +55,60 @@ private:
     std::vector<std::pair<long, long>> ranges_;
 };
 
+// The word wrap of lines of printable ASCII (0x20 to 0x7E: no tab, no control, no byte above
+// 0x7E) laid out from the pitch, for one wrapping pass: in a document without styles, in a
+// fixed-pitch font whose printable characters all have the same advance and none a
+// representation, such a line takes one display line exactly when the wrap width is greater
+// than the x after its last character, when it has at most `longest` characters. A longer
+// one wraps, in word wrap, where its layout's search breaks it: that search reads only the x
+// after each character (the pitch times its number, the very float the layout holds), the
+// wrap indent and where a space is followed by another character (one style: no breaks
+// between styles). DisplayLines makes the same search over the bytes. A pure function of the
+// bytes and these values, for worker threads too.
+struct PitchWrap {
+    // Lines longer than this are laid out: a long line's layout costs little beside its bytes.
+    static constexpr long kLongestWrapped = 1 << 16;
+
+    long longest = -1;          // the most characters of one display line; -1: lay every line out
+    bool wraps = false;         // longer lines are wrapped here (word wrap); false: laid out
+    long long unit = 0;         // the advance in 64ths of a pixel
+    int widthWhole = 0;         // a line narrower than this takes one display line
+    int width = 0;              // the width the search compares with (less the end mark)
+    float indentAdded = 0;      // the wrap indent before the line's own indent
+    bool ownIndent = false;     // the line's own indent is added
+    int indentMost = 0;         // past this, the line's own indent is not added
+    float indentLeast = -1;     // the least wrap indent (a start mark); negative: none
+
+    // The display lines of the `n` printable ASCII characters at `bytes` (n > 0), wrapped as
+    // the layout's word wrap does; 0 when lines are left to the layout.
+    int DisplayLines(const unsigned char* bytes, long n) const;
+    // The display lines of a line of `n` bytes (without its line end) as its layout finds
+    // them, when it is of the kind above; 0: lay it out.
+    int Height(const unsigned char* bytes, long n) const;
+    bool operator==(const PitchWrap& other) const;
+};
+
 // Finds, for one wrapping pass, the lines that take one display line without laying them
-// out, and the display lines of the others of the same kind. In a document without styles,
-// in a fixed-pitch font whose printable characters all have the same advance and none a
-// representation, a line of printable ASCII (0x20 to 0x7E: no tab, no control, no byte above
-// 0x7E) is laid out from the pitch, and takes one display line exactly when the wrap width is
-// greater than the x after its last character: when it has at most a number of characters
-// found once for the pass. Its bytes are checked eight a step. The background wrap laid out
-// each of a large text's millions of short lines.
-//
-// A longer line of that kind wraps, in word wrap, where its layout's search would break it:
-// that search reads only the x after each character (the pitch times its number, the very
-// float the layout holds), the wrap indent and where a space is followed by another
-// character (one style: no breaks between styles). DisplayLines makes the same search over
-// the document's bytes, so that a text of lines wider than the window is wrapped without a
-// layout a line. The bytes are read where they lie in the document, without moving its gap:
-// the pass edits nothing.
+// out, and the display lines of the longer ones of the same kind (PitchWrap). The background
+// wrap laid out each of a large text's millions of lines. The bytes are read where they lie
+// in the document, without moving its gap: the pass edits nothing.
 class OneDisplayLine {
 public:
     OneDisplayLine(const Scintilla::EditModel& model, const Scintilla::ViewStyle& vs,
                    Scintilla::Surface& surface, int width);
     // The first line of [from, to) that is not certain to take one display line (to when
-    // each is): each line before it takes exactly one, as its layout would find.
+    // each is): each line before it takes exactly one, as its layout would find. Its bytes
+    // are checked eight a step.
     long FitsUpTo(long from, long to);
     // The display lines of `line` as its layout finds them, when it is a line of the kind
     // above of at most kLongestWrapped characters and the view wraps words; 0: lay it out.
     int DisplayLines(long line);
-    // The display lines of the `n` printable ASCII characters at `bytes` (n > 0), wrapped as
-    // the layout's word wrap does at this pass's width, pitch and wrap indent; 0 when this
-    // pass leaves lines to the layout.
-    int DisplayLines(const unsigned char* bytes, long n) const;
     // The most characters a line that takes one display line can have; -1 when this pass
     // leaves every line to the layout.
-    long Longest() const { return longest_; }
+    long Longest() const { return wrap_.longest; }
+    const PitchWrap& Wrap() const { return wrap_; }
 
-    // Lines longer than this are laid out: a long line's layout costs little beside its bytes.
-    static constexpr long kLongestWrapped = 1 << 16;
+    static constexpr long kLongestWrapped = PitchWrap::kLongestWrapped;
 
 private:
     // The bytes [position, position + length) of the document, valid until the next call.
@@ -97,24 +117,63 @@ private:
     // than `most`.
     const unsigned char* LineBytes(long line, long most, long& n);
 
+    PitchWrap wrap_;
     Scintilla::Document* doc_ = nullptr;
-    long longest_ = -1;
     // The document's text before its gap and after it, at their positions.
     const char* before_ = nullptr;
     const char* after_ = nullptr;
     long gap_ = 0;
     long length_ = 0;
     std::vector<char> across_;  // a line that crosses the gap, copied
+};
 
-    // The word wrap of longer lines (wraps_ false: left to the layout).
-    bool wraps_ = false;
-    long long unit_ = 0;            // the advance in 64ths of a pixel
-    int widthWhole_ = 0;            // a line narrower than this takes one display line
-    int width_ = 0;                 // the width the search compares with (less the end mark)
-    float indentAdded_ = 0;         // the wrap indent before the line's own indent
-    bool ownIndent_ = false;        // the line's own indent is added
-    int indentMost_ = 0;            // past this, the line's own indent is not added
-    float indentLeast_ = -1;        // the least wrap indent (a start mark); negative: none
+// The heights of the lines ahead of the background wrap of a large text, found in worker
+// threads (PitchWrap::Height over copies of the text) while the window's thread does other
+// work, and applied by the wrap's steps in line order. Each chunk of lines is copied from the
+// document by the window's thread (GetCharRange: the gap stays) with the key it was made
+// under (the document, its count of text changes, the pass's PitchWrap); a worker reads only
+// its copy and writes only the chunk's heights, so nothing the document does can race it,
+// and a chunk whose key no longer holds (any text changed, another width or font) is dropped
+// unread. The workers start with the first large wrap and are stopped and joined with the
+// view.
+class WrapAhead {
+public:
+    struct Key {
+        const void* doc = nullptr;
+        unsigned long changes = 0;
+        PitchWrap wrap;
+        bool operator==(const Key& other) const {
+            return doc == other.doc && changes == other.changes && wrap == other.wrap;
+        }
+    };
+
+    WrapAhead();
+    ~WrapAhead();
+    WrapAhead(const WrapAhead&) = delete;
+    WrapAhead& operator=(const WrapAhead&) = delete;
+
+    // The heights found under `key` for `line` and the lines after it: `count` of them (0:
+    // lay that line out), or null when none is ready. Chunks made under another key, or that
+    // end before `line`, are dropped.
+    const int* Ready(const Key& key, long line, long& count);
+    // Copies the text of the next lines from `line` (before `end`) not yet given to the
+    // workers, a few chunks ahead, when [line, end) holds many lines.
+    void Plan(Scintilla::Document& doc, const Key& key, long line, long end);
+    // Drops every chunk, and stops and joins the workers (the wrap is done).
+    void Release();
+    // How many chunks are planned and not yet applied (tests).
+    long Planned() const { return static_cast<long>(chunks_.size()); }
+
+    // Whether the background wrap finds heights ahead in worker threads (the default).
+    static inline bool enabled = true;
+
+private:
+    struct Chunk;
+    struct Workers;
+    void Clear();
+
+    std::unique_ptr<Workers> workers_;
+    std::deque<std::shared_ptr<Chunk>> chunks_;  // planned, in line order
 };
 
 // Estimates heights for one wrapping pass (its widths are those of the fonts at that time).

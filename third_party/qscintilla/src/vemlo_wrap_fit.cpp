@@ -79,7 +79,7 @@ OneDisplayLine::OneDisplayLine(const Scintilla::EditModel& model, const Scintill
     while (n > 0 && !fits(n)) --n;
     while (fits(n + 1) && n < kLongestWrapped) ++n;
     // Longer lines are left to the layout.
-    longest_ = std::min(n, kLongestWrapped);
+    wrap_.longest = std::min(n, kLongestWrapped);
     doc_ = &doc;
     // The text where it lies: neither range crosses the gap, so the buffer stays as it is.
     length_ = static_cast<long>(doc.Length());
@@ -90,27 +90,28 @@ OneDisplayLine::OneDisplayLine(const Scintilla::EditModel& model, const Scintill
     // Word wrap of the lines that do not fit, with what LayoutLine sets before its search:
     // the width less the end mark's room, and the wrap indent.
     if (vs.wrapState != Scintilla::eWrapWord || !wrapWithoutLayout) return;
-    widthWhole_ = std::max(width, 20);
-    width_ = widthWhole_;
-    if (vs.wrapVisualFlags & SC_WRAPVISUALFLAG_END) width_ -= static_cast<int>(vs.aveCharWidth);
+    PitchWrap& wrap = wrap_;
+    wrap.widthWhole = std::max(width, 20);
+    wrap.width = wrap.widthWhole;
+    if (vs.wrapVisualFlags & SC_WRAPVISUALFLAG_END) wrap.width -= static_cast<int>(vs.aveCharWidth);
     switch (vs.wrapIndentMode) {
         case SC_WRAPINDENT_FIXED:
-            indentAdded_ = vs.wrapVisualStartIndent * vs.aveCharWidth;
+            wrap.indentAdded = vs.wrapVisualStartIndent * vs.aveCharWidth;
             break;
         case SC_WRAPINDENT_INDENT:
-            indentAdded_ = doc.IndentSize() * vs.spaceWidth;
+            wrap.indentAdded = doc.IndentSize() * vs.spaceWidth;
             break;
         case SC_WRAPINDENT_DEEPINDENT:
-            indentAdded_ = doc.IndentSize() * 2 * vs.spaceWidth;
+            wrap.indentAdded = doc.IndentSize() * 2 * vs.spaceWidth;
             break;
         default:
-            indentAdded_ = 0;
+            wrap.indentAdded = 0;
     }
-    ownIndent_ = vs.wrapIndentMode != SC_WRAPINDENT_FIXED;
-    indentMost_ = width_ - static_cast<int>(vs.aveCharWidth) * 15;
-    indentLeast_ = (vs.wrapVisualFlags & SC_WRAPVISUALFLAG_START) ? vs.aveCharWidth : -1;
-    unit_ = unit;
-    wraps_ = true;
+    wrap.ownIndent = vs.wrapIndentMode != SC_WRAPINDENT_FIXED;
+    wrap.indentMost = wrap.width - static_cast<int>(vs.aveCharWidth) * 15;
+    wrap.indentLeast = (vs.wrapVisualFlags & SC_WRAPVISUALFLAG_START) ? vs.aveCharWidth : -1;
+    wrap.unit = unit;
+    wrap.wraps = true;
 }
 
 const unsigned char* OneDisplayLine::Bytes(long position, long length) {
@@ -139,6 +140,7 @@ const unsigned char* OneDisplayLine::LineBytes(long line, long most, long& n) {
 }
 
 long OneDisplayLine::FitsUpTo(long from, long to) {
+    const long longest_ = wrap_.longest;
     if (longest_ < 0) return from;
     const Scintilla::Document& doc = *doc_;
     to = std::min<long>(to, doc.LinesTotal());
@@ -162,29 +164,44 @@ long OneDisplayLine::FitsUpTo(long from, long to) {
 }
 
 int OneDisplayLine::DisplayLines(long line) {
-    if (!wraps_) return 0;
+    if (!wrap_.wraps) return 0;
     long n = 0;
     const unsigned char* bytes = LineBytes(line, kLongestWrapped, n);
     if (!bytes) return 0;
     if (n == 0) return 1;
     if (!AllPrintable(bytes, nullptr, 0, static_cast<int>(n))) return 0;
+    return wrap_.DisplayLines(bytes, n);
+}
+
+bool PitchWrap::operator==(const PitchWrap& o) const {
+    return longest == o.longest && wraps == o.wraps && unit == o.unit && widthWhole == o.widthWhole &&
+           width == o.width && indentAdded == o.indentAdded && ownIndent == o.ownIndent &&
+           indentMost == o.indentMost && indentLeast == o.indentLeast;
+}
+
+int PitchWrap::Height(const unsigned char* bytes, long n) const {
+    if (longest < 0) return 0;
+    if (n <= 0) return 1;
+    if (n > std::max(longest, wraps ? kLongestWrapped : 0L)) return 0;
+    if (!AllPrintable(bytes, nullptr, 0, static_cast<int>(n))) return 0;
+    if (n <= longest) return 1;
     return DisplayLines(bytes, n);
 }
 
 // LayoutLine's word wrap of a layout WrapPlainText wraps (WrapFrom in vemlo_layout.cpp), over
 // the bytes: every character is one byte, so every byte starts one.
-int OneDisplayLine::DisplayLines(const unsigned char* bytes, long n) const {
+int PitchWrap::DisplayLines(const unsigned char* bytes, long n) const {
     using X = Scintilla::XYPOSITION;
-    if (!wraps_ || n <= 0) return 0;
-    const long long unit = unit_;
-    const auto x = [unit](long i) { return LinePositions::Pitch(unit, i); };
+    if (!wraps || n <= 0) return 0;
+    const long long u = unit;
+    const auto x = [u](long i) { return LinePositions::Pitch(u, i); };
     // Whole: width > the x after the last character (the width at least 20).
-    if (widthWhole_ > x(n)) return 1;
+    if (widthWhole > x(n)) return 1;
     // The wrap indent: what the mode adds, and the x of the line's first character that is not
     // a space when the mode adds the line's own; not past 15 characters short of the width,
     // and at least a character's width where a mark shows the start.
-    X wrapIndent = indentAdded_;
-    if (ownIndent_) {
+    X wrapIndent = indentAdded;
+    if (ownIndent) {
         for (long i = 0; i < n; ++i) {
             if (bytes[i] != ' ') {
                 wrapIndent += x(i);
@@ -192,8 +209,8 @@ int OneDisplayLine::DisplayLines(const unsigned char* bytes, long n) const {
             }
         }
     }
-    if (wrapIndent > indentMost_) wrapIndent = indentAdded_;
-    if (indentLeast_ >= 0 && wrapIndent < indentLeast_) wrapIndent = indentLeast_;
+    if (wrapIndent > indentMost) wrapIndent = indentAdded;
+    if (indentLeast >= 0 && wrapIndent < indentLeast) wrapIndent = indentLeast;
 
     int lines = 0;
     long lastGoodBreak = 0, lastLineStart = 0, p = 0;
@@ -202,10 +219,10 @@ int OneDisplayLine::DisplayLines(const unsigned char* bytes, long n) const {
         // The first character q whose end passes the width: x - startOffset >= width, which
         // FirstPassing (vemlo_layout.cpp) asks as x >= the least float at or past
         // startOffset + width, that is x >= startOffset + width in double.
-        const double threshold = startOffset + width_;
+        const double threshold = startOffset + width;
         const auto passes = [&](long i) { return static_cast<double>(x(i)) >= threshold; };
         if (!passes(n)) break;  // the rest fits
-        const double guess = std::ceil(threshold * 64 / static_cast<double>(unit));
+        const double guess = std::ceil(threshold * 64 / static_cast<double>(u));
         long j = std::clamp<long>(static_cast<long>(std::min(guess, static_cast<double>(n))), p + 1, n);
         while (j > p + 1 && passes(j - 1)) --j;
         while (!passes(j)) ++j;
