@@ -1441,6 +1441,89 @@ TEST(EditControlLayout, LongLinesOfPrintableAsciiWrapAsTheirLayoutsBreakThem) {
     check("edited, narrower");
 }
 
+// The same for a text large enough that worker threads find the heights ahead of the
+// background wrap: lines that wrap and lines that fit, lines the workers leave to the layout
+// (a tab, a control byte, a byte above 0x7E), empty lines, each line end and a last line
+// without one; through text typed and deleted and the window narrowed while the wrap is
+// under way, each of which leaves the heights found before it unused.
+TEST(EditControlLayout, HeightsFoundAheadInWorkerThreadsAreTheLayoutsOwn) {
+    Window w;
+    EditControl& edit = *w.edit;
+    const QString family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    std::uint32_t seed = 777;
+    const auto next = [&seed](std::uint32_t range) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return static_cast<long>(seed % range);
+    };
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    std::string text;
+    const long lines = 160000;
+    for (long i = 0; i < lines; ++i) {
+        std::string line;
+        const long length = next(7) == 0 ? 0 : 1 + next(260);
+        while (static_cast<long>(line.size()) < length) {
+            line += std::string(static_cast<std::size_t>(1 + next(11)), static_cast<char>('a' + next(26)));
+            line += next(6) == 0 ? "   " : " ";
+        }
+        line.resize(static_cast<std::size_t>(length));
+        // (Lines of bytes that make no UTF-8 character get estimated heights: none here.)
+        const char* const others[] = {"\t", "\x01", "\xC3\xA9"};
+        if (i % 997 == 5) line.insert(line.size() / 2, others[next(3)]);
+        text += line + ends[i % 1000 == 3 ? 1 + next(2) : 0];
+    }
+    text += "last line without a line end";
+    Show(edit, family, text);
+    const long appliedBefore = qsci::WrapAhead::linesApplied;
+    edit.SetWordWrap(true);
+
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        Settle(edit);
+        const long count = SciCall(edit, Sci::SCI_GETLINECOUNT);
+        long mismatches = 0, first = -1, wrapped = 0;
+        for (long line = 0; line < count; ++line) {
+            const long height = SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line + 1) -
+                                SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line);
+            const long laidOut = SciCall(edit, Sci::SCI_WRAPCOUNT, line);
+            if (height != laidOut && first < 0) first = line;
+            mismatches += height != laidOut;
+            wrapped += laidOut > 1;
+        }
+        EXPECT_EQ(mismatches, 0) << "first at line " << first;
+        EXPECT_GT(wrapped, count / 5);
+    };
+    check("wrapped");
+    EXPECT_GT(qsci::WrapAhead::linesApplied - appliedBefore, lines / 2);
+
+    // Changes while heights found ahead wait to be applied: text typed, lines deleted, the
+    // window narrowed, each once the wrap has planned chunks after it.
+    const auto untilPlanned = [] {
+        const long planned = qsci::WrapAhead::chunksPlanned;
+        for (int i = 0; i < 50 && qsci::WrapAhead::chunksPlanned == planned; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_GT(qsci::WrapAhead::chunksPlanned, planned);
+    };
+    const long droppedBefore = qsci::WrapAhead::chunksDropped;
+    w.main.resize(w.main.width() - 37, w.main.height());
+    untilPlanned();
+    const long typedAt = SciCall(edit, Sci::SCI_POSITIONFROMLINE, 150000) + 3;
+    edit.SetSelection(typedAt, typedAt);
+    edit.ReplaceSelection(" typed words that make the line longer\nand a line more ", false);
+    untilPlanned();
+    edit.SetSelection(SciCall(edit, Sci::SCI_POSITIONFROMLINE, 140000),
+                      SciCall(edit, Sci::SCI_POSITIONFROMLINE, 145000));
+    edit.ReplaceSelection("", false);
+    check("edited while wrapping");
+    w.main.resize(w.main.width() + 23, w.main.height());
+    untilPlanned();
+    w.main.resize(w.main.width() - 50, w.main.height());
+    QCoreApplication::processEvents();
+    EXPECT_GE(qsci::WrapAhead::chunksDropped - droppedBefore, 3);
+    check("narrowed while wrapping");
+}
+
 // The set of estimated lines against a plain list of flags, over random additions, removals,
 // and lines inserted and removed around its ranges.
 TEST(EstimatedLines, FollowsLinesAsTheyComeAndGo) {

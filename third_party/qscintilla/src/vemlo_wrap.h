@@ -166,6 +166,11 @@ public:
 
     // Whether the background wrap finds heights ahead in worker threads (the default).
     static inline bool enabled = true;
+    // So far (tests): the lines whose heights the workers found that the wrap applied, the
+    // chunks planned, and those dropped unread as their key no longer held.
+    static inline long linesApplied = 0;
+    static inline long chunksPlanned = 0;
+    static inline long chunksDropped = 0;
 
 private:
     struct Chunk;

@@ -242,6 +242,7 @@ const int* WrapAhead::Ready(const Key& key, long line, long& count) {
     count = 0;
     if (chunks_.empty()) return nullptr;
     if (!(chunks_.front()->key == key)) {
+        chunksDropped += static_cast<long>(chunks_.size());
         Clear();
         return nullptr;
     }
@@ -259,7 +260,10 @@ const int* WrapAhead::Ready(const Key& key, long line, long& count) {
 
 void WrapAhead::Plan(Scintilla::Document& doc, const Key& key, long line, long end) {
     if (!enabled || key.wrap.longest < 0) return;
-    if (!chunks_.empty() && !(chunks_.front()->key == key)) Clear();
+    if (!chunks_.empty() && !(chunks_.front()->key == key)) {
+        chunksDropped += static_cast<long>(chunks_.size());
+        Clear();
+    }
     while (!chunks_.empty() && chunks_.front()->first + chunks_.front()->count <= line) chunks_.pop_front();
     end = std::min<long>(end, doc.LinesTotal());
     if (chunks_.empty() && end - line < kLeastLines) return;
@@ -288,6 +292,7 @@ void WrapAhead::Plan(Scintilla::Document& doc, const Key& key, long line, long e
         chunk->afterLength = static_cast<std::size_t>(stop - split);
         chunk->after = chunk->afterLength ? after + (split - gap) : nullptr;
         chunks_.push_back(chunk);
+        ++chunksPlanned;
         {
             std::lock_guard<std::mutex> lock(workers_->mutex);
             workers_->toCopy.push_back(std::move(chunk));
