@@ -130,12 +130,12 @@ private:
 // The heights of the lines ahead of the background wrap of a large text, found in worker
 // threads (PitchWrap::Height over copies of the text) while the window's thread does other
 // work, and applied by the wrap's steps in line order. Each chunk of lines is copied from the
-// document by the window's thread (GetCharRange: the gap stays) with the key it was made
-// under (the document, its count of text changes, the pass's PitchWrap); a worker reads only
-// its copy and writes only the chunk's heights, so nothing the document does can race it,
-// and a chunk whose key no longer holds (any text changed, another width or font) is dropped
-// unread. The workers start with the first large wrap and are stopped and joined with the
-// view.
+// document during a wrap step (from where the text lies, without moving the gap), with the
+// key it was made under (the document, its count of text changes, the pass's PitchWrap); a
+// worker then reads only its copy and writes only the chunk's heights, so nothing the
+// document does can race it, and a chunk whose key no longer holds (any text changed,
+// another width or font) is dropped unread. The workers start with the first large wrap and
+// are stopped and joined when the wrap is done, and with the view.
 class WrapAhead {
 public:
     struct Key {
@@ -156,9 +156,13 @@ public:
     // lay that line out), or null when none is ready. Chunks made under another key, or that
     // end before `line`, are dropped.
     const int* Ready(const Key& key, long line, long& count);
-    // Copies the text of the next lines from `line` (before `end`) not yet given to the
-    // workers, a few chunks ahead, when [line, end) holds many lines.
-    void Plan(Scintilla::Document& doc, const Key& key, long line, long end);
+    // Gives the workers the text to copy of the next lines not yet given to them (from
+    // `ahead` on, before `end`), a few chunks ahead, when [line, end) holds many lines; the
+    // chunks that end before `line` are dropped. From then until Copied returns, the text
+    // must not change nor its gap move: a wrap step, which only reads it.
+    void Plan(Scintilla::Document& doc, const Key& key, long line, long ahead, long end);
+    // Returns once the text Plan gave is copied (this thread copies what is left).
+    void Copied();
     // Drops every chunk, and stops and joins the workers (the wrap is done).
     void Release();
     // How many chunks are planned and not yet applied (tests).

@@ -121,9 +121,10 @@ struct WrapAhead::Chunk {
 };
 
 // The worker threads, the chunks waiting to be copied and those waiting to be read. The
-// document's text is read only by Copy, and only while the window's thread waits in Plan for
-// every copy it asked for (it copies too meanwhile): nothing can change the text or move its
-// gap then. A worker then finds a chunk's heights from its copy alone.
+// document's text is read only by Copy, between Plan and Copied: the window's thread is then
+// in one wrap step, which reads the text and changes none of it, and it does not leave the
+// step before every copy is done (it copies too). A worker then finds a chunk's heights from
+// its copy alone.
 struct WrapAhead::Workers {
     std::mutex mutex;
     std::condition_variable wake;    // a chunk to copy or to read, or stop
@@ -173,7 +174,6 @@ struct WrapAhead::Workers {
     }
     // Copies every chunk waiting (with the workers), and returns when each copy is done.
     void CopyAll() {
-        wake.notify_all();
         for (;;) {
             std::shared_ptr<Chunk> chunk;
             {
@@ -258,7 +258,7 @@ const int* WrapAhead::Ready(const Key& key, long line, long& count) {
     return chunk.heights.data() + (line - chunk.first);
 }
 
-void WrapAhead::Plan(Scintilla::Document& doc, const Key& key, long line, long end) {
+void WrapAhead::Plan(Scintilla::Document& doc, const Key& key, long line, long ahead, long end) {
     if (!enabled || key.wrap.longest < 0) return;
     if (!chunks_.empty() && !(chunks_.front()->key == key)) {
         chunksDropped += static_cast<long>(chunks_.size());
@@ -268,13 +268,12 @@ void WrapAhead::Plan(Scintilla::Document& doc, const Key& key, long line, long e
     end = std::min<long>(end, doc.LinesTotal());
     if (chunks_.empty() && end - line < kLeastLines) return;
     if (!workers_) workers_ = std::make_unique<Workers>();
-    long from = chunks_.empty() ? line : chunks_.back()->first + chunks_.back()->count;
+    long from = chunks_.empty() ? std::max(line, ahead) : chunks_.back()->first + chunks_.back()->count;
     const Sci::Position length = doc.Length();
     // The text where it lies: neither range crosses the gap, so the buffer stays as it is.
     const Sci::Position gap = doc.GapPosition();
     const char* before = doc.RangePointer(0, gap);
     const char* after = doc.RangePointer(gap, length - gap);
-    bool planned = false;
     while (chunks_.size() < kChunksAhead && from < end) {
         const Sci::Position start = doc.LineStart(from);
         long to = end;
@@ -297,11 +296,15 @@ void WrapAhead::Plan(Scintilla::Document& doc, const Key& key, long line, long e
             std::lock_guard<std::mutex> lock(workers_->mutex);
             workers_->toCopy.push_back(std::move(chunk));
         }
-        planned = true;
         from = to;
     }
-    // Copied before the document can change: this thread waits for each copy.
-    if (planned) workers_->CopyAll();
+    if (!chunks_.empty()) workers_->wake.notify_all();
+}
+
+void WrapAhead::Copied() {
+    // Copied before the document can change: this thread copies what the workers have not
+    // taken, and waits for each copy.
+    if (workers_) workers_->CopyAll();
 }
 
 }  // namespace vemlo::qsci
