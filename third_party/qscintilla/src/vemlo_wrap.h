@@ -163,6 +163,13 @@ public:
     void Plan(Scintilla::Document& doc, const Key& key, long line, long ahead, long end);
     // Returns once the text Plan gave is copied (this thread copies what is left).
     void Copied();
+    // A step wrapped `fitting` lines that fit one display line and `others` itself.
+    void Note(long fitting, long others) {
+        if (fitting + others >= 8) worthwhile_ = others * 4 > fitting + others;
+    }
+    // Whether the last step that wrapped lines itself found a quarter of them or more to be
+    // other than lines that fit: only then are heights found ahead.
+    bool Worthwhile() const { return worthwhile_; }
     // Drops every chunk, and stops and joins the workers (the wrap is done).
     void Release();
     // How many chunks are planned and not yet applied (tests).
@@ -181,6 +188,7 @@ private:
     struct Workers;
     void Clear();
 
+    bool worthwhile_ = false;
     std::unique_ptr<Workers> workers_;
     std::deque<std::shared_ptr<Chunk>> chunks_;  // planned, in line order
 };

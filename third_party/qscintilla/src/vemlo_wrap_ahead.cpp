@@ -45,6 +45,8 @@ namespace {
 constexpr Sci::Position kChunkBytes = 1 << 21;
 // Chunks planned ahead of the wrap: enough for the workers to keep ahead of its steps.
 constexpr std::size_t kChunksAhead = 24;
+// Text buffers kept for the next chunks.
+constexpr std::size_t kSpare = 8;
 // Fewer lines than this to wrap are wrapped by the steps alone.
 constexpr long kLeastLines = 1 << 17;
 
@@ -213,7 +215,7 @@ struct WrapAhead::Workers {
             std::vector<char> bytes = std::move(chunk->bytes);
             chunk->done.store(true, std::memory_order_release);
             std::lock_guard<std::mutex> lock(mutex);
-            if (spare.size() < kChunksAhead) spare.push_back(std::move(bytes));
+            if (spare.size() < kSpare) spare.push_back(std::move(bytes));
         }
     }
 };
