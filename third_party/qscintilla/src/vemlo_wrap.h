@@ -163,6 +163,19 @@ public:
     void Plan(Scintilla::Document& doc, const Key& key, long line, long ahead, long end);
     // Returns once the text Plan gave is copied (this thread copies what is left).
     void Copied();
+    // Calls Copied as it goes, on every way out of a step that plans (an exception too).
+    class CopiedAtEnd {
+    public:
+        explicit CopiedAtEnd(WrapAhead* ahead) : ahead_(ahead) {}
+        ~CopiedAtEnd() {
+            if (ahead_) ahead_->Copied();
+        }
+        CopiedAtEnd(const CopiedAtEnd&) = delete;
+        CopiedAtEnd& operator=(const CopiedAtEnd&) = delete;
+
+    private:
+        WrapAhead* ahead_;
+    };
     // A step wrapped `fitting` lines that fit one display line and `others` itself.
     void Note(long fitting, long others) {
         if (fitting + others >= 8) worthwhile_ = others * 4 > fitting + others;

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,21 +86,33 @@ struct WrapAhead::Chunk {
     bool valid = false;  // its lines were found where the document has them
     std::atomic<bool> done{false};
 
+    bool copied = false;  // the text was copied (false: no memory for it)
+
     // Copies the text from the document (into a spare buffer when there is one).
-    void Copy() {
-        bytes.resize(beforeLength + afterLength);
-        if (beforeLength) std::memcpy(bytes.data(), before, beforeLength);
-        if (afterLength) std::memcpy(bytes.data() + beforeLength, after, afterLength);
+    void Copy() noexcept {
+        try {
+            bytes.resize(beforeLength + afterLength);
+            if (beforeLength) std::memcpy(bytes.data(), before, beforeLength);
+            if (afterLength) std::memcpy(bytes.data() + beforeLength, after, afterLength);
+            copied = true;
+        } catch (const std::bad_alloc&) {
+            bytes = std::vector<char>();
+        }
         before = after = nullptr;
     }
 
     // The heights of its lines: a line ends at a CR, an LF or a CR LF, as the document's
     // lines end; a line end anywhere else (a document with other line ends) makes the
     // chunk invalid.
-    void Find() {
+    void Find() noexcept {
+        if (!copied) return;
+        try {
+            heights.assign(static_cast<std::size_t>(count), 0);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
         const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
         const std::size_t size = bytes.size();
-        heights.assign(static_cast<std::size_t>(count), 0);
         std::size_t pos = 0;
         for (long k = 0; k < count; ++k) {
             const bool final = last && k == count - 1;
@@ -169,7 +182,11 @@ struct WrapAhead::Workers {
         {
             std::lock_guard<std::mutex> lock(mutex);
             --copying;
-            toFind.push_back(std::move(chunk));
+            try {
+                toFind.push_back(chunk);
+            } catch (const std::bad_alloc&) {
+                chunk->done.store(true, std::memory_order_release);  // not valid: laid out
+            }
         }
         copied.notify_all();
         wake.notify_one();
@@ -215,7 +232,10 @@ struct WrapAhead::Workers {
             std::vector<char> bytes = std::move(chunk->bytes);
             chunk->done.store(true, std::memory_order_release);
             std::lock_guard<std::mutex> lock(mutex);
-            if (spare.size() < kSpare) spare.push_back(std::move(bytes));
+            try {
+                if (spare.size() < kSpare) spare.push_back(std::move(bytes));
+            } catch (const std::bad_alloc&) {
+            }
         }
     }
 };
