@@ -1,4 +1,6 @@
-// Estimated heights for wrapped lines of bytes that are not text (vemlo_wrap.cpp).
+// Heights of wrapped lines without a layout: estimated for lines of bytes that are not text
+// (vemlo_wrap.cpp), exact from the pitch for lines of printable ASCII (vemlo_wrap_fit.cpp),
+// found ahead in worker threads for a large text (vemlo_wrap_ahead.cpp).
 //
 // With word wrap on, every line's height (how many display lines it takes) used to be found
 // by laying the line out, in the background after a load. For a binary file that costs
@@ -6,8 +8,8 @@
 // characters of every script, each measured through Qt's general text layout. Such lines
 // outside the window now get a height estimated from their characters' widths, without a
 // layout, and are laid out when they come into the window, when the caret goes to them, and
-// when kWrapExactly asks. Lines of text are always laid out: their display line numbers are
-// exact as soon as the background wrap has passed them.
+// when kWrapExactly asks. Lines of text get exact heights (laid out, or from the pitch): their
+// display line numbers are exact as soon as the background wrap has passed them.
 #pragma once
 
 #include <deque>
@@ -163,7 +165,7 @@ public:
     void Plan(Scintilla::Document& doc, const Key& key, long line, long ahead, long end);
     // Returns once the text Plan gave is copied (this thread copies what is left).
     void Copied();
-    // Calls Copied as it goes, on every way out of a step that plans (an exception too).
+    // Calls Copied when it goes: on every way out of a step that plans (an exception too).
     class CopiedAtEnd {
     public:
         explicit CopiedAtEnd(WrapAhead* ahead) : ahead_(ahead) {}
@@ -185,8 +187,6 @@ public:
     bool Worthwhile() const { return worthwhile_; }
     // Drops every chunk, and stops and joins the workers (the wrap is done).
     void Release();
-    // How many chunks are planned and not yet applied (tests).
-    long Planned() const { return static_cast<long>(chunks_.size()); }
 
     // Whether the background wrap finds heights ahead in worker threads (the default).
     static inline bool enabled = true;
