@@ -45,7 +45,7 @@ namespace {
 // The text of a chunk: a few thousand lines, copied in well under a millisecond.
 constexpr Sci::Position kChunkBytes = 1 << 21;
 // Chunks planned ahead of the wrap: enough for the workers to keep ahead of its steps.
-constexpr std::size_t kChunksAhead = 16;
+constexpr std::size_t kChunksAhead = 8;
 // Text buffers kept for the next chunks.
 constexpr std::size_t kSpare = 8;
 // Fewer lines than this to wrap are wrapped by the steps alone.
