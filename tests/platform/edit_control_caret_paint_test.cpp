@@ -105,11 +105,15 @@ TEST(CaretPaint, BlinkRepaintsTheCaretsCellsAsAWholePaintDrawsThem) {
         edit.ClearAll();
         edit.ReplaceSelection(*c.text, false);
         const long length = SciCall(edit, Sci::SCI_GETLENGTH);
-        SciCall(edit, Sci::SCI_GOTOPOS, static_cast<unsigned long>(c.pos == -2 ? length : c.pos < 0 ? 5003 : c.pos));
+        SciCall(edit, Sci::SCI_GOTOPOS,
+                static_cast<unsigned long>(c.pos == -2 ? length
+                                           : c.pos < 0 ? 5003
+                                                       : c.pos));
         QTest::qWait(100);  // the wrap settles
         if (c.pos == -1) {
             SciCall(edit, Sci::SCI_HOMEDISPLAY);
-            ASSERT_NE(SciCall(edit, Sci::SCI_GETCURRENTPOS), SciCall(edit, Sci::SCI_POSITIONFROMLINE, 0));
+            ASSERT_NE(SciCall(edit, Sci::SCI_GETCURRENTPOS),
+                      SciCall(edit, Sci::SCI_POSITIONFROMLINE, 0));
         }
         const long pos = SciCall(edit, Sci::SCI_GETCURRENTPOS);
         SciCall(edit, Sci::SCI_SCROLLCARET);
@@ -169,7 +173,8 @@ TEST(CaretPaint, BlinkIsPaintedInItsTimerEvent) {
         }
         bool eventFilter(QObject* watched, QEvent* e) override {
             if (e->type() == QEvent::Paint && watched == viewport) ++paints;
-            if (e->type() != QEvent::Timer || std::strcmp(watched->metaObject()->className(), "QsciScintillaQt") != 0)
+            if (e->type() != QEvent::Timer ||
+                std::strcmp(watched->metaObject()->className(), "QsciScintillaQt") != 0)
                 return false;
             const int before = paints;
             watched->event(e);  // delivered here, to see what it does before it returns
@@ -212,8 +217,8 @@ TEST(CaretPaint, PartsOfARunDrawTheWholeRunsPixels) {
         const void* key = &font;
         int first = 0, end = 0;
         double at = 0;
-        if (!qsci::VisiblePart(font, key, &image, run.data(), static_cast<int>(run.size()), 100, 104,
-                               &first, &end, &at)) {
+        if (!qsci::VisiblePart(font, key, &image, run.data(), static_cast<int>(run.size()), 100,
+                               104, &first, &end, &at)) {
             qsci::ForgetFont(key);
             continue;  // a kerned face keeps whole runs
         }
@@ -221,7 +226,8 @@ TEST(CaretPaint, PartsOfARunDrawTheWholeRunsPixels) {
         for (const double x0 : {3.0, 10.5, 7.328125}) {
             for (const auto& [left, right] : std::vector<std::pair<int, int>>{
                      {0, 4}, {int(x0) + 37, int(x0) + 41}, {100, 130}, {250, 253}, {300, 800}}) {
-                SCOPED_TRACE(std::to_string(x0) + " " + std::to_string(left) + "-" + std::to_string(right));
+                SCOPED_TRACE(std::to_string(x0) + " " + std::to_string(left) + "-" +
+                             std::to_string(right));
                 const auto draw = [&](bool part) {
                     image.fill(Qt::white);
                     QPainter p(&image);
@@ -233,8 +239,9 @@ TEST(CaretPaint, PartsOfARunDrawTheWholeRunsPixels) {
                         p.end();
                         return image.copy();
                     }
-                    EXPECT_TRUE(qsci::VisiblePart(font, key, &image, run.data(), static_cast<int>(run.size()),
-                                                  left - x0, right - x0, &first, &end, &at));
+                    EXPECT_TRUE(qsci::VisiblePart(font, key, &image, run.data(),
+                                                  static_cast<int>(run.size()), left - x0,
+                                                  right - x0, &first, &end, &at));
                     if (right - left < 10) {
                         EXPECT_LT(end - first, 12);
                     }
@@ -250,8 +257,9 @@ TEST(CaretPaint, PartsOfARunDrawTheWholeRunsPixels) {
         }
         // Bytes that are not printable ASCII keep the whole run.
         for (const char* other : {"ab\tcd", "caf\xC3\xA9 ok", "a\x01z"})
-            EXPECT_FALSE(qsci::VisiblePart(font, key, &image, other, static_cast<int>(std::strlen(other)), 1, 2,
-                                           &first, &end, &at));
+            EXPECT_FALSE(qsci::VisiblePart(font, key, &image, other,
+                                           static_cast<int>(std::strlen(other)), 1, 2, &first, &end,
+                                           &at));
         qsci::ForgetFont(key);
     }
     EXPECT_GE(checked, 1);  // the system's fixed face is one of them on Debian

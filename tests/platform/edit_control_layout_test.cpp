@@ -1060,6 +1060,43 @@ void Settle(EditControl& edit) {
     }
 }
 
+// The width the text wraps at: the view less its margins.
+long WrapWidth(EditControl& edit) {
+    return edit.viewport()->width() - SciCall(edit, Sci::SCI_GETMARGINLEFT) -
+           SciCall(edit, Sci::SCI_GETMARGINRIGHT);
+}
+
+// A fixed-pitch line's advance in 64ths of a pixel (the x after 64 characters: 0 when it
+// could not be measured), and the text area made exactly n characters wide, n a multiple of
+// the characters that end at a whole pixel (its width then `exact`), with word wrap off and
+// a thousand empty lines shown (the vertical scroll bar stays).
+struct WholeCharacters {
+    long unit = 0;
+    long n = 0;
+    long exact = 0;
+};
+WholeCharacters MakeWholeCharactersWide(Window& w, const QString& family) {
+    EditControl& edit = *w.edit;
+    WholeCharacters whole;
+    edit.SetWordWrap(false);
+    QCoreApplication::processEvents();
+    Show(edit, family, std::string(200, 'x'));
+    whole.unit = PointX(edit, 64) - PointX(edit, 0);
+    if (whole.unit <= 0) return whole;
+    long step = 64;
+    while (step > 1 && whole.unit * (step / 2) % 64 == 0) step /= 2;
+    Show(edit, family, std::string(1000, '\n'));
+    QCoreApplication::processEvents();
+    whole.n = WrapWidth(edit) * 64 / whole.unit / step * step;
+    whole.exact = whole.n * whole.unit / 64;
+    for (int tries = 0; tries < 3 && WrapWidth(edit) != whole.exact; ++tries) {
+        w.main.resize(w.main.width() - static_cast<int>(WrapWidth(edit) - whole.exact),
+                      w.main.height());
+        QCoreApplication::processEvents();
+    }
+    return whole;
+}
+
 // The background wrap gives each line the display lines a fresh layout of it finds, for lines
 // of plain ASCII around the wrap width (one character short of it, ending exactly at it, one
 // over) and for lines with what changes their width or their bytes' meaning (a tab, control
@@ -1069,27 +1106,10 @@ TEST(EditControlLayout, BackgroundWrapGivesEachLineTheDisplayLinesOfItsLayout) {
     Window w;
     EditControl& edit = *w.edit;
     const QString family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    const auto wrapWidth = [&edit] {
-        return edit.viewport()->width() - SciCall(edit, Sci::SCI_GETMARGINLEFT) -
-               SciCall(edit, Sci::SCI_GETMARGINRIGHT);
-    };
-    // The advance in 64ths of a pixel: the x after 64 characters of a fixed-pitch line.
-    edit.SetWordWrap(false);
-    QCoreApplication::processEvents();
-    Show(edit, family, std::string(200, 'x'));
-    const long unit = PointX(edit, 64) - PointX(edit, 0);
+    const auto wrapWidth = [&edit] { return WrapWidth(edit); };
+    const WholeCharacters whole = MakeWholeCharactersWide(w, family);
+    const long unit = whole.unit, n = whole.n, exact = whole.exact;
     ASSERT_GT(unit, 0);
-    // N characters end exactly at a whole pixel: the text area is made that wide.
-    long step = 64;
-    while (step > 1 && unit * (step / 2) % 64 == 0) step /= 2;
-    Show(edit, family, std::string(1000, '\n'));  // the vertical scroll bar stays
-    QCoreApplication::processEvents();
-    const long n = wrapWidth() * 64 / unit / step * step;
-    const long exact = n * unit / 64;
-    for (int tries = 0; tries < 3 && wrapWidth() != exact; ++tries) {
-        w.main.resize(w.main.width() - static_cast<int>(wrapWidth() - exact), w.main.height());
-        QCoreApplication::processEvents();
-    }
     ASSERT_EQ(wrapWidth(), exact);
 
     const auto x = [](long count) { return std::string(static_cast<std::size_t>(count), 'x'); };
@@ -1299,29 +1319,15 @@ TEST(EditControlLayout, LongLinesOfPrintableAsciiWrapAsTheirLayoutsBreakThem) {
     Window w;
     EditControl& edit = *w.edit;
     const QString family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    const auto wrapWidth = [&edit] {
-        return edit.viewport()->width() - SciCall(edit, Sci::SCI_GETMARGINLEFT) -
-               SciCall(edit, Sci::SCI_GETMARGINRIGHT);
-    };
-    // The advance in 64ths, and the window made a whole number of characters wide (n).
-    edit.SetWordWrap(false);
-    QCoreApplication::processEvents();
-    Show(edit, family, std::string(200, 'x'));
-    const long unit = PointX(edit, 64) - PointX(edit, 0);
+    const auto wrapWidth = [&edit] { return WrapWidth(edit); };
+    const WholeCharacters whole = MakeWholeCharactersWide(w, family);
+    const long unit = whole.unit, n = whole.n, exact = whole.exact;
     ASSERT_GT(unit, 0);
-    long step = 64;
-    while (step > 1 && unit * (step / 2) % 64 == 0) step /= 2;
-    Show(edit, family, std::string(1000, '\n'));
-    QCoreApplication::processEvents();
-    const long n = wrapWidth() * 64 / unit / step * step;
-    const long exact = n * unit / 64;
-    for (int tries = 0; tries < 3 && wrapWidth() != exact; ++tries) {
-        w.main.resize(w.main.width() - static_cast<int>(wrapWidth() - exact), w.main.height());
-        QCoreApplication::processEvents();
-    }
     ASSERT_EQ(wrapWidth(), exact);
 
-    const auto run = [](long count, char c) { return std::string(static_cast<std::size_t>(count), c); };
+    const auto run = [](long count, char c) {
+        return std::string(static_cast<std::size_t>(count), c);
+    };
     const auto x = [&run](long count) { return run(count, 'x'); };
     std::vector<std::string> lines = {
         x(n),  // exactly at the width
@@ -1336,7 +1342,7 @@ TEST(EditControlLayout, LongLinesOfPrintableAsciiWrapAsTheirLayoutsBreakThem) {
         run(30, ' ') + x(n - 10) + " " + x(2 * n),  // leading spaces
         run(n - 1, ' ') + x(n),
         run(n + 3, ' ') + "x",
-        run(2 * n + 7, ' '),      // only spaces
+        run(2 * n + 7, ' '),     // only spaces
         x(n / 2) + run(n, ' '),  // spaces to the end
         "a " + x(2 * n),
         x(n - 1) + " a " + x(n - 3) + " b",
@@ -1354,7 +1360,8 @@ TEST(EditControlLayout, LongLinesOfPrintableAsciiWrapAsTheirLayoutsBreakThem) {
         const long length = 20 + next(static_cast<std::uint32_t>(6 * n));
         std::string line = next(5) == 0 ? run(1 + next(12), ' ') : "";
         while (static_cast<long>(line.size()) < length) {
-            line += std::string(static_cast<std::size_t>(1 + next(14)), static_cast<char>('a' + next(26)));
+            line += std::string(static_cast<std::size_t>(1 + next(14)),
+                                static_cast<char>('a' + next(26)));
             line += run(next(8) == 0 ? 2 + next(2) : 1, ' ');
         }
         line.resize(static_cast<std::size_t>(length));
@@ -1411,11 +1418,14 @@ TEST(EditControlLayout, LongLinesOfPrintableAsciiWrapAsTheirLayoutsBreakThem) {
         {Sci::SC_WRAPINDENT_DEEPINDENT, 0, "deep indent"},
     };
     for (const auto& mode : modes) {
-        for (int flags : {0, static_cast<int>(Sci::SC_WRAPVISUALFLAG_START), static_cast<int>(Sci::SC_WRAPVISUALFLAG_END),
-                          static_cast<int>(Sci::SC_WRAPVISUALFLAG_START | Sci::SC_WRAPVISUALFLAG_END)}) {
+        for (int flags :
+             {0, static_cast<int>(Sci::SC_WRAPVISUALFLAG_START),
+              static_cast<int>(Sci::SC_WRAPVISUALFLAG_END),
+              static_cast<int>(Sci::SC_WRAPVISUALFLAG_START | Sci::SC_WRAPVISUALFLAG_END)}) {
             SCOPED_TRACE(mode.name + std::string(", marks ") + std::to_string(flags));
             SciCall(edit, Sci::SCI_SETWRAPINDENTMODE, static_cast<unsigned long>(mode.mode));
-            SciCall(edit, Sci::SCI_SETWRAPSTARTINDENT, static_cast<unsigned long>(mode.startIndent));
+            SciCall(edit, Sci::SCI_SETWRAPSTARTINDENT,
+                    static_cast<unsigned long>(mode.startIndent));
             SciCall(edit, Sci::SCI_SETWRAPVISUALFLAGS, static_cast<unsigned long>(flags));
             check("mode");
         }
@@ -1426,7 +1436,8 @@ TEST(EditControlLayout, LongLinesOfPrintableAsciiWrapAsTheirLayoutsBreakThem) {
     // Edits: words typed into long lines, lines pasted, a line end deleted between two long
     // lines, then the width again.
     for (long line : {5L, 300L, 900L}) {
-        const long at = SciCall(edit, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + 7;
+        const long at =
+            SciCall(edit, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + 7;
         edit.SetSelection(at, at);
         edit.ReplaceSelection(" typed " + x(n / 3) + " ", false);
     }
@@ -1464,7 +1475,8 @@ TEST(EditControlLayout, HeightsFoundAheadInWorkerThreadsAreTheLayoutsOwn) {
         std::string line;
         const long length = next(7) == 0 ? 0 : 1 + next(260);
         while (static_cast<long>(line.size()) < length) {
-            line += std::string(static_cast<std::size_t>(1 + next(11)), static_cast<char>('a' + next(26)));
+            line += std::string(static_cast<std::size_t>(1 + next(11)),
+                                static_cast<char>('a' + next(26)));
             line += next(6) == 0 ? "   " : " ";
         }
         line.resize(static_cast<std::size_t>(length));

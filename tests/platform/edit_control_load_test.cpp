@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -260,9 +260,10 @@ TEST(EditControlLoad, EachPieceIsToldAndAStopKeepsTheFirstPieces) {
     for (const std::size_t pieces : {64, 256}) {
         SCOPED_TRACE(std::to_string(pieces) + " pieces");
         const std::string bytes = LineEndBytes(pieces * kPiece, 7);
-        EXPECT_EQ(qsci::ReadingThreads(static_cast<std::int64_t>(bytes.size()), 16),
-                  std::min<int>(static_cast<int>(pieces / 32),
-                                static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
+        EXPECT_EQ(
+            qsci::ReadingThreads(static_cast<std::int64_t>(bytes.size()), 16),
+            std::min<int>(static_cast<int>(pieces / 32),
+                          static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
         ExpectEachPieceToldAndStopsKeepingTheFirst(bytes, pieces);
     }
 }
