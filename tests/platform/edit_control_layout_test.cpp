@@ -1308,6 +1308,25 @@ TEST(EditControlLayout, DisplayLinesFollowManyWrappedLinesThroughEdits) {
     check("lines deleted with every line's record");
 }
 
+// Once the background wrap is done, each line's height (its display lines in the component's
+// count) is the layout's own count of it (SCI_WRAPCOUNT lays it out), and more than one line
+// in `share` wraps.
+void ExpectHeightsOfTheLayouts(EditControl& edit, long share) {
+    Settle(edit);
+    const long count = SciCall(edit, Sci::SCI_GETLINECOUNT);
+    long mismatches = 0, first = -1, wrapped = 0;
+    for (long line = 0; line < count; ++line) {
+        const long height = SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line + 1) -
+                            SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line);
+        const long laidOut = SciCall(edit, Sci::SCI_WRAPCOUNT, line);
+        if (height != laidOut && first < 0) first = line;
+        mismatches += height != laidOut;
+        wrapped += laidOut > 1;
+    }
+    EXPECT_EQ(mismatches, 0) << "first at line " << first;
+    EXPECT_GT(wrapped, count / share);
+}
+
 // Long lines of printable ASCII get, from the background wrap, the display lines their layouts
 // break them into (the wrap finds them from the pitch, without laying them out): words of
 // every length, runs of spaces, leading spaces, one long word, spaces where a display line
@@ -1376,19 +1395,7 @@ TEST(EditControlLayout, LongLinesOfPrintableAsciiWrapAsTheirLayoutsBreakThem) {
 
     const auto check = [&](const char* when) {
         SCOPED_TRACE(when);
-        Settle(edit);
-        const long count = SciCall(edit, Sci::SCI_GETLINECOUNT);
-        long mismatches = 0, wrapped = 0, first = -1;
-        for (long line = 0; line < count; ++line) {
-            const long height = SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line + 1) -
-                                SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line);
-            const long laidOut = SciCall(edit, Sci::SCI_WRAPCOUNT, line);
-            if (height != laidOut && first < 0) first = line;
-            mismatches += height != laidOut;
-            wrapped += laidOut > 1;
-        }
-        EXPECT_EQ(mismatches, 0) << "first at line " << first;
-        EXPECT_GT(wrapped, count / 2);
+        ExpectHeightsOfTheLayouts(edit, 2);
     };
     // Laid out from the pitch: the background wrap measures a space once a pass, where a
     // layout of each line measured one.
@@ -1492,19 +1499,7 @@ TEST(EditControlLayout, HeightsFoundAheadInWorkerThreadsAreTheLayoutsOwn) {
 
     const auto check = [&](const char* when) {
         SCOPED_TRACE(when);
-        Settle(edit);
-        const long count = SciCall(edit, Sci::SCI_GETLINECOUNT);
-        long mismatches = 0, first = -1, wrapped = 0;
-        for (long line = 0; line < count; ++line) {
-            const long height = SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line + 1) -
-                                SciCall(edit, Sci::SCI_VISIBLEFROMDOCLINE, line);
-            const long laidOut = SciCall(edit, Sci::SCI_WRAPCOUNT, line);
-            if (height != laidOut && first < 0) first = line;
-            mismatches += height != laidOut;
-            wrapped += laidOut > 1;
-        }
-        EXPECT_EQ(mismatches, 0) << "first at line " << first;
-        EXPECT_GT(wrapped, count / 5);
+        ExpectHeightsOfTheLayouts(edit, 5);
     };
     check("wrapped");
     EXPECT_GT(qsci::WrapAhead::linesApplied - appliedBefore, lines / 2);
