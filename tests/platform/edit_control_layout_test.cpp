@@ -1506,11 +1506,11 @@ TEST(EditControlLayout, HeightsFoundAheadInWorkerThreadsAreTheLayoutsOwn) {
 
     // Changes while heights found ahead wait to be applied: text typed, lines deleted, the
     // window narrowed, each once the wrap has planned chunks after it.
+    // (The wrap's steps come from the component's idle timer, later on a loaded machine.)
     const auto untilPlanned = [] {
         const long planned = qsci::WrapAhead::chunksPlanned;
-        for (int i = 0; i < 50 && qsci::WrapAhead::chunksPlanned == planned; ++i)
-            QCoreApplication::processEvents();
-        EXPECT_GT(qsci::WrapAhead::chunksPlanned, planned);
+        EXPECT_TRUE(
+            QTest::qWaitFor([planned] { return qsci::WrapAhead::chunksPlanned > planned; }, 20000));
     };
     const long droppedBefore = qsci::WrapAhead::chunksDropped;
     w.main.resize(w.main.width() - 37, w.main.height());
