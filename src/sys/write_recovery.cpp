@@ -157,6 +157,15 @@ bool InPlaceRecord::WriteInto(int fd) const {
         SetLastErrorFromErrno();
         return false;
     }
+    if (!CopyTo(fd)) return false;
+    if (::ftruncate(fd, static_cast<off_t>(size_)) != 0 || ::fsync(fd) != 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    return true;
+}
+
+bool InPlaceRecord::CopyTo(int fd) const {
     std::vector<char> buffer(std::size_t{1} << 20);
     for (std::uint64_t done = 0; done < size_;) {
         const std::size_t n =
@@ -166,10 +175,6 @@ bool InPlaceRecord::WriteInto(int fd) const {
             return false;
         done += n;
         FaultPoint("inplace-write");
-    }
-    if (::ftruncate(fd, static_cast<off_t>(size_)) != 0 || ::fsync(fd) != 0) {
-        SetLastErrorFromErrno();
-        return false;
     }
     return true;
 }
@@ -224,6 +229,21 @@ bool FinishInterruptedWrite(const InterruptedWrite& write) {
         return false;
     }
     if (!record.WriteInto(target.get())) return false;
+    record.Remove();
+    return true;
+}
+
+bool IsFileOfWrite(const InterruptedWrite& write, const std::string& path) {
+    const FileIdentity id = IdentityOf(path);
+    return id.exists && id.device == write.device && id.inode == write.inode;
+}
+
+bool SaveInterruptedWriteAs(const InterruptedWrite& write, const std::string& path) {
+    InPlaceRecord record;
+    if (!record.Open(write)) return false;
+    if (ReplaceFileContents(path, record.size(), [&record](int fd) { return record.CopyTo(fd); }) !=
+        ReplaceResult::kWritten)
+        return false;
     record.Remove();
     return true;
 }

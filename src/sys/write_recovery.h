@@ -44,6 +44,8 @@ class InPlaceRecord {
     // Writes the whole text into fd from its start, cuts the file after it and flushes it.
     // False with the last error set.
     [[nodiscard]] bool WriteInto(int fd) const;
+    // Writes the whole text at fd's position. False with the last error set.
+    [[nodiscard]] bool CopyTo(int fd) const;
     // The write is on the disk: the record goes (and the folder is flushed).
     void Remove();
 
@@ -62,5 +64,14 @@ std::vector<InterruptedWrite> FindInterruptedWrites();
 // Writes the kept text into the file (which must still be the same file), flushes it and
 // removes the record. False with the last error set; the record stays then.
 [[nodiscard]] bool FinishInterruptedWrite(const InterruptedWrite& write);
+
+// Whether `path` names the file the write was writing (the same file, not another one given
+// the name since). IsFileOfWrite(write, write.path): the file is still there.
+bool IsFileOfWrite(const InterruptedWrite& write, const std::string& path);
+
+// Writes the kept text as the whole content of the file `path` names (as ReplaceFileContents
+// writes a file), and removes the record once it is there. False with the last error set;
+// the record stays then.
+[[nodiscard]] bool SaveInterruptedWriteAs(const InterruptedWrite& write, const std::string& path);
 
 }  // namespace vemlo

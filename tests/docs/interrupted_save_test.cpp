@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "docs/interrupted_writes.h"
@@ -131,6 +132,43 @@ TEST_F(InterruptedSaveTest, TheNextStartAndTheNextOpenOfTheFileOfferToFinishIt) 
     Type("x");
     EXPECT_EQ(w().Dispatch(cmd::kSave), 1);
     EXPECT_TRUE(TempEnv::ReadFile(path) == "x" + fresh);
+    EXPECT_EQ(Records(), 0u);
+}
+
+// The file of an interrupted save deleted since, or another file given its name: the kept
+// text cannot go into it, and is offered to be saved under a name the user chooses. No, or
+// the dialog cancelled, keeps the record for the next start; the file at the old name is never
+// touched.
+TEST_F(InterruptedSaveTest, AFileGoneOrReplacedSinceGetsTheKeptTextUnderAChosenName) {
+    const std::string fresh = Binary((2 << 20) + 77, 5);
+    const std::string path = LinkedFile(std::string(1 << 20, 'o'));
+    SaveKilledAt(path, fresh, "inplace-write:1");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+
+    ui.Answer(kIdNo);
+    Start();
+    ASSERT_EQ(ui.log.size(), 1u);
+    EXPECT_EQ(ui.log[0].text, InterruptedWriteElsewhereQuestion(path));
+    EXPECT_EQ(ui.log[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(Records(), 1u);
+
+    ui.Answer(kIdYes);
+    ui.AnswerFile(std::nullopt);  // the dialog cancelled
+    OfferInterruptedWrites(w().context());
+    EXPECT_EQ(Records(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // Another file has the name now: it stays as it is; the text goes where the user says.
+    env.WriteFile("linked.txt", "another file");
+    const std::string chosen = env.work() + "/kept.bin";
+    ui.Answer(kIdYes);
+    ui.AnswerFile(chosen);
+    const std::size_t asked = ui.log.size();
+    OfferInterruptedWrites(w().context());
+    ASSERT_GT(ui.log.size(), asked);
+    EXPECT_EQ(ui.log[asked].text, InterruptedWriteElsewhereQuestion(path));
+    EXPECT_TRUE(TempEnv::ReadFile(chosen) == fresh);
+    EXPECT_EQ(TempEnv::ReadFile(path), "another file");
     EXPECT_EQ(Records(), 0u);
 }
 
