@@ -1060,6 +1060,21 @@ void Settle(EditControl& edit) {
     }
 }
 
+// Numbers below a range, the same sequence from the same seed on every machine (xorshift).
+class Numbers {
+  public:
+    explicit Numbers(std::uint32_t seed) : seed_(seed) {}
+    long operator()(std::uint32_t range) {
+        seed_ ^= seed_ << 13;
+        seed_ ^= seed_ >> 17;
+        seed_ ^= seed_ << 5;
+        return static_cast<long>(seed_ % range);
+    }
+
+  private:
+    std::uint32_t seed_;
+};
+
 // The width the text wraps at: the view less its margins.
 long WrapWidth(EditControl& edit) {
     return edit.viewport()->width() - SciCall(edit, Sci::SCI_GETMARGINLEFT) -
@@ -1368,13 +1383,7 @@ TEST(EditControlLayout, LongLinesOfPrintableAsciiWrapAsTheirLayoutsBreakThem) {
     };
     // Random lines of words of 1 to 14 letters between 1 to 3 spaces, some with leading
     // spaces, 20 to 6n characters.
-    std::uint32_t seed = 12345;
-    const auto next = [&seed](std::uint32_t range) {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        return static_cast<long>(seed % range);
-    };
+    Numbers next(12345u);
     for (int i = 0; i < 1500; ++i) {
         const long length = 20 + next(static_cast<std::uint32_t>(6 * n));
         std::string line = next(5) == 0 ? run(1 + next(12), ' ') : "";
@@ -1468,13 +1477,7 @@ TEST(EditControlLayout, HeightsFoundAheadInWorkerThreadsAreTheLayoutsOwn) {
     Window w;
     EditControl& edit = *w.edit;
     const QString family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    std::uint32_t seed = 777;
-    const auto next = [&seed](std::uint32_t range) {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        return static_cast<long>(seed % range);
-    };
+    Numbers next(777u);
     const char* const ends[] = {"\n", "\r\n", "\r"};
     std::string text;
     const long lines = 160000;
